@@ -1,0 +1,33 @@
+#pragma once
+#include <optional>
+
+// A 5 s bin's verdict: its number (from 0) and whether it was immobile.
+struct Verdict {
+  int number = 0;
+  bool immobile = false;
+};
+
+// Turns movement index samples, one per 0.1 s, into a verdict per 50
+// samples and a total immobility time.
+class ImmobilityRule {
+ public:
+  ImmobilityRule(double movement_threshold, double length_threshold)
+      : movement_threshold_(movement_threshold), count_threshold_(length_threshold * 10.0) {}
+
+  // A verdict falls on every sample whose index is a multiple of 50,
+  // except the first sample taken.
+  std::optional<Verdict> take(int sample_index, double movement_index);
+
+  // Still means strictly below the threshold; not-a-number is never still.
+  bool still(double movement_index) const { return movement_index < movement_threshold_; }
+
+  int total() const { return total_; }
+
+ private:
+  double movement_threshold_;
+  double count_threshold_;
+  int still_count_ = 0;
+  int verdicts_ = 0;
+  int total_ = 0;
+  bool first_ = true;
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The circle laid over the animal: top-left corner of its square and radius.
+struct Circle {
+  double x0 = 166;
+  double y0 = 96;
+  double r = 190;
+};
+
+// The circle's pixels inside a width x height frame, row by row from the
+// top, left to right: as pixel indices and as byte offsets (3 per pixel).
+struct PixelRegion {
+  std::vector<std::int32_t> pixels;
+  std::vector<std::int32_t> offsets;
+};
+
+// X0 and Y0 are truncated to whole pixels, R is used as given; the boundary
+// belongs to the circle. Pixels outside the frame are left out.
+PixelRegion make_region(int width, int height, const Circle& circle);

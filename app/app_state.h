@@ -1,0 +1,22 @@
+#pragma once
+#include "app/file_path.h"
+
+class Fl_Text_Buffer;
+
+// The program's own state: the last chosen file, the position in the
+// video and the sampling step.
+struct AppState : FilePath {
+  AppState();  // needs `ui`: it attaches the information text to it
+
+  Fl_Text_Buffer* info_text;
+  double position = 0.0;  // seconds of stream time
+  int minutes = 0;        // the position's split as last shown
+  double seconds = 0.0;
+  double step = 0.1;      // the sampling step, never changed
+
+  void open_video(const char* path);
+  void show_position();
+  // Total immobility seconds of a movement index file re-scored with the
+  // window's thresholds, or -1 when it cannot be opened.
+  int process_movement_file(const char* path);
+};

@@ -1,0 +1,5 @@
+#include "app/globals.h"
+
+MainUi* ui = nullptr;
+MediaSource* media = nullptr;
+AppState* app = nullptr;

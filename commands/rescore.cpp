@@ -1,0 +1,34 @@
+#include "commands/rescore.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "analysis/immobility_rule.h"
+#include "commands/result_file.h"
+#include "commands/tokens.h"
+
+RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
+                                    double length_threshold) {
+  RescoreResult result;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
+  if (!in) return result;
+  ResultFile out;
+  out.open(output);
+  TokenReader tokens(in.get());
+  for (int i = 0; i < 4; ++i) tokens.next();
+  out.line("Index\tImI");
+  ImmobilityRule rule(movement_threshold, length_threshold);
+  for (;;) {
+    const int index = parse_leading_int(tokens.next());
+    tokens.next();  // RecordTime is not used
+    const double video_time = parse_leading_double(tokens.next());
+    const double mi = parse_leading_double(tokens.next());
+    if (!(video_time > 0)) break;
+    if (auto v = rule.take(index, mi)) out.line(std::to_string(v->number) + (v->immobile ? "\t1" : "\t0"));
+  }
+  out.write("\r\nIm. Time\t" + std::to_string(rule.total()));
+  out.close();
+  result.total = rule.total();
+  result.write_error = out.error();
+  return result;
+}

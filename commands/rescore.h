@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+constexpr const char* kRescoreOutput = "ImmobilityIndex.txt";
+
+struct RescoreResult {
+  int total = -1;             // seconds, or -1 when the input cannot be opened
+  std::string write_error;    // "file: reason" when the output could not be written
+};
+
+// Scores a movement index file again with the given thresholds and writes
+// the verdicts and the total to `output`. The input is not changed.
+RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
+                                    double length_threshold);

@@ -1,0 +1,257 @@
+#include "media/frame_reader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "media/av_error.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+namespace {
+constexpr AVRational kTicks{1, 10000000};
+constexpr std::int64_t kSecond = 10000000;
+// Forward jumps shorter than this are decoded through, never sought.
+constexpr std::int64_t kShortJump = 2 * kSecond;
+// Without a keyframe index, decode through jumps up to this.
+constexpr std::int64_t kBlindJump = 10 * kSecond;
+}  // namespace
+
+int FrameReader::fail(int code, const std::string& what) {
+  error_ = what + ": " + av_error_string(code);
+  return code;
+}
+
+int FrameReader::open(const std::string& filename) {
+  filename_ = filename;
+  fmt_.reset();
+  codec_.reset();
+  index_ = -1;
+  AVFormatContext* raw = nullptr;
+  int r = avformat_open_input(&raw, filename.c_str(), nullptr, nullptr);
+  if (r < 0) return fail(r, "cannot open");
+  fmt_.reset(raw);
+  r = avformat_find_stream_info(fmt_.get(), nullptr);
+  if (r < 0) return fail(r, "cannot read stream information");
+  if (!pkt_) {
+    pkt_.reset(av_packet_alloc());
+    cur_pkt_.reset(av_packet_alloc());
+    next_pkt_.reset(av_packet_alloc());
+    cur_frame_.reset(av_frame_alloc());
+    next_frame_.reset(av_frame_alloc());
+    if (!pkt_ || !cur_pkt_ || !next_pkt_ || !cur_frame_ || !next_frame_)
+      return fail(AVERROR(ENOMEM), "cannot allocate");
+  }
+  return 0;
+}
+
+int FrameReader::select(int index) {
+  codec_.reset();
+  if (!fmt_ || index < 0 || index >= static_cast<int>(fmt_->nb_streams))
+    return fail(AVERROR_STREAM_NOT_FOUND, "no such stream");
+  AVStream* st = fmt_->streams[index];
+  if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+    return fail(AVERROR_STREAM_NOT_FOUND, "not a video stream");
+  const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!dec) return fail(AVERROR_DECODER_NOT_FOUND, "no decoder for this video");
+  CodecPtr ctx(avcodec_alloc_context3(dec));
+  if (!ctx) return fail(AVERROR(ENOMEM), "cannot allocate decoder");
+  int r = avcodec_parameters_to_context(ctx.get(), st->codecpar);
+  if (r < 0) return fail(r, "bad codec parameters");
+  const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
+  intra_only_ = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
+  ctx->thread_count = 0;
+  // Frame threading delays output by a frame per thread; skipping packets
+  // needs each packet's frame at once, so intra-only streams use slices.
+  ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);
+  ctx->pkt_timebase = st->time_base;
+  r = avcodec_open2(ctx.get(), dec, nullptr);
+  if (r < 0) return fail(r, "cannot open decoder");
+  codec_ = std::move(ctx);
+  index_ = index;
+  tb_ = st->time_base;
+  AVRational rate = av_guess_frame_rate(fmt_.get(), st, nullptr);
+  if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+  frame_step_ = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb_));
+
+  // Time 0 is the first frame as decoded, whatever the container says.
+  have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
+  last_pts_ = AV_NOPTS_VALUE;
+  first_pts_ = 0;
+  r = fetch_next();
+  if (r < 0) {
+    codec_.reset();
+    return r == AVERROR_EOF ? fail(AVERROR_INVALIDDATA, "no frame in the video stream") : r;
+  }
+  first_pts_ = next_pts_;
+  promote();
+  r = decode_current_packet();
+  if (r < 0) {
+    codec_.reset();
+    return r;
+  }
+  from_start_ = true;
+  return 0;
+}
+
+std::int64_t FrameReader::stamp(std::int64_t pts) {
+  if (pts == AV_NOPTS_VALUE)
+    pts = last_pts_ == AV_NOPTS_VALUE ? 0 : last_pts_ + frame_step_;
+  last_pts_ = pts;
+  return pts;
+}
+
+bool FrameReader::shown_by(std::int64_t pts, std::int64_t ticks) const {
+  return av_compare_ts(pts - first_pts_, tb_, ticks, kTicks) <= 0;
+}
+
+int FrameReader::read_packet(AVPacket* pkt) {
+  for (;;) {
+    av_packet_unref(pkt);
+    // Any read error counts as the end: a cut file yields what it holds.
+    if (av_read_frame(fmt_.get(), pkt) < 0) return AVERROR_EOF;
+    if (pkt->stream_index == index_) return 0;
+  }
+}
+
+int FrameReader::decode_next(AVFrame* out) {
+  for (;;) {
+    int r = avcodec_receive_frame(codec_.get(), out);
+    if (r == 0) {
+      next_pts_ = stamp(out->best_effort_timestamp);
+      return 0;
+    }
+    if (r == AVERROR_EOF) return r;
+    if (r != AVERROR(EAGAIN)) return fail(r, "cannot decode");
+    if (draining_) return AVERROR_EOF;
+    if (read_packet(pkt_.get()) < 0) {
+      draining_ = true;
+      avcodec_send_packet(codec_.get(), nullptr);  // the last frames come out only now
+      continue;
+    }
+    // A damaged packet loses its frame, not the stream.
+    avcodec_send_packet(codec_.get(), pkt_.get());
+  }
+}
+
+int FrameReader::fetch_next() {
+  int r;
+  if (intra_only_) {
+    r = read_packet(next_pkt_.get());
+    if (r == 0) next_pts_ = stamp(next_pkt_->pts != AV_NOPTS_VALUE ? next_pkt_->pts : next_pkt_->dts);
+  } else {
+    r = decode_next(next_frame_.get());
+  }
+  if (r == 0) have_next_ = true;
+  return r;
+}
+
+void FrameReader::promote() {
+  if (intra_only_) {
+    std::swap(cur_pkt_, next_pkt_);
+    cur_decoded_ = false;
+  } else {
+    std::swap(cur_frame_, next_frame_);
+    cur_decoded_ = true;
+  }
+  cur_pts_ = next_pts_;
+  have_cur_ = true;
+  have_next_ = false;
+}
+
+int FrameReader::decode_current_packet() {
+  if (cur_decoded_) return 0;
+  int r = avcodec_send_packet(codec_.get(), cur_pkt_.get());
+  if (r < 0) return fail(r, "cannot decode");
+  r = avcodec_receive_frame(codec_.get(), cur_frame_.get());
+  if (r < 0) return fail(r, "cannot decode");
+  cur_decoded_ = true;
+  return 0;
+}
+
+int FrameReader::reopen() {
+  const int index = index_;
+  int r = open(filename_);
+  if (r < 0) return r;
+  return select(index);
+}
+
+int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
+  const std::int64_t goal = ticks - backoff;
+  if (goal <= 0) return reopen();
+  const std::int64_t ts = first_pts_ + av_rescale_q(goal, kTicks, tb_);
+  if (av_seek_frame(fmt_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) return reopen();
+  avcodec_flush_buffers(codec_.get());
+  have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
+  from_start_ = false;
+  last_pts_ = AV_NOPTS_VALUE;
+  return 0;
+}
+
+bool FrameReader::worth_seeking(std::int64_t ticks) const {
+  const std::int64_t ahead = have_next_ ? next_pts_ : cur_pts_;
+  if (shown_by(ahead + av_rescale_q(kShortJump, kTicks, tb_), ticks) == false) return false;
+  const AVStream* st = fmt_->streams[index_];
+  const std::int64_t ts = first_pts_ + av_rescale_q(ticks, kTicks, tb_);
+  const int i = av_index_search_timestamp(const_cast<AVStream*>(st), ts, AVSEEK_FLAG_BACKWARD);
+  if (i >= 0) return avformat_index_get_entry(const_cast<AVStream*>(st), i)->timestamp > ahead;
+  return !shown_by(ahead + av_rescale_q(kBlindJump, kTicks, tb_), ticks);
+}
+
+int FrameReader::seek_to(std::int64_t ticks) {
+  if (!codec_) return fail(AVERROR(EINVAL), "no video stream selected");
+  ticks = std::max<std::int64_t>(ticks, 0);
+  if (have_cur_ && shown_by(cur_pts_, ticks) && ((have_next_ && !shown_by(next_pts_, ticks)) || at_end_))
+    return decode_current_packet();
+
+  std::int64_t backoff = 0;
+  if (!have_cur_ || !shown_by(cur_pts_, ticks) || worth_seeking(ticks)) {
+    int r = restart_at(ticks, backoff);
+    if (r < 0) return r;
+  }
+  for (;;) {
+    if (!have_next_) {
+      int r = fetch_next();
+      if (r == AVERROR_EOF) {
+        at_end_ = true;
+        break;
+      }
+      if (r < 0) return r;
+    }
+    if (shown_by(next_pts_, ticks)) {
+      promote();
+      continue;
+    }
+    if (have_cur_) break;
+    // The seek landed after the wanted time: go back further.
+    if (from_start_) {
+      promote();  // nothing lies before the first frame
+      break;
+    }
+    backoff = std::max<std::int64_t>(2 * backoff, kSecond);
+    int r = restart_at(ticks, backoff);
+    if (r < 0) return r;
+  }
+  if (!have_cur_) return fail(AVERROR_INVALIDDATA, "no frame at this time");
+  return decode_current_packet();
+}
+
+double FrameReader::length_seconds() {
+  if (!fmt_ || index_ < 0) return 0.0;
+  const AVStream* st = fmt_->streams[index_];
+  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) return st->duration * av_q2d(st->time_base);
+  if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
+    return fmt_->duration / static_cast<double>(AV_TIME_BASE);
+  // The container does not say: the end of the last frame.
+  std::int64_t end = first_pts_;
+  AVPacket* pkt = pkt_.get();
+  while (read_packet(pkt) == 0) {
+    const std::int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (pts == AV_NOPTS_VALUE) continue;
+    end = std::max(end, pts + (pkt->duration > 0 ? pkt->duration : frame_step_));
+  }
+  av_packet_unref(pkt);
+  reopen();
+  return (end - first_pts_) * av_q2d(tb_);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Decodes one stream of a file and hands out the frame displayed at any
+// time, decoding forward where it can and seeking only where that is cheaper.
+#include <cstdint>
+#include <string>
+
+#include "media/av_handles.h"
+
+class FrameReader {
+ public:
+  // Opens the file; no stream is selected yet.
+  int open(const std::string& filename);
+  AVFormatContext* format() const { return fmt_.get(); }
+
+  // Opens the decoder of stream `index` and decodes its first frame,
+  // which is time 0 of the stream.
+  int select(int index);
+  bool selected() const { return codec_ != nullptr; }
+
+  // Seconds from the first frame to the end of the last one.
+  double length_seconds();
+
+  // Makes frame() the frame displayed at `ticks` (100 ns from the first
+  // frame): the last frame shown at or before it, the first frame for
+  // earlier times, the last frame for later ones.
+  int seek_to(std::int64_t ticks);
+  const AVFrame* frame() const { return cur_frame_.get(); }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  int fail(int code, const std::string& what);
+  int reopen();
+  int restart_at(std::int64_t ticks, std::int64_t backoff);
+  bool shown_by(std::int64_t pts, std::int64_t ticks) const;
+  bool worth_seeking(std::int64_t ticks) const;
+  int read_packet(AVPacket* pkt);
+  int decode_next(AVFrame* out);
+  int fetch_next();
+  void promote();
+  int decode_current_packet();
+  std::int64_t stamp(std::int64_t pts);
+
+  std::string filename_;
+  std::string error_;
+  FormatPtr fmt_;
+  CodecPtr codec_;
+  PacketPtr pkt_;        // scratch for reading
+  PacketPtr cur_pkt_;    // intra-only streams: the packet of the current frame
+  PacketPtr next_pkt_;   // intra-only streams: the one after it
+  FramePtr cur_frame_;
+  FramePtr next_frame_;
+  int index_ = -1;
+  AVRational tb_{1, 1};
+  std::int64_t frame_step_ = 0;    // one frame in stream ticks, for missing timestamps
+  std::int64_t first_pts_ = 0;
+  std::int64_t last_pts_ = AV_NOPTS_VALUE;
+  std::int64_t cur_pts_ = 0;
+  std::int64_t next_pts_ = 0;
+  bool intra_only_ = false;  // every frame a keyframe: skip decoding unneeded ones
+  bool have_cur_ = false;
+  bool have_next_ = false;
+  bool cur_decoded_ = false;
+  bool draining_ = false;
+  bool at_end_ = false;
+  bool from_start_ = false;  // nothing skipped since the file's beginning
+};

@@ -1,0 +1,139 @@
+#include "media/media_det.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "media/av_error.h"
+
+int create_media_det(std::unique_ptr<MediaDet>& out) {
+  out.reset(new (std::nothrow) MediaDet);
+  return out ? 0 : AVERROR(ENOMEM);
+}
+
+int MediaDet::fail(int code, const std::string& what) {
+  error_ = what + ": " + av_error_string(code);
+  return code;
+}
+
+AVStream* MediaDet::stream() const {
+  if (!open_ || current_ < 0) return nullptr;
+  return reader_.format()->streams[current_];
+}
+
+int MediaDet::put_Filename(const char* name) {
+  open_ = false;
+  current_ = -1;
+  if (!name) return fail(AVERROR(EINVAL), "no file name");
+  int r = reader_.open(name);
+  if (r < 0) {
+    error_ = reader_.error();
+    return r;
+  }
+  open_ = true;
+  return 0;
+}
+
+int MediaDet::get_OutputStreams(long* count) {
+  if (!open_) return fail(AVERROR(EINVAL), "no file open");
+  *count = static_cast<long>(reader_.format()->nb_streams);
+  return 0;
+}
+
+int MediaDet::put_CurrentStream(long index) {
+  if (!open_ || index < 0 || index >= static_cast<long>(reader_.format()->nb_streams))
+    return fail(AVERROR_STREAM_NOT_FOUND, "no such stream");
+  current_ = static_cast<int>(index);
+  return 0;
+}
+
+int MediaDet::get_StreamType(StreamType* type) {
+  const AVStream* st = stream();
+  if (!st) return fail(AVERROR_STREAM_NOT_FOUND, "no stream selected");
+  switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO: *type = StreamType::video; break;
+    case AVMEDIA_TYPE_AUDIO: *type = StreamType::audio; break;
+    default: *type = StreamType::other; break;
+  }
+  return 0;
+}
+
+int MediaDet::get_FrameRate(double* rate) {
+  AVStream* st = stream();
+  if (!st || st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+    return fail(AVERROR_STREAM_NOT_FOUND, "no video stream");
+  *rate = av_q2d(av_guess_frame_rate(reader_.format(), st, nullptr));
+  return 0;
+}
+
+int MediaDet::get_StreamLength(double* seconds) {
+  if (!stream()) return fail(AVERROR_STREAM_NOT_FOUND, "no stream selected");
+  if (!reader_.selected()) {
+    int r = reader_.select(current_);
+    if (r < 0) {
+      error_ = reader_.error();
+      return r;
+    }
+  }
+  *seconds = reader_.length_seconds();
+  return 0;
+}
+
+int MediaDet::get_StreamMediaType(StreamMediaType* type) {
+  const AVStream* st = stream();
+  if (!st) return fail(AVERROR_STREAM_NOT_FOUND, "no stream selected");
+  *type = StreamMediaType{};
+  if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return 0;
+  const int w = st->codecpar->width, h = st->codecpar->height;
+  // The frame image is width * height * 3 bytes in a 32-bit count.
+  if (w <= 0 || h <= 0 ||
+      static_cast<std::int64_t>(w) * h * 3 + kBitmapHeaderBytes > std::numeric_limits<std::int32_t>::max())
+    return fail(AVERROR_INVALIDDATA, "unusable frame size " + std::to_string(w) + "x" + std::to_string(h));
+  type->video_info = true;
+  type->width = w;
+  type->height = h;
+  return 0;
+}
+
+int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height) {
+  if (!stream() || !reader_.selected()) return fail(AVERROR_STREAM_NOT_FOUND, "no video stream selected");
+  if (width <= 0 || height <= 0) return fail(AVERROR(EINVAL), "bad bitmap size");
+  const long row = width * 3;
+  if (!buffer) {
+    if (!size) return fail(AVERROR(EINVAL), "no buffer");
+    *size = kBitmapHeaderBytes + row * height;
+    return 0;
+  }
+  if (!std::isfinite(t)) return fail(AVERROR(EINVAL), "bad stream time");
+  // Nearest 100 ns, so that sums of 0.1 land on the frame they mean.
+  const double ticks = std::nearbyint(t * 1e7);
+  const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
+  int r = reader_.seek_to(static_cast<std::int64_t>(ticks > lim ? lim : ticks));
+  if (r < 0) return fail(r, "cannot fetch frame at " + std::to_string(t) + " s");
+  const AVFrame* f = reader_.frame();
+  SwsContext* s = sws_getCachedContext(scaler_.release(), f->width, f->height,
+                                       static_cast<AVPixelFormat>(f->format), width, height,
+                                       AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  scaler_.reset(s);
+  if (!s) return fail(AVERROR(EINVAL), "cannot convert this pixel format");
+
+  unsigned char* h = buffer;
+  std::memset(h, 0, kBitmapHeaderBytes);
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  put32(0, kBitmapHeaderBytes);
+  put32(4, static_cast<std::uint32_t>(width));
+  put32(8, static_cast<std::uint32_t>(height));
+  h[12] = 1;   // planes
+  h[14] = 24;  // bits per pixel
+  put32(20, static_cast<std::uint32_t>(row * height));
+
+  // Bottom-up: start at the last stored row and walk back.
+  uint8_t* dst[4] = {buffer + kBitmapHeaderBytes + row * (height - 1), nullptr, nullptr, nullptr};
+  int dst_stride[4] = {-static_cast<int>(row), 0, 0, 0};
+  r = sws_scale(s, f->data, f->linesize, 0, f->height, dst, dst_stride);
+  if (r <= 0) return fail(AVERROR(EINVAL), "cannot convert frame");
+  return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The media detector: opens a video file, tells its streams, length, frame
+// rate and frame size, and fetches the frame at any stream time as a
+// bottom-up BGR bitmap. Every call returns a status; negative is a failure
+// (FFmpeg's error codes), and error() then says why in words.
+#include <memory>
+#include <string>
+
+#include "media/av_handles.h"
+#include "media/frame_reader.h"
+
+// The header that precedes the pixel rows of a fetched bitmap.
+constexpr int kBitmapHeaderBytes = 40;
+
+enum class StreamType { video, audio, other };
+
+struct StreamMediaType {
+  bool video_info = false;  // false: the stream gives no frame size
+  int width = 0;
+  int height = 0;
+};
+
+class MediaDet {
+ public:
+  int put_Filename(const char* name);
+  int get_OutputStreams(long* count);
+  int put_CurrentStream(long index);
+  int get_StreamType(StreamType* type);
+  int get_FrameRate(double* rate);
+  int get_StreamLength(double* seconds);
+  int get_StreamMediaType(StreamMediaType* type);
+  // With `buffer` null: the bytes a bitmap of width x height needs into
+  // *size. Otherwise: the frame at stream time t scaled to width x height,
+  // a 40-byte header followed by bottom-up rows of exactly width * 3 bytes
+  // (no padding to 4 bytes), each pixel blue, green, red.
+  int GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height);
+
+  const std::string& error() const { return error_; }
+
+ private:
+  int fail(int code, const std::string& what);
+  AVStream* stream() const;
+
+  FrameReader reader_;
+  ScalerPtr scaler_;
+  std::string error_;
+  int current_ = -1;
+  bool open_ = false;
+};
+
+int create_media_det(std::unique_ptr<MediaDet>& out);

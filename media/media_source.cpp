@@ -1,0 +1,102 @@
+#include "media/media_source.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "analysis/movement_index.h"
+
+namespace {
+
+// The status goes to standard output as written, the reason to standard error.
+void report(MediaSource& m, int status) {
+  m.status = status;
+  std::printf("%d", static_cast<int>(status));
+  std::fflush(stdout);
+  const std::string why = m.detector ? m.detector->error() : std::string("cannot create media detector");
+  std::fprintf(stderr, "kavrel: %s: %s\n", m.file.c_str(), why.c_str());
+}
+
+}  // namespace
+
+std::vector<std::int32_t> make_conversion(int width, int height) {
+  std::vector<std::int32_t> table;
+  if (width <= 0 || height <= 0) return table;
+  table.resize(static_cast<std::size_t>(width) * height * 3);
+  std::size_t i = 0;
+  for (int j = 0; j < height; ++j)
+    for (int k = 0; k < width; ++k)
+      for (int c = 0; c < 3; ++c) table[i++] = ((height - 1 - j) * width + k) * 3 + (2 - c);
+  return table;
+}
+
+void build_region(MediaSource& m, const Circle& circle) {
+  PixelRegion r = make_region(m.width, m.height, circle);
+  m.region_offsets = std::move(r.offsets);
+  m.region_pixels = std::move(r.pixels);
+  m.region_count = static_cast<std::int32_t>(m.region_pixels.size());
+}
+
+void media_open(MediaSource& m, const char* name, const Circle& circle) {
+  m.file = name ? name : "";
+  m.detector.reset();
+  int s = create_media_det(m.detector);
+  m.status = s;
+  if (s < 0) return report(m, s);
+  MediaDet& d = *m.detector;
+  if ((s = d.put_Filename(name)) < 0) {
+    report(m, s);
+    m.detector.reset();
+    return;
+  }
+  long streams = 0;
+  s = d.get_OutputStreams(&streams);
+  m.stream_count = static_cast<std::int32_t>(streams);
+  if (s < 0) return report(m, s);
+  for (long i = 0; i < m.stream_count; ++i) {
+    StreamType type = StreamType::other;
+    m.status = d.put_CurrentStream(i);
+    m.status = d.get_StreamType(&type);
+    if (m.status >= 0 && type == StreamType::video) break;
+  }
+  if ((s = d.get_FrameRate(&m.frame_rate)) < 0) return report(m, s);
+  double length = 0.0;
+  s = d.get_StreamLength(&length);
+  m.length = length;
+  if (s < 0) return report(m, s);
+  StreamMediaType type;
+  if ((s = d.get_StreamMediaType(&type)) < 0) return report(m, s);
+  // The new size is taken only together with buffers of that size, so the
+  // view and a grab never see a size the arrays were not made for.
+  const int width = type.video_info ? type.width : m.width;
+  const int height = type.video_info ? type.height : m.height;
+  long raw_size = 0;
+  s = d.GetBitmapBits(24.0, &raw_size, nullptr, width, height);
+  if (s < 0) return report(m, s);
+  m.status = s;
+
+  m.width = width;
+  m.height = height;
+  m.raw_size = static_cast<std::int32_t>(raw_size);
+  m.raw.assign(static_cast<std::size_t>(raw_size), 0);
+  m.bits = m.raw.data() + kBitmapHeaderBytes;
+  m.frame_bytes = height * width * 3;
+  m.current.assign(m.frame_bytes, 0);
+  m.previous.assign(m.frame_bytes, 0);
+  m.difference.assign(m.frame_bytes, 0);
+  m.conversion = make_conversion(width, height);
+  build_region(m, circle);
+}
+
+void grab_frame(MediaSource& m, double t) {
+  if (!m.detector || m.frame_bytes <= 0) return;
+  int s = m.detector->GetBitmapBits(t, nullptr, m.raw.data(), m.width, m.height);
+  m.status = s;
+  if (s < 0) return report(m, s);
+  const std::uint8_t* bits = m.bits;
+  const std::int32_t* conv = m.conversion.data();
+  std::uint8_t* cur = m.current.data();
+  for (std::int32_t i = 0; i < m.frame_bytes; ++i) cur[i] = bits[conv[i]];
+  std::fill(m.difference.begin(), m.difference.end(), 0);
+  m.movement_index = measure_movement(m.current.data(), m.previous.data(), m.difference.data(),
+                                      m.region_offsets.data(), m.region_count);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The open video: the detector, the stream's facts, the frame buffers,
+// the region and the latest movement index.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/region.h"
+#include "media/media_det.h"
+
+struct MediaSource {
+  std::int32_t status = 0;
+  std::unique_ptr<MediaDet> detector;
+  std::int32_t stream_count = 0;
+  double frame_rate = 0.0;
+  double length = 0.0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t raw_size = 0;
+  std::int32_t frame_bytes = 0;
+  double movement_index = 0.0;
+  std::vector<std::uint8_t> raw;
+  const std::uint8_t* bits = nullptr;
+  std::vector<std::uint8_t> current;
+  std::vector<std::uint8_t> previous;
+  std::vector<std::uint8_t> difference;
+  std::vector<std::int32_t> conversion;
+  std::vector<std::int32_t> region_offsets;
+  std::vector<std::int32_t> region_pixels;
+  std::int32_t region_count = 0;
+  std::string file;  // the name last given to media_open, for messages
+};
+
+// Opens `name` (relative to the working directory) and, when every step
+// succeeds, sizes the buffers and builds the region for `circle`.
+// Failures write the status to standard output and a line to standard error.
+void media_open(MediaSource& m, const char* name, const Circle& circle);
+
+// Fetches the frame at stream time t into `current` and measures the
+// movement index. Does nothing without a detector or frame buffers.
+void grab_frame(MediaSource& m, double t);
+
+// The table that turns a bottom-up BGR bitmap into a top-down RGB image.
+std::vector<std::int32_t> make_conversion(int width, int height);
+
+// Rebuilds the region lists for the current frame size.
+void build_region(MediaSource& m, const Circle& circle);

@@ -1,0 +1,8 @@
+#pragma once
+// The file chooser and the alert, reached through pointers so that a test
+// can stand in for the person at the window.
+using FileChooser = char* (*)(const char* message, const char* pattern, const char* fname, int relative);
+using Alert = void (*)(const char* message);
+
+extern FileChooser choose_file;
+extern Alert show_alert;

@@ -1,0 +1,141 @@
+#include "ui/main_ui.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
+
+#include "ui/callbacks.h"
+#include "ui/info_window.h"
+#include "ui/video_box.h"
+
+namespace {
+
+Fl_Group* frame(int x, int y, int w, int h) {
+  Fl_Group* g = new Fl_Group(x, y, w, h);
+  g->box(FL_DOWN_FRAME);
+  return g;
+}
+
+Fl_Value_Output* number(int x, int y, int w, int h, const char* label, double maximum, double step) {
+  Fl_Value_Output* o = new Fl_Value_Output(x, y, w, h, label);
+  o->color(215);
+  o->maximum(maximum);
+  o->step(step);
+  return o;
+}
+
+Fl_Output* readout(int x, int y, int w, int h, const char* label) {
+  Fl_Output* o = new Fl_Output(x, y, w, h, label);
+  o->color(52);
+  o->textfont(1);
+  return o;
+}
+
+}  // namespace
+
+MainUi* make_window() { return new MainUi; }
+
+MainUi::MainUi() {
+  main_window = new Fl_Double_Window(912, 530, "Kavrel");
+  main_window->user_data(this);
+
+  video_box = new VideoBox(10, 10, 640, 480, "label");                   // 1
+  video_box->box(FL_NO_BOX);
+  video_box->color(4);
+  video_box->selection_color(49);
+  video_box->labeltype(FL_NORMAL_LABEL);
+  video_box->labelfont(0);
+  video_box->labelsize(14);
+  video_box->labelcolor(0);
+  video_box->align(FL_ALIGN_CENTER);
+  video_box->when(FL_WHEN_RELEASE);
+
+  (new Fl_Button(665, 11, 85, 24, "Open File"))->callback(on_open_file);  // 2
+
+  frame(660, 266, 245, 59);                                              // 3
+  x0 = number(690, 296, 50, 24, "X0", 640, 1);                           // 4
+  x0->value(166);
+  x0->callback(on_region_change);
+  y0 = number(765, 296, 50, 24, "Y0", 480, 1);                           // 5
+  y0->value(96);
+  y0->callback(on_region_change);
+  radius = number(835, 296, 50, 24, "R", 320, 1);                        // 6
+  radius->value(190);
+  radius->callback(on_region_change);
+  boundary_toggle = new Fl_Button(665, 271, 115, 24, "Draw Boundary");   // 7
+  boundary_toggle->type(FL_TOGGLE_BUTTON);
+  boundary_toggle->value(1);
+  boundary_toggle->selection_color(214);
+  boundary_toggle->callback(on_draw_boundary);
+  Fl_Group::current()->end();
+
+  frame(660, 41, 245, 125);                                              // 8
+  play_toggle = new Fl_Button(665, 46, 55, 24, "@>");                    // 9
+  play_toggle->type(FL_TOGGLE_BUTTON);
+  play_toggle->selection_color(214);
+  play_toggle->callback(on_play);
+  position_text = new Fl_Output(815, 76, 60, 24);                        // 10
+  position_text->color(52);
+  position_text->labeltype(FL_NO_LABEL);
+  position_text->textfont(1);
+  position_text->align(FL_ALIGN_CENTER);
+  video_time = number(755, 76, 60, 24, "Video Time", 1000, 0.1);         // 11
+  video_time->textfont(1);
+  video_time->callback(on_video_time);
+  (new Fl_Button(730, 46, 35, 24, "@<|"))->callback(on_step_back);       // 12
+  (new Fl_Button(770, 46, 35, 24, "@|>"))->callback(on_step_forward);    // 13
+  (new Fl_Button(815, 46, 35, 24, "@|<"))->callback(on_to_start);        // 14
+  (new Fl_Button(855, 46, 35, 24, "@>|"))->callback(on_to_end);          // 15
+  (new Fl_Button(665, 106, 55, 24, "@|< 5 sec"))->callback(on_back_5_sec);  // 16
+  real_speed = new Fl_Check_Button(665, 136, 85, 24, " x1 Speed");       // 17
+  real_speed->down_box(FL_DOWN_BOX);
+  five_sec = new Fl_Check_Button(760, 136, 60, 24, " 5 sec");            // 18
+  five_sec->down_box(FL_DOWN_BOX);
+  Fl_Group::current()->end();
+
+  file_name = new Fl_Output(75, 496, 575, 24, "File Name");              // 19
+  Fl_Box* border = new Fl_Box(10, 10, 640, 480);                         // 20
+  border->box(FL_BORDER_FRAME);
+  border->color(0);
+  border->labeltype(FL_NO_LABEL);
+
+  frame(660, 170, 245, 90);                                              // 21
+  record_toggle = new Fl_Button(665, 175, 64, 24, "Record");             // 22
+  record_toggle->type(FL_TOGGLE_BUTTON);
+  record_toggle->color(207);
+  record_toggle->selection_color(1);
+  record_toggle->callback(on_record);
+  record_time = readout(770, 205, 60, 24, "Record Time");                // 23
+  record_clock = readout(830, 205, 60, 24, nullptr);                     // 24
+  record_clock->labeltype(FL_NO_LABEL);
+  record_clock->align(FL_ALIGN_CENTER);
+  immobility_time = readout(770, 230, 60, 24, "Immobility Time");        // 25
+  Fl_Group::current()->end();
+
+  frame(660, 332, 245, 118);                                             // 26
+  movement_threshold = number(665, 337, 50, 24, "Movement Threshold", 256, 0.1);  // 27
+  movement_threshold->value(6);
+  movement_threshold->align(FL_ALIGN_RIGHT);
+  (new Fl_Button(665, 392, 125, 24, "Process Data"))->callback(on_process_data);           // 28
+  (new Fl_Button(665, 422, 125, 24, "Batch Processing"))->callback(on_batch_processing);   // 29
+  length_threshold = number(665, 362, 50, 24, "Length Threshold", 5, 0.1);        // 30
+  length_threshold->value(2.5);
+  length_threshold->align(FL_ALIGN_RIGHT);
+  Fl_Group::current()->end();
+
+  (new Fl_Button(815, 11, 85, 24, "Information"))->callback(on_information);  // 31
+
+  frame(660, 456, 245, 34);                                              // 32
+  show_difference = new Fl_Button(665, 461, 115, 24, "Show Difference");  // 33
+  show_difference->type(FL_TOGGLE_BUTTON);
+  show_difference->callback(on_show_difference);
+  Fl_Group::current()->end();
+  main_window->end();
+
+  build_info_window(*this);
+}

@@ -1,0 +1,71 @@
+// Opening a video and moving the position through it.
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
+
+#include "app/app_state.h"
+#include "app/globals.h"
+#include "media/media_source.h"
+#include "ui/callbacks.h"
+#include "ui/chooser.h"
+#include "ui/main_ui.h"
+#include "ui/region_control.h"
+#include "ui/video_box.h"
+
+void AppState::open_video(const char* chosen) {
+  if (!chosen) return;
+  set_file_path(*this, chosen);
+  position = 0;
+  show_position();
+  media_open(*media, name.c_str(), current_circle());
+  grab_frame(*media, 0.0);
+  ui->file_name->value(path.c_str());
+}
+
+void on_open_file(Fl_Widget*, void*) {
+  app->open_video(choose_file("Open File", "*.wmv\t*.avi", "Sample.wmv", 0));
+  ui->video_box->redraw();
+  Fl::flush();
+}
+
+namespace {
+
+void move_to(double position, bool flush) {
+  app->position = position;
+  app->show_position();
+  grab_frame(*media, app->position);
+  ui->video_box->redraw();
+  if (flush) Fl::flush();
+}
+
+double not_below_zero(double p) { return p < 0 ? 0 : p; }
+
+}  // namespace
+
+void on_video_time(Fl_Widget*, void*) {
+  double p = ui->video_time->value();
+  if (!(p < media->length)) p = media->length - 1.0;
+  move_to(p, true);
+}
+
+void on_step_forward(Fl_Widget*, void*) {
+  double p = app->position + app->step;
+  if (!(p < media->length)) p = media->length - app->step;
+  move_to(not_below_zero(p), true);
+}
+
+void on_step_back(Fl_Widget*, void*) { move_to(not_below_zero(app->position - app->step), true); }
+
+void on_to_start(Fl_Widget*, void*) { move_to(0, true); }
+
+void on_to_end(Fl_Widget*, void*) { move_to(not_below_zero(media->length - app->step), false); }
+
+void on_back_5_sec(Fl_Widget*, void*) { move_to(not_below_zero(app->position - 5.0), true); }
+
+void on_show_difference(Fl_Widget*, void*) {
+  grab_frame(*media, 0.0);
+  ui->video_box->redraw();
+}
+
+void on_draw_boundary(Fl_Widget*, void*) { ui->video_box->redraw(); }
