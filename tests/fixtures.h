@@ -1,0 +1,40 @@
+#pragma once
+// Test videos made with FFmpeg's encoders, and scratch folders.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// An encoder and container FFmpeg writes, with options for small, sharp files.
+struct Codec {
+  const char* name;       // for test names
+  const char* extension;  // container, by file name
+  const char* options;    // ffmpeg output options
+};
+const std::vector<Codec>& test_codecs();
+
+// Frames of width x height whose picture says their own index: a grid of
+// 4 x 3 blocks, each black or white for one bit, which lossy coding keeps.
+constexpr int kCodeWidth = 64;
+constexpr int kCodeHeight = 48;
+void write_coded_video(const std::string& path, const Codec& codec, int frames, int fps);
+// The index a top-down RGB frame image of kCodeWidth x kCodeHeight shows.
+int read_frame_code(const std::vector<std::uint8_t>& rgb, int width);
+
+// Runs a shell command; true when it exits 0.
+bool run(const std::string& command);
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
