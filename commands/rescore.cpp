@@ -1,6 +1,8 @@
 #include "commands/rescore.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "analysis/immobility_rule.h"
@@ -31,4 +33,16 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
   result.total = rule.total();
   result.write_error = out.error();
   return result;
+}
+
+int process_movement_file(FilePath& file, const char* chosen, double movement_threshold, double length_threshold) {
+  if (!chosen) return -1;
+  set_file_path(file, chosen);
+  const RescoreResult r = rescore_movement_file(file.name, kRescoreOutput, movement_threshold, length_threshold);
+  if (r.total < 0) {
+    std::fprintf(stderr, "kavrel: %s: cannot open: %s\n", file.path.c_str(), std::strerror(errno));
+    return -1;
+  }
+  if (!r.write_error.empty()) std::fprintf(stderr, "kavrel: %s\n", r.write_error.c_str());
+  return r.total;
 }

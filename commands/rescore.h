@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "app/file_path.h"
+
 constexpr const char* kRescoreOutput = "ImmobilityIndex.txt";
 
 struct RescoreResult {
@@ -12,3 +14,8 @@ struct RescoreResult {
 // the verdicts and the total to `output`. The input is not changed.
 RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
                                     double length_threshold);
+
+// Process Data on one chosen path: `file` and the working directory follow
+// it, the file is re-scored into "ImmobilityIndex.txt" beside it, and
+// failures are told on standard error. The total, or -1.
+int process_movement_file(FilePath& file, const char* chosen, double movement_threshold, double length_threshold);

@@ -1,0 +1,142 @@
+// The region, the movement index, the immobility rule and the number format.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "analysis/immobility_rule.h"
+#include "analysis/movement_index.h"
+#include "analysis/number_format.h"
+#include "analysis/region.h"
+
+namespace {
+
+TEST(Region, SmallCirclesAtTheCorner) {
+  const int w = 10;
+  EXPECT_TRUE(make_region(w, 10, Circle{0, 0, 0}).pixels.empty());
+  const PixelRegion r1 = make_region(w, 10, Circle{0, 0, 1});
+  EXPECT_EQ(r1.pixels, (std::vector<std::int32_t>{1, w, w + 1}));
+  EXPECT_EQ(r1.offsets, (std::vector<std::int32_t>{3, 3 * w, 3 * w + 3}));
+  const PixelRegion r2 = make_region(w, 10, Circle{0, 0, 2});
+  EXPECT_EQ(r2.pixels, (std::vector<std::int32_t>{2, w + 1, w + 2, w + 3, 2 * w, 2 * w + 1, 2 * w + 2, 2 * w + 3,
+                                                  3 * w + 1, 3 * w + 2, 3 * w + 3}));
+}
+
+TEST(Region, TheDefaultCircleOnAFullFrame) {
+  const PixelRegion r = make_region(640, 480, Circle{});
+  EXPECT_EQ(r.pixels.size(), 113367u);
+  EXPECT_EQ(r.pixels.front() / 640, 96);
+  EXPECT_EQ(r.pixels.back() / 640, 475);
+  const PixelRegion moved = make_region(640, 480, Circle{167, 96, 190});
+  ASSERT_EQ(moved.pixels.size(), r.pixels.size());
+  for (std::size_t i = 0; i < r.pixels.size(); ++i) ASSERT_EQ(moved.pixels[i], r.pixels[i] + 1);
+}
+
+TEST(Region, OnlyPixelsInsideTheFrameAreKept) {
+  // Past the right and bottom edges of a 100 x 80 frame.
+  const PixelRegion r = make_region(100, 80, Circle{60, 50, 30.0});
+  ASSERT_FALSE(r.pixels.empty());
+  for (std::size_t i = 0; i < r.pixels.size(); ++i) {
+    const int row = r.pixels[i] / 100, col = r.pixels[i] % 100;
+    ASSERT_GE(col, 60);
+    ASSERT_LT(row, 80);
+    const double dx = col - 90.0, dy = row - 80.0;
+    ASSERT_LE(std::sqrt(dx * dx + dy * dy), 30.0);
+  }
+  // Wholly outside, or no frame at all: nothing.
+  EXPECT_TRUE(make_region(100, 80, Circle{200, 0, 10}).pixels.empty());
+  EXPECT_TRUE(make_region(0, 0, Circle{}).pixels.empty());
+}
+
+TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
+  std::vector<std::uint8_t> cur(9 * 3, 7), prev(9 * 3, 7), diff(9 * 3, 0);
+  const std::vector<std::int32_t> offsets{0, 3, 12};
+  EXPECT_EQ(measure_movement(cur.data(), prev.data(), diff.data(), offsets.data(), 3), 0.0);
+  EXPECT_EQ(diff, std::vector<std::uint8_t>(27, 0));
+
+  cur[12] = 10, cur[13] = 7, cur[14] = 17;  // one pixel changes by 3, 0 and 10
+  prev[20] = 99;                            // outside the region: left alone
+  EXPECT_NEAR(measure_movement(cur.data(), prev.data(), diff.data(), offsets.data(), 3), 13.0 / 9, 1e-12);
+  EXPECT_EQ(diff[12], 3);
+  EXPECT_EQ(diff[13], 0);
+  EXPECT_EQ(diff[14], 10);
+  for (std::int32_t o : offsets)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(prev[o + c], cur[o + c]);
+  EXPECT_EQ(prev[20], 99);
+
+  std::vector<std::uint8_t> white(27, 255), black(27, 0);
+  EXPECT_EQ(measure_movement(white.data(), black.data(), diff.data(), offsets.data(), 3), 255.0);
+  EXPECT_TRUE(std::isnan(measure_movement(white.data(), black.data(), diff.data(), offsets.data(), 0)));
+}
+
+struct RuleCase {
+  const char* name;
+  double movement_threshold, length_threshold;
+  int samples;       // indexes 0 .. samples - 1
+  int still_until;   // samples with index below this are still (MI 0), the rest move (MI 100)
+  std::vector<int> verdicts;
+};
+
+TEST(ImmobilityRule, Table) {
+  const std::vector<RuleCase> cases = {
+      {"50 samples: no verdict", 6, 2.5, 50, 50, {}},
+      {"51 samples: one verdict over all 51", 6, 2.5, 51, 51, {1}},
+      {"120 samples: verdicts at 50 and 100 only", 6, 2.5, 120, 120, {1, 1}},
+      {"exactly 25 still in the first bin is not enough", 6, 2.5, 51, 25, {0}},
+      {"26 still is", 6, 2.5, 51, 26, {1}},
+      {"length 0: one still sample is enough", 6, 0, 101, 52, {1, 1}},
+      {"length 5: 50 of 50 can never be", 6, 5.0, 101, 101, {1, 0}},
+      {"length 5: the first bin needs all 51", 6, 5.0, 51, 50, {0}},
+      {"threshold 0: nothing is still", 0, 0, 51, 51, {0}},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImmobilityRule rule(c.movement_threshold, c.length_threshold);
+    std::vector<int> got;
+    for (int i = 0; i < c.samples; ++i)
+      if (auto v = rule.take(i, i < c.still_until ? 0.0 : 100.0)) {
+        EXPECT_EQ(v->number, static_cast<int>(got.size()));
+        got.push_back(v->immobile);
+      }
+    EXPECT_EQ(got, c.verdicts);
+    int total = 0;
+    for (int v : c.verdicts) total += 5 * v;
+    EXPECT_EQ(rule.total(), total);
+  }
+}
+
+TEST(ImmobilityRule, EqualToTheThresholdOrNotANumberIsNotStill) {
+  const ImmobilityRule rule(6, 2.5);
+  EXPECT_TRUE(rule.still(5.9));
+  EXPECT_FALSE(rule.still(6.0));
+  EXPECT_FALSE(rule.still(std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST(ImmobilityRule, TheFirstSampleIsExemptWhateverItsIndex) {
+  ImmobilityRule rule(6, 2.5);
+  EXPECT_FALSE(rule.take(100, 0.0));  // a multiple of 50, but the first
+  EXPECT_FALSE(rule.take(101, 0.0));
+  EXPECT_TRUE(rule.take(-50, 0.0));   // negative multiples count too
+}
+
+TEST(NumberFormat, SixSignificantDigitsAndThreeExponentDigits) {
+  const std::vector<std::pair<double, const char*>> cases = {
+      {0.0, "0"},
+      {0.30000000000000004, "0.3"},
+      {120.19999999999999, "120.2"},
+      {3.4166666666666665, "3.41667"},
+      {239.99999999999065, "240"},
+      {-2.5, "-2.5"},
+      {1e-5, "1e-005"},
+      {2.94118e-6, "2.94118e-006"},
+      {0.0001, "0.0001"},
+      {123456.7, "123457"},
+      {1234567, "1.23457e+006"},
+      {1e100, "1e+100"},
+      {1e-300, "1e-300"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(format_double(value), text) << value;
+}
+
+}  // namespace
