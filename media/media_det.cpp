@@ -1,5 +1,6 @@
 #include "media/media_det.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +97,41 @@ int MediaDet::get_StreamMediaType(StreamMediaType* type) {
   return 0;
 }
 
+namespace {
+// The full-range ("J") formats are their plain twins read at full range.
+AVPixelFormat plain_format(AVPixelFormat f, bool* full_range) {
+  switch (f) {
+    case AV_PIX_FMT_YUVJ420P: *full_range = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: *full_range = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: *full_range = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: *full_range = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: *full_range = true; return AV_PIX_FMT_YUV411P;
+    default: return f;
+  }
+}
+}  // namespace
+
+// Made once per frame size and format, not per grab.
+SwsContext* MediaDet::scaler_for(const AVFrame* f, int width, int height) {
+  const int key[5] = {f->width, f->height, f->format, width, height};
+  if (scaler_ && std::equal(key, key + 5, scaler_key_)) return scaler_.get();
+  bool full_range = f->color_range == AVCOL_RANGE_JPEG;
+  const AVPixelFormat src = plain_format(static_cast<AVPixelFormat>(f->format), &full_range);
+  scaler_.reset(sws_getContext(f->width, f->height, src, width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
+                               nullptr, nullptr));
+  if (!scaler_) return nullptr;
+  if (full_range) {
+    int* inv = nullptr;
+    int* table = nullptr;
+    int src_range = 0, dst_range = 0, brightness = 0, contrast = 0, saturation = 0;
+    sws_getColorspaceDetails(scaler_.get(), &inv, &src_range, &table, &dst_range, &brightness, &contrast,
+                             &saturation);
+    sws_setColorspaceDetails(scaler_.get(), inv, 1, table, dst_range, brightness, contrast, saturation);
+  }
+  std::copy(key, key + 5, scaler_key_);
+  return scaler_.get();
+}
+
 int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height) {
   if (!stream() || !reader_.selected()) return fail(AVERROR_STREAM_NOT_FOUND, "no video stream selected");
   if (width <= 0 || height <= 0) return fail(AVERROR(EINVAL), "bad bitmap size");
@@ -112,10 +148,7 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   int r = reader_.seek_to(static_cast<std::int64_t>(ticks > lim ? lim : ticks));
   if (r < 0) return fail(r, "cannot fetch frame at " + std::to_string(t) + " s");
   const AVFrame* f = reader_.frame();
-  SwsContext* s = sws_getCachedContext(scaler_.release(), f->width, f->height,
-                                       static_cast<AVPixelFormat>(f->format), width, height,
-                                       AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  scaler_.reset(s);
+  SwsContext* s = scaler_for(f, static_cast<int>(width), static_cast<int>(height));
   if (!s) return fail(AVERROR(EINVAL), "cannot convert this pixel format");
 
   unsigned char* h = buffer;

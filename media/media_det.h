@@ -40,9 +40,11 @@ class MediaDet {
  private:
   int fail(int code, const std::string& what);
   AVStream* stream() const;
+  SwsContext* scaler_for(const AVFrame* f, int width, int height);
 
   FrameReader reader_;
   ScalerPtr scaler_;
+  int scaler_key_[5] = {0, 0, -1, 0, 0};  // source w, h, format; target w, h
   std::string error_;
   int current_ = -1;
   bool open_ = false;

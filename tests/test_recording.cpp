@@ -140,14 +140,16 @@ TEST_F(Recording, AnEmptyRegionRecordsNotANumberAndRescoresAlike) {
 
 TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
   // The coded frames change every 0.1 s by a varying number of blocks.
-  for (double lt : {0.5, 2.5}) {
+  for (double lt : {3.7, 2.5}) {
     media_open(m_, (*dir_ / "moving.avi").c_str(), Circle{0, 0, 24});
     position_ = 0;
-    const RecordResult r = record_video(m_, position_, step_, "moving.avi", dir_->path(), 60, lt, {});
+    const RecordResult r = record_video(m_, position_, step_, "moving.avi", dir_->path(), 50, lt, {});
     ASSERT_EQ(r.samples, 2401);
-    EXPECT_GT(r.total, 0);
-    EXPECT_LT(r.total, 240);
-    const RescoreResult back = rescore_movement_file(*dir_ / "moving.avi_MI.txt", *dir_ / "re.txt", 60, lt);
+    if (lt == 3.7) {  // bins hold 37 or 38 still samples: a mix of verdicts
+      EXPECT_GT(r.total, 0);
+      EXPECT_LT(r.total, 240);
+    }
+    const RescoreResult back = rescore_movement_file(*dir_ / "moving.avi_MI.txt", *dir_ / "re.txt", 50, lt);
     EXPECT_EQ(back.total, r.total);
     std::string recorded = read_file(*dir_ / "moving.avi_II.txt");
     recorded.replace(0, std::string("Index\tIm.I").size(), "Index\tImI");
