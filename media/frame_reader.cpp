@@ -25,6 +25,7 @@ int FrameReader::fail(int code, const std::string& what) {
 
 int FrameReader::open(const std::string& filename) {
   filename_ = filename;
+  untimed_ = false;
   fmt_.reset();
   codec_.reset();
   index_ = -1;
@@ -64,7 +65,7 @@ int FrameReader::select(int index) {
   ctx->thread_count = 0;
   // Frame threading delays output by a frame per thread; skipping packets
   // needs each packet's frame at once, so intra-only streams use slices.
-  ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);
+  ctx->thread_type = FF_THREAD_SLICE;
   ctx->pkt_timebase = st->time_base;
   r = avcodec_open2(ctx.get(), dec, nullptr);
   if (r < 0) return fail(r, "cannot open decoder");
@@ -79,6 +80,7 @@ int FrameReader::select(int index) {
   have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
   last_pts_ = AV_NOPTS_VALUE;
   first_pts_ = 0;
+  from_start_ = true;
   r = fetch_next();
   if (r < 0) {
     codec_.reset();
@@ -91,13 +93,20 @@ int FrameReader::select(int index) {
     codec_.reset();
     return r;
   }
-  from_start_ = true;
   return 0;
 }
 
+// A frame without a timestamp follows the one before it. Right after a
+// seek there is none before it: its time is unknown (AV_NOPTS_VALUE).
 std::int64_t FrameReader::stamp(std::int64_t pts) {
-  if (pts == AV_NOPTS_VALUE)
-    pts = last_pts_ == AV_NOPTS_VALUE ? 0 : last_pts_ + frame_step_;
+  if (pts == AV_NOPTS_VALUE) {
+    if (last_pts_ != AV_NOPTS_VALUE)
+      pts = last_pts_ + frame_step_;
+    else if (from_start_)
+      pts = 0, untimed_ = true;  // a stream without times: seeking cannot find frames
+    else
+      return AV_NOPTS_VALUE;
+  }
   last_pts_ = pts;
   return pts;
 }
@@ -179,7 +188,7 @@ int FrameReader::reopen() {
 
 int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   const std::int64_t goal = ticks - backoff;
-  if (goal <= 0) return reopen();
+  if (goal <= 0 || untimed_) return reopen();
   const std::int64_t ts = first_pts_ + av_rescale_q(goal, kTicks, tb_);
   if (av_seek_frame(fmt_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) return reopen();
   avcodec_flush_buffers(codec_.get());
@@ -190,6 +199,7 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
 }
 
 bool FrameReader::worth_seeking(std::int64_t ticks) const {
+  if (untimed_) return false;
   const std::int64_t ahead = have_next_ ? next_pts_ : cur_pts_;
   if (shown_by(ahead + av_rescale_q(kShortJump, kTicks, tb_), ticks) == false) return false;
   const AVStream* st = fmt_->streams[index_];
@@ -218,6 +228,14 @@ int FrameReader::seek_to(std::int64_t ticks) {
         break;
       }
       if (r < 0) return r;
+    }
+    if (next_pts_ == AV_NOPTS_VALUE) {
+      // Landed where frames carry no time: go back until they do, or to the start.
+      have_next_ = false;
+      backoff = std::max<std::int64_t>(2 * backoff, kSecond);
+      int r = restart_at(ticks, backoff);
+      if (r < 0) return r;
+      continue;
     }
     if (shown_by(next_pts_, ticks)) {
       promote();

@@ -64,4 +64,5 @@ class FrameReader {
   bool draining_ = false;
   bool at_end_ = false;
   bool from_start_ = false;  // nothing skipped since the file's beginning
+  bool untimed_ = false;     // frames carry no times: seeking cannot place them
 };

@@ -9,12 +9,14 @@
 
 namespace {
 
-constexpr int kFrames = 100;
+constexpr int kFrames = 300;
 
 struct Case {
   Codec codec;
   int fps;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.codec.name << " at " << c.fps << " fps"; }
 
 std::vector<Case> cases() {
   std::vector<Case> out;
@@ -68,14 +70,18 @@ TEST_P(FrameAccess, LengthIsTheStreamDuration) {
 TEST_P(FrameAccess, EveryRequestGetsTheFrameShownAtItsTime) {
   const int fps = GetParam().fps;
   auto check = [&](double t) { EXPECT_EQ(grab(t), expected_frame(t, fps)) << "t = " << t; };
+  const double last = (kFrames - 1) / double(fps);
+  check(last);        // straight to the last frame
+  check(last - 0.1);  // and back from the end of the stream
   // Forward by repeated addition, as playback and recording step.
   double t = 0.0;
   for (int i = 0; i < 35; ++i, t = t + 0.1) check(t);
   check(1.05);  // back
   check(5.0);   // a jump to the middle
   for (double u = 7.0; u < 8.05; u = u + 0.1) check(u);
-  check(9.3);   // a long jump forward
-  check(20.0);  // past the end: the last frame
+  check(19.3);  // a long jump forward
+  check(40.0);  // past the end: the last frame
+  check(8.8);   // back from the end
   check(0.0);
   check(-1.0);  // before the start: the first frame
   check(kFrames / double(fps) - 0.01);

@@ -1,0 +1,50 @@
+#include "tests/gui_fixture.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Value_Output.H>
+
+#include "app/platform.h"
+#include "ui/callbacks.h"
+#include "ui/chooser.h"
+
+namespace gui {
+std::string answer;
+std::vector<std::string> alerts;
+std::vector<std::string> chooser_titles;
+
+namespace {
+char* chooser(const char* message, const char*, const char*, int) {
+  chooser_titles.push_back(message);
+  return answer.empty() ? nullptr : const_cast<char*>(answer.c_str());
+}
+void alert(const char* message) { alerts.push_back(message); }
+}  // namespace
+
+void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen) {
+  answer = chosen;
+  callback(nullptr, nullptr);
+}
+}  // namespace gui
+
+void GuiTest::SetUp() {
+  start_dir_ = platform::current_dir();
+  choose_file = gui::chooser;
+  show_alert = gui::alert;
+  gui::alerts.clear();
+  gui::chooser_titles.clear();
+  ui->x0->value(166);
+  ui->y0->value(96);
+  ui->radius->value(190);
+  ui->movement_threshold->value(6);
+  ui->length_threshold->value(2.5);
+  ui->boundary_toggle->value(1);
+  ui->show_difference->value(0);
+  ui->real_speed->value(0);
+  ui->five_sec->value(0);
+  *media = MediaSource{};
+  app->position = 0;
+}
+
+void GuiTest::TearDown() { platform::change_dir(start_dir_); }
