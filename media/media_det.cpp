@@ -163,10 +163,21 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   h[14] = 24;  // bits per pixel
   put32(20, static_cast<std::uint32_t>(row * height));
 
-  // Bottom-up: start at the last stored row and walk back.
-  uint8_t* dst[4] = {buffer + kBitmapHeaderBytes + row * (height - 1), nullptr, nullptr, nullptr};
-  int dst_stride[4] = {-static_cast<int>(row), 0, 0, 0};
-  r = sws_scale(s, f->data, f->linesize, 0, f->height, dst, dst_stride);
-  if (r <= 0) return fail(AVERROR(EINVAL), "cannot convert frame");
+  if (!bgr_ || bgr_->width != width || bgr_->height != height) {
+    bgr_.reset(av_frame_alloc());
+    if (!bgr_) return fail(AVERROR(ENOMEM), "cannot allocate");
+    bgr_->format = AV_PIX_FMT_BGR24;
+    bgr_->width = static_cast<int>(width);
+    bgr_->height = static_cast<int>(height);
+    if ((r = av_frame_get_buffer(bgr_.get(), 0)) < 0) {
+      bgr_.reset();
+      return fail(r, "cannot allocate");
+    }
+  }
+  if (sws_scale(s, f->data, f->linesize, 0, f->height, bgr_->data, bgr_->linesize) <= 0)
+    return fail(AVERROR(EINVAL), "cannot convert frame");
+  // Bottom-up rows of exactly width * 3 bytes.
+  unsigned char* out = buffer + kBitmapHeaderBytes;
+  for (long y = height - 1; y >= 0; --y, out += row) std::memcpy(out, bgr_->data[0] + y * bgr_->linesize[0], row);
   return 0;
 }

@@ -44,6 +44,7 @@ class MediaDet {
 
   FrameReader reader_;
   ScalerPtr scaler_;
+  FramePtr bgr_;  // the scaler's own output: it may write past a row's end
   int scaler_key_[5] = {0, 0, -1, 0, 0};  // source w, h, format; target w, h
   std::string error_;
   int current_ = -1;

@@ -146,3 +146,46 @@ TEST_F(VideoSource, AFailedFetchChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real camera files, where this machine has them.
+struct Footage {
+  const char* file;
+  int width, height;
+  double length;
+};
+
+class RealFootage : public ::testing::TestWithParam<Footage> {};
+
+TEST_P(RealFootage, OpensAndGivesTheSameFrameByAnyRoad) {
+  const std::string path = std::string(KAVREL_SHARED_DATA) + "/" + GetParam().file;
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+  MediaSource forward, direct;
+  testing::internal::CaptureStdout();
+  media_open(forward, path.c_str(), Circle{});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(forward.detector);
+  EXPECT_EQ(forward.width, GetParam().width);
+  EXPECT_EQ(forward.height, GetParam().height);
+  EXPECT_NEAR(forward.length, GetParam().length, 0.15);
+  // Step forward through a stretch, then ask a fresh source for one frame
+  // of it directly: decoding forward and seeking agree to the byte.
+  double t = 0;
+  for (int i = 0; i < 60; ++i, t = t + 0.1) grab_frame(forward, t);
+  for (double probe : {5.9, 2.0}) {
+    grab_frame(forward, probe);
+    media_open(direct, path.c_str(), Circle{});
+    grab_frame(direct, probe);
+    EXPECT_EQ(forward.current, direct.current) << "at " << probe;
+  }
+  EXPECT_GE(forward.movement_index, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedData, RealFootage,
+                         ::testing::Values(Footage{"mouse_context_cram.avi", 320, 240, 73.2},
+                                           Footage{"mouse_cable_mpeg4_mp3.avi", 500, 281, 10.0},
+                                           Footage{"empty_arena_wmv3.wmv", 320, 240, 9.9}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+}  // namespace
