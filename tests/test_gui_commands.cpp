@@ -1,0 +1,203 @@
+// Record, Process Data, Batch Processing and playback, driven through their callbacks.
+#include "tests/gui_fixture.h"  // before the toolkit: X11 defines clash with the test library
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
+#include <sys/stat.h>
+
+#include "commands/play.h"
+#include "ui/callbacks.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+class Commands : public GuiTest {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=10 -frames:v 3700 "
+                    "-c:v mjpeg '" + *dir_ / "still.avi'"));
+    write_coded_video(*dir_ / "coded.avi", test_codecs()[2], 300, 10);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  void SetUp() override {
+    GuiTest::SetUp();
+    ui->x0->value(0);
+    ui->y0->value(0);
+    ui->radius->value(10);
+  }
+  void press_record() {
+    ui->record_toggle->value(1);
+    on_record(nullptr, nullptr);
+  }
+  static TempDir* dir_;
+};
+TempDir* Commands::dir_ = nullptr;
+
+TEST_F(Commands, RecordWritesBothFilesBesideTheVideo) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  press_record();
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_NEAR(app->position, 360.1, 1e-6);
+  EXPECT_STREQ(ui->record_time->value(), "240.0");
+  EXPECT_STREQ(ui->record_clock->value(), "3 : 60.0");
+  EXPECT_STREQ(ui->immobility_time->value(), "240");
+  EXPECT_STREQ(ui->position_text->value(), "6 : 0.0");
+  const std::string mi = read_file(*dir_ / "still.avi_MI.txt");
+  EXPECT_EQ(mi.substr(0, 57), "Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t120\t0\r\n1\t0.1\t120.1\t0\r\n");
+  EXPECT_EQ(std::count(mi.begin(), mi.end(), '\n'), 2402);
+  const std::string ii = read_file(*dir_ / "still.avi_II.txt");
+  EXPECT_EQ(ii.substr(ii.size() - 22), "47\t1\r\n\r\nIm. Time\t240\r\n");
+  EXPECT_TRUE(gui::alerts.empty());
+}
+
+TEST_F(Commands, RecordWithoutTwoMinutesAheadDoesNothing) {
+  press_record();  // no video open
+  EXPECT_EQ(app->position, 0.0);
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  gui::press(on_open_file, *dir_ / "coded.avi");  // 30 s
+  app->position = 4;
+  press_record();
+  EXPECT_EQ(app->position, 4.0);
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_FALSE(exists(*dir_ / "coded.avi_MI.txt"));
+}
+
+TEST_F(Commands, AClickDuringTheRecordingEndsItWithCompleteFiles) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  std::remove((*dir_ / "still.avi_MI.txt").c_str());
+  // A whole click handled by the loop's event check: the toggle goes off
+  // and its callback runs inside the running recording.
+  Fl::add_timeout(0.0, [](void*) {
+    ui->record_toggle->value(0);
+    on_record(ui->record_toggle, nullptr);
+  });
+  press_record();
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  const std::string mi = read_file(*dir_ / "still.avi_MI.txt");
+  const auto lines = std::count(mi.begin(), mi.end(), '\n');
+  EXPECT_GE(lines, 1);
+  EXPECT_LT(lines, 2402);
+  EXPECT_EQ(mi.substr(0, 31), "Index\tRecordTime\tVideoTime\tMI\r\n");
+  const std::string ii = read_file(*dir_ / "still.avi_II.txt");
+  EXPECT_EQ(ii.substr(0, 12), "Index\tIm.I\r\n");
+  EXPECT_NE(ii.find("\r\nIm. Time\t"), std::string::npos);
+}
+
+TEST_F(Commands, RecordThatCannotWriteSaysSoAndRecordsNothing) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  ASSERT_EQ(mkdir((other / "still.avi_MI.txt").c_str(), 0755), 0);  // in the way
+  gui::press(on_open_file, other / "still.avi");
+  press_record();
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_NE(gui::alerts[0].find("still.avi_MI.txt"), std::string::npos) << gui::alerts[0];
+  EXPECT_EQ(app->position, 0.0);
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_FALSE(exists(other / "still.avi_II.txt"));
+}
+
+TEST_F(Commands, ProcessDataAndBatchUseTheWindowsThresholds) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  press_record();
+  ui->length_threshold->value(5.0);  // only the first, 51-sample bin can be immobile
+  gui::press(on_process_data, *dir_ / "still.avi_MI.txt");
+  EXPECT_EQ(gui::chooser_titles.back(), "Open Movement Index File");
+  EXPECT_STREQ(ui->immobility_time->value(), "5");
+  EXPECT_EQ(read_file(*dir_ / "ImmobilityIndex.txt").substr(0, 21), "Index\tImI\r\n0\t1\r\n1\t0\r\n");
+  gui::press(on_process_data);  // cancel
+  EXPECT_STREQ(ui->immobility_time->value(), "5");
+
+  write_file(*dir_ / "FileList.txt", "still.avi_MI.txt missing_MI.txt\n");
+  ui->length_threshold->value(2.5);
+  gui::press(on_batch_processing, *dir_ / "FileList.txt");
+  EXPECT_EQ(gui::chooser_titles.back(), "Open List File");
+  EXPECT_EQ(read_file(*dir_ / "Immobility_Time.txt"), "still.avi_MI.txt\t240\r\nmissing_MI.txt\t-1\r\n");
+  EXPECT_STREQ(ui->immobility_time->value(), "240");
+}
+
+// Playback with a clock the test moves: waiting advances it at once.
+std::int64_t fake_now = 0;
+std::vector<std::pair<std::int64_t, double>> checks;  // (clock, position) at each event check
+
+class Playback : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    fake_now = 5000;
+    checks.clear();
+    saved_ = play_clock;
+    play_clock = {[] { return fake_now; }, [](std::int64_t ms) { fake_now += ms; }};
+    Fl::add_check(record_check);
+    gui::press(on_open_file, *dir_ / "coded.avi");
+  }
+  void TearDown() override {
+    Fl::remove_check(record_check);
+    play_clock = saved_;
+    Commands::TearDown();
+  }
+  static void record_check(void*) { checks.emplace_back(fake_now, app->position); }
+  void press_play() {
+    ui->play_toggle->value(1);
+    on_play(nullptr, nullptr);
+  }
+  PlayClock saved_{};
+};
+
+TEST_F(Playback, FiveSecondsShow51Frames) {
+  app->position = 12.0;
+  ui->five_sec->value(1);
+  press_play();
+  EXPECT_EQ(checks.size(), 51u);
+  EXPECT_NEAR(app->position, 17.0, 1e-9);
+  EXPECT_STREQ(ui->position_text->value(), "0 : 17.0");
+  EXPECT_EQ(read_frame_code(media->current, media->width), 170);
+  EXPECT_EQ(ui->play_toggle->value(), 0);
+}
+
+TEST_F(Playback, PacedFramesKeepAFixedSchedule) {
+  ui->real_speed->value(1);
+  ui->five_sec->value(1);
+  press_play();
+  ASSERT_EQ(checks.size(), 51u);
+  // The check before frame k+1 comes after frame k was fetched, and the
+  // clock moves only while waiting: frame k came at that clock or later.
+  for (std::size_t k = 1; k < checks.size(); ++k) EXPECT_GE(checks[k].first, 5000 + 100 * std::int64_t(k));
+  EXPECT_LT(checks.back().first, 5000 + 100 * 51);
+}
+
+TEST_F(Playback, AtTheEndOneFrameAndBack) {
+  on_to_end(nullptr, nullptr);
+  press_play();
+  EXPECT_EQ(checks.size(), 1u);
+  EXPECT_NEAR(app->position, media->length - 0.1, 1e-9);
+  EXPECT_EQ(ui->play_toggle->value(), 0);
+}
+
+TEST_F(Playback, NoVideoSpringsBackOff) {
+  *media = MediaSource{};
+  app->position = 0;
+  press_play();
+  EXPECT_EQ(app->position, 0.0);
+  EXPECT_EQ(ui->play_toggle->value(), 0);
+  EXPECT_TRUE(checks.empty());
+}
+
+TEST_F(Playback, ToStartDuringPlaybackContinuesFromZero) {
+  app->position = 20.0;
+  ui->five_sec->value(1);
+  Fl::add_timeout(0.0, [](void*) { on_to_start(nullptr, nullptr); });
+  press_play();
+  // Counting goes on from where it was: 51 frames, the last ones from 0.
+  EXPECT_LT(app->position, 5.1);
+  EXPECT_EQ(read_frame_code(media->current, media->width), static_cast<int>(std::llround(app->position * 10)));
+}
+
+}  // namespace
