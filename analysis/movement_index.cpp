@@ -1,20 +1,36 @@
 #include "analysis/movement_index.h"
 
-#include <cstdlib>
 #include <limits>
 
-double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
-                        const std::int32_t* offsets, std::int32_t count) {
-  if (count <= 0) return std::numeric_limits<double>::quiet_NaN();
-  std::int64_t sum = 0;  // exact: at most 255 * 3 per pixel
-  for (std::int32_t k = 0; k < count; ++k) {
-    const std::int32_t o = offsets[k];
-    for (int c = 0; c < 3; ++c) {
-      const int d = std::abs(static_cast<int>(current[o + c]) - static_cast<int>(previous[o + c]));
-      difference[o + c] = static_cast<std::uint8_t>(d);
-      sum += d;
-      previous[o + c] = current[o + c];
-    }
+std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets) {
+  std::vector<Span> spans;
+  for (std::int32_t o : offsets) {
+    if (!spans.empty() && spans.back().offset + spans.back().bytes == o)
+      spans.back().bytes += 3;
+    else
+      spans.push_back(Span{o, 3});
   }
-  return (static_cast<double>(sum) / count) / 3;
+  return spans;
+}
+
+// Runs over whole rows of bytes, so that the compiler can do many at once.
+double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
+                        const std::vector<Span>& spans, std::int32_t pixels) {
+  if (pixels <= 0) return std::numeric_limits<double>::quiet_NaN();
+  std::uint64_t sum = 0;  // exact: at most 255 * 3 per pixel
+  for (const Span& s : spans) {
+    const std::uint8_t* cur = current + s.offset;
+    std::uint8_t* prev = previous + s.offset;
+    std::uint8_t* diff = difference + s.offset;
+    std::uint32_t row = 0;
+    for (std::int32_t i = 0; i < s.bytes; ++i) {
+      const std::uint8_t a = cur[i], b = prev[i];
+      const std::uint8_t d = a > b ? a - b : b - a;
+      diff[i] = d;
+      row += d;
+      prev[i] = a;
+    }
+    sum += row;
+  }
+  return (static_cast<double>(sum) / pixels) / 3;
 }

@@ -1,9 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <vector>
+
+// A run of region pixels that lie side by side in one row: where its
+// first byte is in a frame image and how many bytes it covers.
+struct Span {
+  std::int32_t offset;
+  std::int32_t bytes;
+};
+
+// The runs of a region given as byte offsets of its pixels, in order.
+std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets);
 
 // Mean absolute change per colour channel over the region between
 // `current` and `previous`; writes the change into `difference` and copies
-// the region's bytes of `current` into `previous`. An empty region has no
-// index: the result is not a number.
+// the region's bytes of `current` into `previous`. `pixels` is the number
+// of pixels the spans cover. An empty region has no index: the result is
+// not a number.
 double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
-                        const std::int32_t* offsets, std::int32_t count);
+                        const std::vector<Span>& spans, std::int32_t pixels);

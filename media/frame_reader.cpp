@@ -65,7 +65,7 @@ int FrameReader::select(int index) {
   ctx->thread_count = 0;
   // Frame threading delays output by a frame per thread; skipping packets
   // needs each packet's frame at once, so intra-only streams use slices.
-  ctx->thread_type = FF_THREAD_SLICE;
+  ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);
   ctx->pkt_timebase = st->time_base;
   r = avcodec_open2(ctx.get(), dec, nullptr);
   if (r < 0) return fail(r, "cannot open decoder");
@@ -206,7 +206,7 @@ bool FrameReader::worth_seeking(std::int64_t ticks) const {
   const std::int64_t ts = first_pts_ + av_rescale_q(ticks, kTicks, tb_);
   const int i = av_index_search_timestamp(const_cast<AVStream*>(st), ts, AVSEEK_FLAG_BACKWARD);
   if (i >= 0) return avformat_index_get_entry(const_cast<AVStream*>(st), i)->timestamp > ahead;
-  return !shown_by(ahead + av_rescale_q(kBlindJump, kTicks, tb_), ticks);
+  return shown_by(ahead + av_rescale_q(kBlindJump, kTicks, tb_), ticks);
 }
 
 int FrameReader::seek_to(std::int64_t ticks) {

@@ -24,6 +24,8 @@ AVStream* MediaDet::stream() const {
 }
 
 int MediaDet::put_Filename(const char* name) {
+  ahead_.wait();
+  last_ticks_ = -1;
   open_ = false;
   current_ = -1;
   if (!name) return fail(AVERROR(EINVAL), "no file name");
@@ -70,6 +72,7 @@ int MediaDet::get_FrameRate(double* rate) {
 
 int MediaDet::get_StreamLength(double* seconds) {
   if (!stream()) return fail(AVERROR_STREAM_NOT_FOUND, "no stream selected");
+  ahead_.wait();
   if (!reader_.selected()) {
     int r = reader_.select(current_);
     if (r < 0) {
@@ -145,7 +148,9 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   // Nearest 100 ns, so that sums of 0.1 land on the frame they mean.
   const double ticks = std::nearbyint(t * 1e7);
   const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
-  int r = reader_.seek_to(static_cast<std::int64_t>(ticks > lim ? lim : ticks));
+  const std::int64_t at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
+  ahead_.wait();
+  int r = reader_.seek_to(at);
   if (r < 0) return fail(r, "cannot fetch frame at " + std::to_string(t) + " s");
   const AVFrame* f = reader_.frame();
   SwsContext* s = scaler_for(f, static_cast<int>(width), static_cast<int>(height));
@@ -179,5 +184,10 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   // Bottom-up rows of exactly width * 3 bytes.
   unsigned char* out = buffer + kBitmapHeaderBytes;
   for (long y = height - 1; y >= 0; --y, out += row) std::memcpy(out, bgr_->data[0] + y * bgr_->linesize[0], row);
+  // Requests come in steps forward (playback, recording): decode the next
+  // one while this one is used.
+  constexpr std::int64_t kLongestStep = 10000000;  // 1 s
+  if (last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep) ahead_.start(at + (at - last_ticks_));
+  last_ticks_ = at;
   return 0;
 }

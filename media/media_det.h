@@ -8,6 +8,7 @@
 
 #include "media/av_handles.h"
 #include "media/frame_reader.h"
+#include "media/prefetcher.h"
 
 // The header that precedes the pixel rows of a fetched bitmap.
 constexpr int kBitmapHeaderBytes = 40;
@@ -43,6 +44,9 @@ class MediaDet {
   SwsContext* scaler_for(const AVFrame* f, int width, int height);
 
   FrameReader reader_;
+  // Steps forward by the last step after every fetch, ahead of the next request.
+  Prefetcher ahead_{[this](std::int64_t ticks) { reader_.seek_to(ticks); }};
+  std::int64_t last_ticks_ = -1;
   ScalerPtr scaler_;
   FramePtr bgr_;  // the scaler's own output: it may write past a row's end
   int scaler_key_[5] = {0, 0, -1, 0, 0};  // source w, h, format; target w, h

@@ -34,6 +34,7 @@ void build_region(MediaSource& m, const Circle& circle) {
   m.region_offsets = std::move(r.offsets);
   m.region_pixels = std::move(r.pixels);
   m.region_count = static_cast<std::int32_t>(m.region_pixels.size());
+  m.region_spans = spans_of(m.region_offsets);
 }
 
 void media_open(MediaSource& m, const char* name, const Circle& circle) {
@@ -97,6 +98,6 @@ void grab_frame(MediaSource& m, double t) {
   std::uint8_t* cur = m.current.data();
   for (std::int32_t i = 0; i < m.frame_bytes; ++i) cur[i] = bits[conv[i]];
   std::fill(m.difference.begin(), m.difference.end(), 0);
-  m.movement_index = measure_movement(m.current.data(), m.previous.data(), m.difference.data(),
-                                      m.region_offsets.data(), m.region_count);
+  m.movement_index =
+      measure_movement(m.current.data(), m.previous.data(), m.difference.data(), m.region_spans, m.region_count);
 }

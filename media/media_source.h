@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/movement_index.h"
 #include "analysis/region.h"
 #include "media/media_det.h"
 
@@ -29,6 +30,7 @@ struct MediaSource {
   std::vector<std::int32_t> region_offsets;
   std::vector<std::int32_t> region_pixels;
   std::int32_t region_count = 0;
+  std::vector<Span> region_spans;  // region_offsets as runs along rows
   std::string file;  // the name last given to media_open, for messages
 };
 

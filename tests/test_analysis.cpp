@@ -51,12 +51,13 @@ TEST(Region, OnlyPixelsInsideTheFrameAreKept) {
 TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
   std::vector<std::uint8_t> cur(9 * 3, 7), prev(9 * 3, 7), diff(9 * 3, 0);
   const std::vector<std::int32_t> offsets{0, 3, 12};
-  EXPECT_EQ(measure_movement(cur.data(), prev.data(), diff.data(), offsets.data(), 3), 0.0);
+  ASSERT_EQ(spans_of(offsets).size(), 2u);
+  EXPECT_EQ(measure_movement(cur.data(), prev.data(), diff.data(), spans_of(offsets), 3), 0.0);
   EXPECT_EQ(diff, std::vector<std::uint8_t>(27, 0));
 
   cur[12] = 10, cur[13] = 7, cur[14] = 17;  // one pixel changes by 3, 0 and 10
   prev[20] = 99;                            // outside the region: left alone
-  EXPECT_NEAR(measure_movement(cur.data(), prev.data(), diff.data(), offsets.data(), 3), 13.0 / 9, 1e-12);
+  EXPECT_NEAR(measure_movement(cur.data(), prev.data(), diff.data(), spans_of(offsets), 3), 13.0 / 9, 1e-12);
   EXPECT_EQ(diff[12], 3);
   EXPECT_EQ(diff[13], 0);
   EXPECT_EQ(diff[14], 10);
@@ -65,8 +66,8 @@ TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
   EXPECT_EQ(prev[20], 99);
 
   std::vector<std::uint8_t> white(27, 255), black(27, 0);
-  EXPECT_EQ(measure_movement(white.data(), black.data(), diff.data(), offsets.data(), 3), 255.0);
-  EXPECT_TRUE(std::isnan(measure_movement(white.data(), black.data(), diff.data(), offsets.data(), 0)));
+  EXPECT_EQ(measure_movement(white.data(), black.data(), diff.data(), spans_of(offsets), 3), 255.0);
+  EXPECT_TRUE(std::isnan(measure_movement(white.data(), black.data(), diff.data(), spans_of({}), 0)));
 }
 
 struct RuleCase {

@@ -1,0 +1,32 @@
+#pragma once
+// Runs one job at a time on a worker thread of its own: while a frame is
+// being used, the next one is decoded on the other core.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class Prefetcher {
+ public:
+  explicit Prefetcher(std::function<void(std::int64_t)> job) : job_(std::move(job)) {}
+  Prefetcher(const Prefetcher&) = delete;
+  Prefetcher& operator=(const Prefetcher&) = delete;
+  ~Prefetcher();
+
+  // Starts the job for `arg`; the caller must have waited for the last one.
+  void start(std::int64_t arg);
+  // Returns once no job runs. Everything the job touched is the caller's again.
+  void wait();
+
+ private:
+  void run();
+
+  std::function<void(std::int64_t)> job_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread worker_;
+  std::int64_t arg_ = 0;
+  bool pending_ = false;
+  bool quit_ = false;
+};
