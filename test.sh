@@ -3,10 +3,24 @@
 # Without a display the tests get a virtual one.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# Every test runs twice: in the normal build, and in one with the address
+# and undefined-behaviour sanitizers, which turn silent memory faults into failures.
+run_tests() {
+  local dir=$1
+  local run=(ctest --test-dir "$dir" --output-on-failure -j 2)
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+  else
+    "${run[@]}"
+  fi
+}
+
 bash scripts/setup.sh
-run=(ctest --test-dir build --output-on-failure -j 2)
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
-else
-  "${run[@]}"
-fi
+run_tests build
+
+KAVREL_BUILD_DIR=build-asan KAVREL_SANITIZE=1 bash scripts/setup.sh
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+run_tests build-asan

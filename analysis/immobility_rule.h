@@ -22,6 +22,7 @@ class ImmobilityRule {
   bool still(double movement_index) const { return movement_index < movement_threshold_; }
 
   int total() const { return total_; }
+  int verdicts() const { return verdicts_; }
 
  private:
   double movement_threshold_;

@@ -85,6 +85,7 @@ RecordResult record_video(MediaSource& m, double& position, const double& step, 
                                  if (hooks.after_sample) hooks.after_sample(pos, record_time, files.total());
                                });
   result.total = files.total();
+  result.bins = files.verdicts();
   if (!files.finish()) result.error = files.error();
   return result;
 }

@@ -26,6 +26,7 @@ class RecordingFiles {
   // Writes the trailer and closes both; false when anything failed.
   bool finish();
   int total() const { return rule_.total(); }
+  int verdicts() const { return rule_.verdicts(); }
   const std::string& error() const;
 
  private:
@@ -50,6 +51,7 @@ struct RecordResult {
   RecordOutcome outcome = RecordOutcome::not_enough_video;
   int samples = 0;
   int total = 0;
+  int bins = 0;
   std::string error;  // for cannot_write, or a failure while writing
 };
 

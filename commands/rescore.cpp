@@ -26,7 +26,11 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
     const double video_time = parse_leading_double(tokens.next());
     const double mi = parse_leading_double(tokens.next());
     if (!(video_time > 0)) break;
-    if (auto v = rule.take(index, mi)) out.line(std::to_string(v->number) + (v->immobile ? "\t1" : "\t0"));
+    ++result.samples;
+    if (auto v = rule.take(index, mi)) {
+      out.line(std::to_string(v->number) + (v->immobile ? "\t1" : "\t0"));
+      ++result.bins;
+    }
   }
   out.write("\r\nIm. Time\t" + std::to_string(rule.total()));
   out.close();
@@ -35,10 +39,12 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
   return result;
 }
 
-int process_movement_file(FilePath& file, const char* chosen, double movement_threshold, double length_threshold) {
+int process_movement_file(FilePath& file, const char* chosen, double movement_threshold, double length_threshold,
+                          RescoreResult* detail) {
   if (!chosen) return -1;
   set_file_path(file, chosen);
   const RescoreResult r = rescore_movement_file(file.name, kRescoreOutput, movement_threshold, length_threshold);
+  if (detail) *detail = r;
   if (r.total < 0) {
     std::fprintf(stderr, "kavrel: %s: cannot open: %s\n", file.path.c_str(), std::strerror(errno));
     return -1;

@@ -7,6 +7,8 @@ constexpr const char* kRescoreOutput = "ImmobilityIndex.txt";
 
 struct RescoreResult {
   int total = -1;             // seconds, or -1 when the input cannot be opened
+  int bins = 0;               // verdicts given
+  int samples = 0;            // records scored
   std::string write_error;    // "file: reason" when the output could not be written
 };
 
@@ -18,4 +20,5 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
 // Process Data on one chosen path: `file` and the working directory follow
 // it, the file is re-scored into "ImmobilityIndex.txt" beside it, and
 // failures are told on standard error. The total, or -1.
-int process_movement_file(FilePath& file, const char* chosen, double movement_threshold, double length_threshold);
+int process_movement_file(FilePath& file, const char* chosen, double movement_threshold, double length_threshold,
+                          RescoreResult* detail = nullptr);

@@ -12,8 +12,8 @@ void report(MediaSource& m, int status) {
   m.status = status;
   std::printf("%d", static_cast<int>(status));
   std::fflush(stdout);
-  const std::string why = m.detector ? m.detector->error() : std::string("cannot create media detector");
-  std::fprintf(stderr, "kavrel: %s: %s\n", m.file.c_str(), why.c_str());
+  m.error = m.detector ? m.detector->error() : std::string("cannot create media detector");
+  std::fprintf(stderr, "kavrel: %s: %s\n", m.file.c_str(), m.error.c_str());
 }
 
 }  // namespace
@@ -35,6 +35,16 @@ void build_region(MediaSource& m, const Circle& circle) {
   m.region_pixels = std::move(r.pixels);
   m.region_count = static_cast<std::int32_t>(m.region_pixels.size());
   m.region_spans = spans_of(m.region_offsets);
+}
+
+void add_region(MediaSource& m, const Circle& circle) {
+  MediaSource::ExtraRegion r;
+  const PixelRegion region = make_region(m.width, m.height, circle);
+  r.spans = spans_of(region.offsets);
+  r.count = static_cast<std::int32_t>(region.pixels.size());
+  r.previous.assign(m.frame_bytes, 0);
+  m.scratch.assign(m.frame_bytes, 0);
+  m.extra_regions.push_back(std::move(r));
 }
 
 void media_open(MediaSource& m, const char* name, const Circle& circle) {
@@ -85,6 +95,7 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   m.previous.assign(m.frame_bytes, 0);
   m.difference.assign(m.frame_bytes, 0);
   m.conversion = make_conversion(width, height);
+  m.extra_regions.clear();
   build_region(m, circle);
 }
 
@@ -100,4 +111,6 @@ void grab_frame(MediaSource& m, double t) {
   std::fill(m.difference.begin(), m.difference.end(), 0);
   m.movement_index =
       measure_movement(m.current.data(), m.previous.data(), m.difference.data(), m.region_spans, m.region_count);
+  for (MediaSource::ExtraRegion& r : m.extra_regions)
+    r.movement_index = measure_movement(m.current.data(), r.previous.data(), m.scratch.data(), r.spans, r.count);
 }

@@ -31,7 +31,19 @@ struct MediaSource {
   std::vector<std::int32_t> region_pixels;
   std::int32_t region_count = 0;
   std::vector<Span> region_spans;  // region_offsets as runs along rows
-  std::string file;  // the name last given to media_open, for messages
+  std::string file;   // the name last given to media_open, for messages
+  std::string error;  // why the last failing call failed
+
+  // Further circles, measured on every grab from the same frame, each
+  // against its own previous frame (several animals in one video).
+  struct ExtraRegion {
+    std::vector<Span> spans;
+    std::int32_t count = 0;
+    std::vector<std::uint8_t> previous;
+    double movement_index = 0.0;
+  };
+  std::vector<ExtraRegion> extra_regions;
+  std::vector<std::uint8_t> scratch;  // their difference images, not kept
 };
 
 // Opens `name` (relative to the working directory) and, when every step
@@ -45,6 +57,9 @@ void grab_frame(MediaSource& m, double t);
 
 // The table that turns a bottom-up BGR bitmap into a top-down RGB image.
 std::vector<std::int32_t> make_conversion(int width, int height);
+
+// Adds a further circle for the open video (see extra_regions).
+void add_region(MediaSource& m, const Circle& circle);
 
 // Rebuilds the region lists for the current frame size.
 void build_region(MediaSource& m, const Circle& circle);

@@ -8,6 +8,7 @@
 #include <FL/Fl_Value_Output.H>
 #include <sys/stat.h>
 
+#include "app/platform.h"
 #include "commands/play.h"
 #include "ui/callbacks.h"
 
@@ -56,6 +57,28 @@ TEST_F(Commands, RecordWritesBothFilesBesideTheVideo) {
   const std::string ii = read_file(*dir_ / "still.avi_II.txt");
   EXPECT_EQ(ii.substr(ii.size() - 22), "47\t1\r\n\r\nIm. Time\t240\r\n");
   EXPECT_TRUE(gui::alerts.empty());
+}
+
+TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
+  TempDir cli, gui_dir;
+  write_coded_video(gui_dir / "moving.avi", test_codecs()[1], 3700, 10);
+  ui->x0->value(8);
+  ui->y0->value(4);
+  ui->radius->value(20);
+  ui->movement_threshold->value(50);
+  ui->length_threshold->value(3.7);
+  gui::press(on_open_file, gui_dir / "moving.avi");
+  ui->video_time->value(3.2);
+  on_video_time(nullptr, nullptr);  // start from 3.2 s, reached as a person would
+  press_record();
+  ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 8 --y0 4 --r 20 --movement-threshold 50 "
+                  "--length-threshold 3.7 --start 3.2 --out '" + cli.path() + "' '" + gui_dir / "moving.avi' > /dev/null"));
+  for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt"}) {
+    const std::string window = read_file(gui_dir / f);
+    EXPECT_GT(window.size(), 200u) << f;
+    EXPECT_EQ(read_file(cli / f), window) << f;
+  }
+  platform::change_dir(start_dir_);  // out of the folder before it goes
 }
 
 TEST_F(Commands, RecordWithoutTwoMinutesAheadDoesNothing) {

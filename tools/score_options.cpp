@@ -1,0 +1,132 @@
+#include "tools/score_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+const char* const kScoreUsage =
+    "Usage:\n"
+    "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
+    "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
+    "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
+    "\n"
+    "Options (the window's defaults and ranges):\n"
+    "  --x0 N                  left of the circle's square, 0 to 640 (166)\n"
+    "  --y0 N                  top of the circle's square, 0 to 480 (96)\n"
+    "  --r N                   radius, 0 to 320 (190)\n"
+    "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
+    "  --movement-threshold N  0 to 256 (6)\n"
+    "  --length-threshold N    0 to 5 (2.5)\n"
+    "  --start SECONDS         position before the 120 s skip, 0 to 1000 (0)\n"
+    "  --out DIR               write result files there instead of beside each video\n"
+    "  --jobs N                videos scored at once (one per core)\n"
+    "  --help                  this text\n"
+    "\n"
+    "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them;\n"
+    "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
+    "standard output as CSV: file,immobility_s,bins,samples,status.\n"
+    "Exit status: 0 all inputs scored, 1 some failed (the others are written), 2 bad usage.\n"
+    "\n"
+    "Example:\n"
+    "  kavrel-score record --circle 40,60,150 --circle 360,60,150 --jobs 2 day1/*.avi > day1.csv\n";
+
+namespace {
+
+bool number(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(out);
+}
+
+bool in_range(const std::string& name, const std::string& text, double low, double high, double& out,
+              std::string& error) {
+  if (!number(text, out)) {
+    error = name + ": not a number: '" + text + "'";
+    return false;
+  }
+  if (out < low || out > high) {
+    error = name + ": " + text + " is outside " + std::to_string(int(low)) + " to " + std::to_string(int(high));
+    return false;
+  }
+  return true;
+}
+
+bool circle(const std::string& text, Circle& c, std::string& error) {
+  const std::size_t a = text.find(','), b = text.find(',', a == std::string::npos ? a : a + 1);
+  if (a == std::string::npos || b == std::string::npos) {
+    error = "--circle: expected X0,Y0,R, got '" + text + "'";
+    return false;
+  }
+  return in_range("--circle X0", text.substr(0, a), 0, 640, c.x0, error) &&
+         in_range("--circle Y0", text.substr(a + 1, b - a - 1), 0, 480, c.y0, error) &&
+         in_range("--circle R", text.substr(b + 1), 0, 320, c.r, error);
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return true;
+    }
+    if (a.rfind("--", 0) != 0) {
+      if (o.command.empty())
+        o.command = a;
+      else
+        o.inputs.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      error = a + ": needs a value";
+      return false;
+    }
+    const std::string& v = args[++i];
+    double jobs = 0;
+    bool ok = true;
+    if (a == "--x0")
+      ok = in_range(a, v, 0, 640, o.circle.x0, error);
+    else if (a == "--y0")
+      ok = in_range(a, v, 0, 480, o.circle.y0, error);
+    else if (a == "--r")
+      ok = in_range(a, v, 0, 320, o.circle.r, error);
+    else if (a == "--movement-threshold")
+      ok = in_range(a, v, 0, 256, o.movement_threshold, error);
+    else if (a == "--length-threshold")
+      ok = in_range(a, v, 0, 5, o.length_threshold, error);
+    else if (a == "--start")
+      ok = in_range(a, v, 0, 1000, o.start, error);
+    else if (a == "--out")
+      o.out_dir = v;
+    else if (a == "--circle") {
+      Circle c;
+      ok = circle(v, c, error);
+      o.circles.push_back(c);
+    } else if (a == "--jobs") {
+      ok = in_range(a, v, 1, 256, jobs, error) && jobs == std::floor(jobs);
+      if (!ok && error.empty()) error = "--jobs: a whole number, please";
+      o.jobs = static_cast<int>(jobs);
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+    if (!ok) return false;
+  }
+  if (o.command != "record" && o.command != "rescore" && o.command != "batch") {
+    error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
+    return false;
+  }
+  if (o.inputs.empty()) {
+    error = "no input files";
+    return false;
+  }
+  if (o.command == "batch" && o.inputs.size() != 1) {
+    error = "batch takes one list file";
+    return false;
+  }
+  return true;
+}

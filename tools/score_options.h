@@ -1,0 +1,24 @@
+#pragma once
+// The command line of kavrel-score, read and checked before any work starts.
+#include <string>
+#include <vector>
+
+#include "analysis/region.h"
+
+struct ScoreOptions {
+  std::string command;  // record, rescore or batch
+  std::vector<std::string> inputs;
+  std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
+  Circle circle;
+  double movement_threshold = 6;
+  double length_threshold = 2.5;
+  double start = 0;
+  std::string out_dir;
+  int jobs = 0;  // 0: one per core
+  bool help = false;
+};
+
+// Fills `options`; on a bad command line returns false with the reason.
+bool parse_options(int argc, char** argv, ScoreOptions& options, std::string& error);
+
+extern const char* const kScoreUsage;

@@ -1,0 +1,81 @@
+#include "tools/score_video.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "commands/recording.h"
+#include "media/media_source.h"
+
+namespace {
+
+// The folder and the bare name of a path.
+std::pair<std::string, std::string> split(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return {".", path};
+  return {cut == 0 ? "/" : path.substr(0, cut), path.substr(cut + 1)};
+}
+
+}  // namespace
+
+std::vector<ScoreLine> score_video(const std::string& video, const ScoreOptions& o,
+                                   const std::function<void(int)>& progress) {
+  const std::vector<Circle> circles = o.circles.empty() ? std::vector<Circle>{o.circle} : o.circles;
+  const auto [dir, name] = split(video);
+  const std::string out = o.out_dir.empty() ? dir : o.out_dir;
+  std::vector<ScoreLine> lines(circles.size());
+  for (std::size_t k = 0; k < circles.size(); ++k)
+    lines[k].file = circles.size() == 1 ? video : video + "#c" + std::to_string(k + 1);
+  auto fail_all = [&](const std::string& why) {
+    for (ScoreLine& l : lines) l.status = why;
+    return lines;
+  };
+
+  MediaSource m;
+  media_open(m, video.c_str(), circles[0]);
+  if (m.status < 0 || m.frame_bytes <= 0) return fail_all("cannot open video: " + m.error);
+  double position = o.start;
+  const double step = 0.1;
+  if (!(position + kRecordSkip < m.length)) {
+    std::ostringstream why;
+    why << "too short: " << m.length << " s of video, need more than " << position + kRecordSkip;
+    return fail_all(why.str());
+  }
+
+  if (circles.size() == 1) {
+    RecordHooks hooks;
+    hooks.after_sample = [&, n = 0](double, double, int) mutable { progress(++n); };
+    const RecordResult r = record_video(m, position, step, name, out, o.movement_threshold, o.length_threshold, hooks);
+    if (r.outcome == RecordOutcome::cannot_write) return fail_all("cannot write " + r.error);
+    lines[0].total = r.total;
+    lines[0].bins = r.bins;
+    lines[0].samples = r.samples;
+    if (!r.error.empty()) lines[0].status = "write failed: " + r.error;
+    return lines;
+  }
+
+  // Several animals: one decode, every circle scored from the same frames.
+  std::vector<std::unique_ptr<RecordingFiles>> files;
+  for (std::size_t k = 0; k < circles.size(); ++k) {
+    if (k > 0) add_region(m, circles[k]);
+    const std::string base = out + "/" + name + "_c" + std::to_string(k + 1);
+    files.emplace_back(new RecordingFiles(o.movement_threshold, o.length_threshold));
+    if (!files.back()->open(base + "_MI.txt", base + "_II.txt")) return fail_all("cannot write " + files.back()->error());
+  }
+  position = position + kRecordSkip;
+  const int samples = run_samples(m, position, step, m.length, [] { return true; },
+                                  [&](int counter, double record_time, double pos) {
+                                    for (std::size_t k = 0; k < files.size(); ++k)
+                                      files[k]->sample(counter, record_time, pos,
+                                                       k == 0 ? m.movement_index
+                                                              : m.extra_regions[k - 1].movement_index);
+                                    progress(counter + 1);
+                                  });
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    lines[k].total = files[k]->total();
+    lines[k].bins = files[k]->verdicts();
+    lines[k].samples = samples;
+    if (!files[k]->finish()) lines[k].status = "write failed: " + files[k]->error();
+  }
+  return lines;
+}
