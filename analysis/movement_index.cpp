@@ -1,5 +1,6 @@
 #include "analysis/movement_index.h"
 
+#include <algorithm>
 #include <limits>
 
 std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets) {
@@ -19,13 +20,13 @@ double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std
   if (pixels <= 0) return std::numeric_limits<double>::quiet_NaN();
   std::uint64_t sum = 0;  // exact: at most 255 * 3 per pixel
   for (const Span& s : spans) {
-    const std::uint8_t* cur = current + s.offset;
-    std::uint8_t* prev = previous + s.offset;
-    std::uint8_t* diff = difference + s.offset;
+    const std::uint8_t* __restrict cur = current + s.offset;
+    std::uint8_t* __restrict prev = previous + s.offset;
+    std::uint8_t* __restrict diff = difference + s.offset;
     std::uint32_t row = 0;
     for (std::int32_t i = 0; i < s.bytes; ++i) {
       const std::uint8_t a = cur[i], b = prev[i];
-      const std::uint8_t d = a > b ? a - b : b - a;
+      const std::uint8_t d = static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b));
       diff[i] = d;
       row += d;
       prev[i] = a;

@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+int decoder_threads = 0;
+
 namespace {
 constexpr AVRational kTicks{1, 10000000};
 constexpr std::int64_t kSecond = 10000000;
@@ -62,7 +64,7 @@ int FrameReader::select(int index) {
   if (r < 0) return fail(r, "bad codec parameters");
   const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
   intra_only_ = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
-  ctx->thread_count = 0;
+  ctx->thread_count = decoder_threads;
   // Frame threading delays output by a frame per thread; skipping packets
   // needs each packet's frame at once, so intra-only streams use slices.
   ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);

@@ -6,6 +6,10 @@
 
 #include "media/av_handles.h"
 
+// Threads each decoder may use; 0: as many as there are cores. Several
+// videos decoded at once do better with one each.
+extern int decoder_threads;
+
 class FrameReader {
  public:
   // Opens the file; no stream is selected yet.

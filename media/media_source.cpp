@@ -104,9 +104,9 @@ void grab_frame(MediaSource& m, double t) {
   int s = m.detector->GetBitmapBits(t, nullptr, m.raw.data(), m.width, m.height);
   m.status = s;
   if (s < 0) return report(m, s);
-  const std::uint8_t* bits = m.bits;
-  const std::int32_t* conv = m.conversion.data();
-  std::uint8_t* cur = m.current.data();
+  const std::uint8_t* __restrict bits = m.bits;
+  const std::int32_t* __restrict conv = m.conversion.data();
+  std::uint8_t* __restrict cur = m.current.data();
   for (std::int32_t i = 0; i < m.frame_bytes; ++i) cur[i] = bits[conv[i]];
   std::fill(m.difference.begin(), m.difference.end(), 0);
   m.movement_index =

@@ -17,6 +17,7 @@
 #include "app/platform.h"
 #include "commands/batch.h"
 #include "commands/rescore.h"
+#include "media/frame_reader.h"
 #include "tools/progress.h"
 #include "tools/score_options.h"
 #include "tools/score_video.h"
@@ -76,6 +77,8 @@ int record(const ScoreOptions& o) {
     }
   }
   const int jobs = o.jobs > 0 ? o.jobs : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+  // The cores are shared among the videos, not among the threads of each.
+  if (jobs > 1 && o.inputs.size() > 1) decoder_threads = 1;
   Progress progress(o.inputs.size());
   std::vector<std::vector<ScoreLine>> results(o.inputs.size());
   std::vector<Worker> running;
