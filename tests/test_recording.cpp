@@ -158,3 +158,17 @@ TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResultFile, AFullDiskIsReportedNotSwallowed) {
+  ResultFile f;
+  ASSERT_TRUE(f.open_keeping("/dev/full"));
+  f.line("0\t0\t120\t0");
+  EXPECT_FALSE(f.ok());
+  EXPECT_NE(f.error().find("/dev/full"), std::string::npos);
+  EXPECT_NE(f.error().find("No space left"), std::string::npos) << f.error();
+  EXPECT_FALSE(f.close());
+}
+
+}  // namespace
