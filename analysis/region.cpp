@@ -11,11 +11,9 @@ PixelRegion make_region(int width, int height, const Circle& circle) {
   const double r = circle.r;
   const double cx = x + r, cy = y + r;
   // Only rows and columns inside the frame; the rest of the circle is cut off.
-  const long m_end = std::min<long>(height, static_cast<long>(std::ceil(y + 2 * r)));
-  const long u_end = std::min<long>(width, static_cast<long>(std::ceil(x + 2 * r)));
-  for (long m = std::max(0L, y); m < m_end && m < y + 2 * r; ++m) {
+  for (long m = std::max(0L, y); m < height && m < y + 2 * r; ++m) {
     const double dy = m - cy;
-    for (long u = std::max(0L, x); u < u_end && u < x + 2 * r; ++u) {
+    for (long u = std::max(0L, x); u < width && u < x + 2 * r; ++u) {
       const double dx = u - cx;
       if (std::sqrt(dx * dx + dy * dy) <= r) {
         const std::int32_t p = static_cast<std::int32_t>(m * width + u);

@@ -160,6 +160,22 @@ int record(const ScoreOptions& o) {
   return all_ok ? 0 : 1;
 }
 
+// Process Data on one path, told as a summary line.
+ScoreLine rescore_one(FilePath& file, const std::string& path, const ScoreOptions& o) {
+  RescoreResult r;
+  ScoreLine l;
+  l.file = path;
+  l.total = process_movement_file(file, path.c_str(), o.movement_threshold, o.length_threshold, &r);
+  l.bins = r.bins;
+  l.samples = r.samples;
+  if (l.total < 0)
+    l.status = "cannot open";
+  else if (!r.write_error.empty())
+    l.status = "cannot write " + r.write_error;
+  print_line(l);
+  return l;
+}
+
 int rescore(const ScoreOptions& o) {
   std::printf("file,immobility_s,bins,samples,status\n");
   const std::string start = platform::current_dir();
@@ -167,18 +183,7 @@ int rescore(const ScoreOptions& o) {
   for (const std::string& input : o.inputs) {
     platform::change_dir(start);  // each file as given on the command line
     FilePath file;
-    RescoreResult r;
-    ScoreLine l;
-    l.file = input;
-    l.total = process_movement_file(file, input.c_str(), o.movement_threshold, o.length_threshold, &r);
-    l.bins = r.bins;
-    l.samples = r.samples;
-    if (l.total < 0)
-      l.status = "cannot open";
-    else if (!r.write_error.empty())
-      l.status = "cannot write " + r.write_error;
-    print_line(l);
-    all_ok = all_ok && l.status == "ok";
+    all_ok = rescore_one(file, input, o).status == "ok" && all_ok;
   }
   return all_ok ? 0 : 1;
 }
@@ -186,21 +191,13 @@ int rescore(const ScoreOptions& o) {
 int batch(const ScoreOptions& o) {
   FilePath file;
   set_file_path(file, o.inputs[0].c_str());
-  if (access(file.name.c_str(), R_OK) != 0) {
+  if (access(file.name.c_str(), R_OK) != 0)
     std::fprintf(stderr, "kavrel-score: %s: cannot open list: %s\n", o.inputs[0].c_str(), std::strerror(errno));
-  }
   std::printf("file,immobility_s,bins,samples,status\n");
   bool all_ok = true;
   std::string error;
   const bool written = batch_process_list(file.name, [&](const std::string& entry) {
-    RescoreResult r;
-    ScoreLine l;
-    l.file = entry;
-    l.total = process_movement_file(file, entry.c_str(), o.movement_threshold, o.length_threshold, &r);
-    l.bins = r.bins;
-    l.samples = r.samples;
-    if (l.total < 0) l.status = "cannot open";
-    print_line(l);
+    const ScoreLine l = rescore_one(file, entry, o);
     all_ok = all_ok && l.status == "ok";
     return l.total;
   }, error);
