@@ -7,34 +7,30 @@
 
 #include "analysis/immobility_rule.h"
 #include "commands/result_file.h"
-#include "commands/tokens.h"
+#include "commands/movement_file.h"
 
 RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
                                     double length_threshold) {
   RescoreResult result;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
   if (!in) return result;
+  // The output is made before the input is read: a file given as its own
+  // output reads as empty.
   ResultFile out;
   out.open(output);
-  TokenReader tokens(in.get());
-  for (int i = 0; i < 4; ++i) tokens.next();
+  std::vector<MovementSample> samples;
+  read_movement_samples(in.get(), samples);
   out.line("Index\tImI");
   ImmobilityRule rule(movement_threshold, length_threshold);
-  for (;;) {
-    const int index = parse_leading_int(tokens.next());
-    tokens.next();  // RecordTime is not used
-    const double video_time = parse_leading_double(tokens.next());
-    const double mi = parse_leading_double(tokens.next());
-    if (!(video_time > 0)) break;
-    ++result.samples;
-    if (auto v = rule.take(index, mi)) {
+  for (const MovementSample& s : samples)
+    if (auto v = rule.take(s.index, s.mi)) {
       out.line(std::to_string(v->number) + (v->immobile ? "\t1" : "\t0"));
       ++result.bins;
     }
-  }
   out.write("\r\nIm. Time\t" + std::to_string(rule.total()));
   out.close();
   result.total = rule.total();
+  result.samples = static_cast<int>(samples.size());
   result.write_error = out.error();
   return result;
 }
