@@ -4,11 +4,8 @@
 #include <string>
 #include <vector>
 
-struct MovementSample {
-  int index = 0;          // the Index column
-  double video_time = 0;  // seconds
-  double mi = 0;          // movement index as written
-};
+#include "analysis/sample.h"
+
 
 // Reads the records of a movement index file: the header's four tokens are
 // skipped, then every four tokens are a record, up to the first whose video

@@ -111,4 +111,29 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
   EXPECT_EQ(read_file(work / "Immobility_Time.txt"), "a.avi_MI.txt\t" + total + "\r\nmissing_MI.txt\t-1\r\n");
 }
 
+TEST_F(ScoreCli, CalibrateAndPlot) {
+  TempDir work;
+  ASSERT_EQ(score("record --r 20 --out '" + work.path() + "' '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'").status, 0);
+  write_file(work / "human.csv", "file,start_s,end_s\na.avi,130,150\nb.avi,,\n");
+  const std::string files = " '" + work / "a.avi_MI.txt' '" + work / "b.avi_MI.txt'";
+  const Outcome c = score("calibrate --manual '" + work / "human.csv' --plots '" + work.path() + "'" + files);
+  EXPECT_EQ(c.status, 0);
+  EXPECT_NE(c.out.find("Best thresholds: Movement Threshold "), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\na.avi,20,"), std::string::npos) << c.out;
+  for (const char* plot : {"a.avi_MI.svg", "b.avi_MI.svg", "human_vs_kavrel.svg", "bland_altman.svg"})
+    EXPECT_EQ(read_file(work / plot).substr(0, 5), "<?xml") << plot;
+
+  write_file(work / "partial.csv", "file,start_s,end_s\na.avi,130,150\n");
+  TempDir err;
+  const int rc = std::system((std::string(KAVREL_SCORE) + " calibrate --manual '" + work / "partial.csv'" + files +
+                              " > /dev/null 2> '" + err / "e" + "'").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_NE(read_file(err / "e").find("b.avi_MI.txt: no human scores for b.avi"), std::string::npos);
+  EXPECT_EQ(score("calibrate" + files).status, 2) << "--manual is required";
+
+  const Outcome p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.out, work / "a.avi_MI.svg\n");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "commands/batch.h"
 #include "commands/rescore.h"
 #include "media/frame_reader.h"
+#include "tools/calibrate_command.h"
 #include "tools/progress.h"
 #include "tools/score_options.h"
 #include "tools/score_video.h"
@@ -221,5 +222,7 @@ int main(int argc, char** argv) {
   }
   if (options.command == "record") return record(options);
   if (options.command == "rescore") return rescore(options);
+  if (options.command == "calibrate") return calibrate_command(options);
+  if (options.command == "plot") return plot_command(options);
   return batch(options);
 }

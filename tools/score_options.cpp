@@ -9,6 +9,9 @@ const char* const kScoreUsage =
     "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
     "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
     "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
+    "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
+    "                                           thresholds that agree best with a person's scoring\n"
+    "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
     "\n"
     "Options (the window's defaults and ranges):\n"
     "  --x0 N                  left of the circle's square, 0 to 640 (166)\n"
@@ -18,7 +21,10 @@ const char* const kScoreUsage =
     "  --movement-threshold N  0 to 256 (6)\n"
     "  --length-threshold N    0 to 5 (2.5)\n"
     "  --start SECONDS         position before the 120 s skip, 0 to 1000 (0)\n"
-    "  --out DIR               write result files there instead of beside each video\n"
+    "  --out DIR               write result files (and plots) there instead of beside each input\n"
+    "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
+    "                          interval (file,, for a video never immobile)\n"
+    "  --plots DIR             calibrate: write plots for the best thresholds there\n"
     "  --jobs N                videos scored at once (one per core)\n"
     "  --help                  this text\n"
     "\n"
@@ -102,6 +108,10 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
       ok = in_range(a, v, 0, 1000, o.start, error);
     else if (a == "--out")
       o.out_dir = v;
+    else if (a == "--manual")
+      o.manual = v;
+    else if (a == "--plots")
+      o.plots_dir = v;
     else if (a == "--circle") {
       Circle c;
       ok = circle(v, c, error);
@@ -116,12 +126,17 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     }
     if (!ok) return false;
   }
-  if (o.command != "record" && o.command != "rescore" && o.command != "batch") {
+  if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
+      o.command != "plot") {
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
     return false;
   }
   if (o.inputs.empty()) {
     error = "no input files";
+    return false;
+  }
+  if (o.command == "calibrate" && o.manual.empty()) {
+    error = "calibrate needs --manual HUMAN.csv";
     return false;
   }
   if (o.command == "batch" && o.inputs.size() != 1) {

@@ -6,7 +6,7 @@
 #include "analysis/region.h"
 
 struct ScoreOptions {
-  std::string command;  // record, rescore or batch
+  std::string command;  // record, rescore, batch, calibrate or plot
   std::vector<std::string> inputs;
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
   Circle circle;
@@ -14,6 +14,8 @@ struct ScoreOptions {
   double length_threshold = 2.5;
   double start = 0;
   std::string out_dir;
+  std::string manual;     // calibrate: the person's scores
+  std::string plots_dir;  // calibrate: where its plots go
   int jobs = 0;  // 0: one per core
   bool help = false;
 };

@@ -1,0 +1,68 @@
+#pragma once
+// Choosing the two thresholds so that Kavrel's scoring agrees best with a
+// person's, judged on the same 5 s bins Kavrel scores.
+#include <string>
+#include <vector>
+
+#include "analysis/sample.h"
+
+struct Interval {
+  double start = 0;  // seconds of video time
+  double end = 0;
+};
+
+struct CalibrationVideo {
+  std::string name;
+  std::vector<MovementSample> samples;  // as read back from its movement index file
+  std::vector<Interval> human;          // immobile as marked by a person; any order, may overlap
+};
+
+struct Thresholds {
+  double movement = 0;
+  double length = 0;
+};
+
+// The bins of a video as the immobility rule judges them, with a person's verdicts.
+struct Bin {
+  int first = 0, last = 0;  // samples, both included
+  double start = 0, end = 0;  // video time it covers: 0.1 s per sample
+  bool human_immobile = false;
+};
+std::vector<Bin> rule_bins(const CalibrationVideo& video);
+// Seconds marked immobile inside the recorded window.
+double human_total(const CalibrationVideo& video);
+
+struct VideoAgreement {
+  std::string name;
+  double human_total = 0;
+  int kavrel_total = 0;
+  int bins = 0;
+  int bins_agreeing = 0;
+};
+
+struct Agreement {
+  double mean_abs_error = 0;  // of per-video totals, seconds
+  double bin_accuracy = 0;
+  double kappa = 0;           // Cohen's, on all bins pooled
+  double pearson_r = 0;       // of per-video totals
+  double bias = 0;            // Bland–Altman: mean of Kavrel minus human
+  double lower = 0, upper = 0;  // bias -+ 1.96 standard deviations
+  std::vector<VideoAgreement> videos;
+};
+
+// How the given thresholds agree with the person on these videos.
+Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t);
+
+struct Calibration {
+  Thresholds best;
+  Agreement at_best;
+  // Leave one video out: thresholds chosen on the others, error on it.
+  std::vector<Thresholds> held_out_best;
+  std::vector<double> held_out_error;
+  double cross_validated_error = 0;  // their mean; not a number with one video
+};
+
+// Searches Movement Threshold 0 to 256 and Length Threshold 0 to 5, both in
+// steps of 0.1, for the smallest mean absolute error of per-video totals,
+// ties broken by the larger number of agreeing bins, then by the lower thresholds.
+Calibration calibrate(const std::vector<CalibrationVideo>& videos);

@@ -1,0 +1,14 @@
+#pragma once
+// Plots as self-contained SVG files, 800 x 400.
+#include <string>
+#include <vector>
+
+#include "analysis/calibration.h"
+
+// The movement index over record time, the movement threshold, and the
+// bins the rule finds immobile shaded; the total in the title.
+std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t);
+// Kavrel's total against the person's, per video, with the identity line.
+std::string totals_plot_svg(const Agreement& a);
+// Kavrel minus human against their mean, with the bias and its 95 % limits.
+std::string bland_altman_svg(const Agreement& a);
