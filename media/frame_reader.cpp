@@ -263,13 +263,15 @@ double FrameReader::length_seconds() {
   if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) return st->duration * av_q2d(st->time_base);
   if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
     return fmt_->duration / static_cast<double>(AV_TIME_BASE);
-  // The container does not say: the end of the last frame.
-  std::int64_t end = first_pts_;
+  // The container does not say: the end of the last frame. Packets
+  // without times follow the one before.
+  std::int64_t end = first_pts_, next = first_pts_;
   AVPacket* pkt = pkt_.get();
   while (read_packet(pkt) == 0) {
-    const std::int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-    if (pts == AV_NOPTS_VALUE) continue;
-    end = std::max(end, pts + (pkt->duration > 0 ? pkt->duration : frame_step_));
+    std::int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (pts == AV_NOPTS_VALUE) pts = next;
+    next = pts + (pkt->duration > 0 ? pkt->duration : frame_step_);
+    end = std::max(end, next);
   }
   av_packet_unref(pkt);
   reopen();

@@ -10,6 +10,7 @@
 
 #include "app/platform.h"
 #include "commands/play.h"
+#include "tests/broken_videos.h"
 #include "ui/callbacks.h"
 
 namespace {
@@ -79,6 +80,29 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
     EXPECT_EQ(read_file(cli / f), window) << f;
   }
   platform::change_dir(start_dir_);  // out of the folder before it goes
+}
+
+TEST_F(Commands, BrokenVideosAreNamedAndTheNextOneOpens) {
+  TempDir broken;
+  for (const BrokenVideo& b : make_broken_videos(broken)) {
+    SCOPED_TRACE(b.name);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    gui::press(on_open_file, broken / b.name);
+    on_step_forward(nullptr, nullptr);
+    press_record();
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (b.expect == BrokenVideo::fails) {
+      EXPECT_NE(err.find(b.name + ": "), std::string::npos) << err;
+    }
+    EXPECT_EQ(ui->record_toggle->value(), 0);
+    gui::press(on_open_file, broken / "good.avi");
+    ui->video_time->value(3.0);
+    on_video_time(nullptr, nullptr);
+    EXPECT_EQ(read_frame_code(media->current, media->width), 30);
+  }
+  platform::change_dir(start_dir_);
 }
 
 TEST_F(Commands, RecordWithoutTwoMinutesAheadDoesNothing) {

@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <csignal>
+
+#include "tests/broken_videos.h"
 #include "tests/fixtures.h"
 
 namespace {
@@ -134,6 +139,51 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   const Outcome p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.out, work / "a.avi_MI.svg\n");
+}
+
+TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
+  TempDir broken, out;
+  std::string inputs;
+  for (const BrokenVideo& b : make_broken_videos(broken)) inputs += " '" + broken / b.name + "'";
+  const Outcome r = score("record --r 20 --out '" + out.path() + "'" + inputs + " '" + *dir_ / "a.avi'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(broken / "folder.avi,-1,0,0,cannot open video: cannot open: Is a directory"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(broken / "cut50.avi,-1,0,0,\"too short: 30 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(*dir_ / "a.avi,"), std::string::npos);
+  EXPECT_TRUE(exists(out / "a.avi_MI.txt")) << "the good video is scored";
+}
+
+TEST_F(ScoreCli, AKilledRecordingKeepsEverySampleTakenWhole) {
+  TempDir out;
+  // Frames large enough that the recording takes a few seconds.
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=10 -frames:v 3650 -c:v mpeg4 "
+                  "-q:v 8 '" + out / "big.avi'"));
+  const std::string mi = out / "big.avi_MI.txt";
+  // Its own process group, so the kill reaches the worker too.
+  ASSERT_TRUE(run("setsid " + std::string(KAVREL_SCORE) + " record --jobs 1 '" + out / "big.avi' > /dev/null 2>&1 & "
+                  "echo $! > '" + out / "pid'"));
+  const std::string pid = read_file(out / "pid").substr(0, read_file(out / "pid").find('\n'));
+  std::string text;
+  for (int i = 0; i < 400 && std::count(text.begin(), text.end(), '\n') < 300; ++i) {
+    usleep(5000);
+    text = read_file(mi);
+  }
+  ASSERT_EQ(::kill(-std::stoi(pid), SIGKILL), 0);
+  usleep(100000);
+  text = read_file(mi);
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  EXPECT_GE(lines, 300);
+  EXPECT_LT(lines, 2402) << "killed half-way";
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line is whole";
+  std::size_t at = text.find("\r\n") + 2;  // past the header
+  for (int counter = 0; at < text.size(); ++counter) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+    EXPECT_EQ(line.substr(0, line.find('\t')), std::to_string(counter));
+    at = end + 2;
+  }
 }
 
 }  // namespace
