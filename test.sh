@@ -24,3 +24,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 run_tests build-asan
+
+# The fuzz targets, each over its seeds once (bench/fuzz.sh runs them for longer).
+KAVREL_BUILD_DIR=build-fuzz KAVREL_FUZZ=1 bash scripts/setup.sh
+run_tests build-fuzz

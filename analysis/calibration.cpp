@@ -91,7 +91,7 @@ double human_total(const CalibrationVideo& video) {
 
 Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
   Agreement a;
-  long bins = 0, agreeing = 0, both_immobile = 0, kavrel_immobile = 0, human_immobile = 0;
+  long bins = 0, agreeing = 0, kavrel_immobile = 0, human_immobile = 0;
   double sum_abs = 0;
   for (const CalibrationVideo& v : videos) {
     VideoAgreement va;
@@ -104,7 +104,6 @@ Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
       if (auto verdict = rule.take(s.index, s.mi)) {
         const bool human = vb.at(b++).human_immobile;
         va.bins_agreeing += verdict->immobile == human;
-        both_immobile += verdict->immobile && human;
         kavrel_immobile += verdict->immobile;
         human_immobile += human;
       }

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-dev libswscale-dev
-          libavutil-dev libgtest-dev ffmpeg xvfb xauth xdotool)
+          libavutil-dev libgtest-dev ffmpeg xvfb xauth xdotool clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -21,5 +21,7 @@ build_dir=${KAVREL_BUILD_DIR:-build}
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 [ -n "${CI:-}" ] && options+=(-DKAVREL_WERROR=ON)
 [ -n "${KAVREL_SANITIZE:-}" ] && options+=(-DKAVREL_SANITIZE=ON)
-cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
+compiler=()
+[ -n "${KAVREL_FUZZ:-}" ] && options+=(-DKAVREL_FUZZ=ON) && compiler=(env CXX=clang++)
+"${compiler[@]}" cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"

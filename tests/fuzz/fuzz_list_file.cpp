@@ -1,0 +1,41 @@
+// Any bytes as a batch list: every entry handed over whole, one result line each.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "commands/batch.h"
+
+namespace {
+// Works in a scratch folder of its own, as the batch writes beside the list.
+const std::string& scratch() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/kavrel-fuzz-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made || chdir(made) != 0) std::abort();
+    return std::string(made);
+  }();
+  return dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  scratch();
+  std::FILE* f = std::fopen("list.txt", "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  std::size_t entries = 0, bytes = 0;
+  std::string error;
+  batch_process_list("list.txt", [&](const std::string& entry) {
+    if (entry.empty() || entry.find_first_of(" \t\r\n") != std::string::npos) __builtin_trap();
+    ++entries;
+    bytes += entry.size();
+    return -1;
+  }, error);
+  if (bytes > size) __builtin_trap();
+  (void)entries;
+  return 0;
+}

@@ -1,0 +1,19 @@
+// Any bytes as a movement index file: read back and scored, as re-scoring does.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "analysis/immobility_rule.h"
+#include "commands/movement_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  if (!f) return 0;
+  std::vector<MovementSample> samples;
+  read_movement_samples(f, samples);
+  std::fclose(f);
+  ImmobilityRule rule(6, 2.5);
+  for (const MovementSample& s : samples) rule.take(s.index, s.mi);
+  if (rule.total() < 0 || rule.total() % 5 != 0) __builtin_trap();
+  return 0;
+}
