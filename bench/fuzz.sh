@@ -8,14 +8,16 @@ seconds=${1:-600}
 CXX=clang++ cmake -S . -B build-fuzz -DKAVREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 bash tests/fuzz/make_video_seeds.sh build-fuzz/tests/fuzz/seeds/video
-declare -A seeds=([movement_file]=tests/fuzz/seeds/movement [list_file]=tests/fuzz/seeds/list
-                  [video]=build-fuzz/tests/fuzz/seeds/video)
-for target in movement_file list_file video; do
-  corpus=build-fuzz/corpus/$target
-  mkdir -p "$corpus" build-fuzz/crashes
+# Absolute paths: a target may change its working directory.
+top=$PWD
+declare -A seeds=([movement_file]=$top/tests/fuzz/seeds/movement [list_file]=$top/tests/fuzz/seeds/list
+                  [video]=$top/build-fuzz/tests/fuzz/seeds/video)
+for target in ${KAVREL_FUZZ_TARGETS:-movement_file list_file video}; do
+  corpus=$top/build-fuzz/corpus/$target
+  mkdir -p "$corpus" "$top/build-fuzz/crashes"
   echo "== $target for ${seconds}s"
   build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix=build-fuzz/crashes/$target- "$corpus" "${seeds[$target]}" 2>&1 | tail -n 3
+    -artifact_prefix="$top/build-fuzz/crashes/$target-" "$corpus" "${seeds[$target]}" 2>&1 | tail -n 3 || true
   echo "corpus: $(ls "$corpus" | wc -l) inputs"
 done
-echo "crashes: $(ls build-fuzz/crashes | wc -l)"
+echo "crashes: $(ls "$top/build-fuzz/crashes" | wc -l)"
