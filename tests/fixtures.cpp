@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 TempDir::TempDir() {
   char tmpl[] = "/tmp/kavrel-test-XXXXXX";
@@ -58,6 +59,11 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
 }
 
 void write_file(const std::string& path, const std::string& content) {

@@ -37,4 +37,5 @@ int read_frame_code(const std::vector<std::uint8_t>& rgb, int width);
 // Runs a shell command; true when it exits 0.
 bool run(const std::string& command);
 std::string read_file(const std::string& path);
+bool exists(const std::string& path);
 void write_file(const std::string& path, const std::string& content);

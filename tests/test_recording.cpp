@@ -31,11 +31,6 @@ std::string immobility_file(const std::vector<int>& verdicts) {
   return s + "\r\nIm. Time\t" + std::to_string(total) + "\r\n";
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 class Recording : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -25,11 +25,6 @@ Outcome score(const std::string& args) {
   return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(tmp / "out")};
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 class ScoreCli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
