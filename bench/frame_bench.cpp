@@ -2,6 +2,7 @@
 // the same stretch, measured in one run on the same machine.
 //   build/bench/frame_bench            all codecs
 //   build/bench/frame_bench mjpeg      those whose name holds "mjpeg"
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -43,9 +44,13 @@ int main(int argc, char** argv) {
   std::printf("%-10s %10s %10s %8s %14s\n", "codec", "ffmpeg s", "grabs s", "ratio", "seek-each ratio");
   for (const BenchVideo& v : bench_videos()) {
     if (!only.empty() && v.codec.find(only) == std::string::npos && v.path.find(only) == std::string::npos) continue;
-    const double reference =
-        time_command("ffmpeg -loglevel error -threads 0 -ss 120 -t 240 -i '" + v.path + "' -f null - ");
-    const double grabs = time_recording_pattern(v.path);
+    // The best of three, taken in turns: the machine is shared.
+    double reference = 1e9, grabs = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      reference = std::min(reference, time_command("ffmpeg -loglevel error -threads 0 -ss 120 -t 240 -i '" + v.path +
+                                                    "' -f null - "));
+      grabs = std::min(grabs, time_recording_pattern(v.path));
+    }
     const double naive = time_seek_every_frame(v.path, 20);
     std::printf("%-10s %10.2f %10.2f %8.2f %14.1f\n", v.codec.c_str(), reference, grabs, grabs / reference,
                 naive / reference);

@@ -64,7 +64,11 @@ int FrameReader::select(int index) {
   if (r < 0) return fail(r, "bad codec parameters");
   const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
   intra_only_ = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
-  ctx->thread_count = decoder_threads;
+  // Our own thread already decodes ahead while a frame is used; FFmpeg's
+  // threads on top pay only for the heavy decoders (measured on 2 cores).
+  const bool heavy = dec->id == AV_CODEC_ID_H264 || dec->id == AV_CODEC_ID_HEVC || dec->id == AV_CODEC_ID_VP9 ||
+                     dec->id == AV_CODEC_ID_AV1;
+  ctx->thread_count = decoder_threads > 0 ? decoder_threads : heavy ? 0 : 1;
   // Frame threading delays output by a frame per thread; skipping packets
   // needs each packet's frame at once, so intra-only streams use slices.
   ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);
@@ -169,6 +173,7 @@ void FrameReader::promote() {
   cur_pts_ = next_pts_;
   have_cur_ = true;
   have_next_ = false;
+  ++serial_;
 }
 
 int FrameReader::decode_current_packet() {

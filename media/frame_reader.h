@@ -6,8 +6,8 @@
 
 #include "media/av_handles.h"
 
-// Threads each decoder may use; 0: as many as there are cores. Several
-// videos decoded at once do better with one each.
+// Threads each decoder may use; 0: chosen by codec. Several videos decoded
+// at once do better with one each.
 extern int decoder_threads;
 
 class FrameReader {
@@ -29,6 +29,8 @@ class FrameReader {
   // earlier times, the last frame for later ones.
   int seek_to(std::int64_t ticks);
   const AVFrame* frame() const { return cur_frame_.get(); }
+  // Changes whenever frame() becomes another frame.
+  std::uint64_t serial() const { return serial_; }
 
   const std::string& error() const { return error_; }
 
@@ -68,5 +70,6 @@ class FrameReader {
   bool draining_ = false;
   bool at_end_ = false;
   bool from_start_ = false;  // nothing skipped since the file's beginning
-  bool untimed_ = false;     // frames carry no times: seeking cannot place them
+  bool untimed_ = false;
+  std::uint64_t serial_ = 0;     // frames carry no times: seeking cannot place them
 };

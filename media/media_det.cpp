@@ -135,6 +135,31 @@ SwsContext* MediaDet::scaler_for(const AVFrame* f, int width, int height) {
   return scaler_.get();
 }
 
+// The reader's frame, scaled to width x height, into bgr_.
+int MediaDet::convert(int width, int height) {
+  converted_ = 0;
+  if (width <= 0 || height <= 0) return AVERROR(EINVAL);
+  const AVFrame* f = reader_.frame();
+  SwsContext* s = scaler_for(f, width, height);
+  if (!s) return fail(AVERROR(EINVAL), "cannot convert this pixel format");
+  if (!bgr_ || bgr_->width != width || bgr_->height != height) {
+    bgr_.reset(av_frame_alloc());
+    if (!bgr_) return fail(AVERROR(ENOMEM), "cannot allocate");
+    bgr_->format = AV_PIX_FMT_BGR24;
+    bgr_->width = width;
+    bgr_->height = height;
+    const int r = av_frame_get_buffer(bgr_.get(), 0);
+    if (r < 0) {
+      bgr_.reset();
+      return fail(r, "cannot allocate");
+    }
+  }
+  if (sws_scale(s, f->data, f->linesize, 0, f->height, bgr_->data, bgr_->linesize) <= 0)
+    return fail(AVERROR(EINVAL), "cannot convert frame");
+  converted_ = reader_.serial();
+  return 0;
+}
+
 int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height) {
   if (!stream() || !reader_.selected()) return fail(AVERROR_STREAM_NOT_FOUND, "no video stream selected");
   if (width <= 0 || height <= 0) return fail(AVERROR(EINVAL), "bad bitmap size");
@@ -152,9 +177,8 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   ahead_.wait();
   int r = reader_.seek_to(at);
   if (r < 0) return fail(r, "cannot fetch frame at " + std::to_string(t) + " s");
-  const AVFrame* f = reader_.frame();
-  SwsContext* s = scaler_for(f, static_cast<int>(width), static_cast<int>(height));
-  if (!s) return fail(AVERROR(EINVAL), "cannot convert this pixel format");
+  if (converted_ != reader_.serial() || bgr_->width != width || bgr_->height != height)
+    if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;
 
   unsigned char* h = buffer;
   std::memset(h, 0, kBitmapHeaderBytes);
@@ -168,19 +192,6 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   h[14] = 24;  // bits per pixel
   put32(20, static_cast<std::uint32_t>(row * height));
 
-  if (!bgr_ || bgr_->width != width || bgr_->height != height) {
-    bgr_.reset(av_frame_alloc());
-    if (!bgr_) return fail(AVERROR(ENOMEM), "cannot allocate");
-    bgr_->format = AV_PIX_FMT_BGR24;
-    bgr_->width = static_cast<int>(width);
-    bgr_->height = static_cast<int>(height);
-    if ((r = av_frame_get_buffer(bgr_.get(), 0)) < 0) {
-      bgr_.reset();
-      return fail(r, "cannot allocate");
-    }
-  }
-  if (sws_scale(s, f->data, f->linesize, 0, f->height, bgr_->data, bgr_->linesize) <= 0)
-    return fail(AVERROR(EINVAL), "cannot convert frame");
   // Bottom-up rows of exactly width * 3 bytes.
   unsigned char* out = buffer + kBitmapHeaderBytes;
   for (long y = height - 1; y >= 0; --y, out += row) std::memcpy(out, bgr_->data[0] + y * bgr_->linesize[0], row);

@@ -42,11 +42,16 @@ class MediaDet {
   int fail(int code, const std::string& what);
   AVStream* stream() const;
   SwsContext* scaler_for(const AVFrame* f, int width, int height);
+  int convert(int width, int height);
 
   FrameReader reader_;
-  // Steps forward by the last step after every fetch, ahead of the next request.
-  Prefetcher ahead_{[this](std::int64_t ticks) { reader_.seek_to(ticks); }};
+  // Steps forward by the last step after every fetch, ahead of the next
+  // request, and converts that frame too.
+  Prefetcher ahead_{[this](std::int64_t ticks) {
+    if (reader_.seek_to(ticks) >= 0) convert(bgr_ ? bgr_->width : 0, bgr_ ? bgr_->height : 0);
+  }};
   std::int64_t last_ticks_ = -1;
+  std::uint64_t converted_ = 0;  // the reader's serial of the frame in bgr_; 0: none
   ScalerPtr scaler_;
   FramePtr bgr_;  // the scaler's own output: it may write past a row's end
   int scaler_key_[5] = {0, 0, -1, 0, 0};  // source w, h, format; target w, h
