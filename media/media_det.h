@@ -23,6 +23,12 @@ struct StreamMediaType {
 
 class MediaDet {
  public:
+  MediaDet() = default;
+  MediaDet(const MediaDet&) = delete;
+  MediaDet& operator=(const MediaDet&) = delete;
+  // The decode-ahead job uses the members declared after it: it ends first.
+  ~MediaDet() { ahead_.wait(); }
+
   int put_Filename(const char* name);
   int get_OutputStreams(long* count);
   int put_CurrentStream(long index);
