@@ -40,6 +40,7 @@ class Viewer : public GuiTest {
   }
   void show() {
     ui->main_window->show();
+    ui->main_window->wait_for_expose();  // mapped and drawn once before we draw again
     ui->video_box->redraw();
     Fl::flush();
     Fl::check();
