@@ -14,24 +14,34 @@ std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets) {
   return spans;
 }
 
+namespace {
 // Runs over whole rows of bytes, so that the compiler can do many at once.
-double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
-                        const std::vector<Span>& spans, std::int32_t pixels) {
-  if (pixels <= 0) return std::numeric_limits<double>::quiet_NaN();
+template <bool kKeepDifference>
+std::uint64_t sum_changes(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
+                          const std::vector<Span>& spans) {
   std::uint64_t sum = 0;  // exact: at most 255 * 3 per pixel
   for (const Span& s : spans) {
     const std::uint8_t* __restrict cur = current + s.offset;
     std::uint8_t* __restrict prev = previous + s.offset;
-    std::uint8_t* __restrict diff = difference + s.offset;
+    std::uint8_t* __restrict diff = kKeepDifference ? difference + s.offset : nullptr;
     std::uint32_t row = 0;
     for (std::int32_t i = 0; i < s.bytes; ++i) {
       const std::uint8_t a = cur[i], b = prev[i];
       const std::uint8_t d = static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b));
-      diff[i] = d;
+      if (kKeepDifference) diff[i] = d;
       row += d;
       prev[i] = a;
     }
     sum += row;
   }
+  return sum;
+}
+}  // namespace
+
+double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
+                        const std::vector<Span>& spans, std::int32_t pixels) {
+  if (pixels <= 0) return std::numeric_limits<double>::quiet_NaN();
+  const std::uint64_t sum = difference ? sum_changes<true>(current, previous, difference, spans)
+                                       : sum_changes<false>(current, previous, nullptr, spans);
   return (static_cast<double>(sum) / pixels) / 3;
 }

@@ -14,7 +14,8 @@ std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets);
 
 // Mean absolute change per colour channel over the region between
 // `current` and `previous`; writes the change into `difference` and copies
-// the region's bytes of `current` into `previous`. `pixels` is the number
+// the region's bytes of `current` into `previous` (`difference` may be
+// null when the difference image is not wanted). `pixels` is the number
 // of pixels the spans cover. An empty region has no index: the result is
 // not a number.
 double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,

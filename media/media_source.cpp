@@ -43,7 +43,6 @@ void add_region(MediaSource& m, const Circle& circle) {
   r.spans = spans_of(region.offsets);
   r.count = static_cast<std::int32_t>(region.pixels.size());
   r.previous.assign(m.frame_bytes, 0);
-  m.scratch.assign(m.frame_bytes, 0);
   m.extra_regions.push_back(std::move(r));
 }
 
@@ -112,5 +111,5 @@ void grab_frame(MediaSource& m, double t) {
   m.movement_index =
       measure_movement(m.current.data(), m.previous.data(), m.difference.data(), m.region_spans, m.region_count);
   for (MediaSource::ExtraRegion& r : m.extra_regions)
-    r.movement_index = measure_movement(m.current.data(), r.previous.data(), m.scratch.data(), r.spans, r.count);
+    r.movement_index = measure_movement(m.current.data(), r.previous.data(), nullptr, r.spans, r.count);
 }

@@ -42,8 +42,7 @@ struct MediaSource {
     std::vector<std::uint8_t> previous;
     double movement_index = 0.0;
   };
-  std::vector<ExtraRegion> extra_regions;
-  std::vector<std::uint8_t> scratch;  // their difference images, not kept
+  std::vector<ExtraRegion> extra_regions;  // no difference image of their own
 };
 
 // Opens `name` (relative to the working directory) and, when every step
