@@ -227,6 +227,11 @@ int FrameReader::seek_to(std::int64_t ticks) {
     int r = restart_at(ticks, backoff);
     if (r < 0) return r;
   }
+  // Seek again further before the wanted time, twice as far each time.
+  auto back_off = [&] {
+    backoff = std::max<std::int64_t>(2 * backoff, kSecond);
+    return restart_at(ticks, backoff);
+  };
   for (;;) {
     if (!have_next_) {
       int r = fetch_next();
@@ -239,9 +244,7 @@ int FrameReader::seek_to(std::int64_t ticks) {
     if (next_pts_ == AV_NOPTS_VALUE) {
       // Landed where frames carry no time: go back until they do, or to the start.
       have_next_ = false;
-      backoff = std::max<std::int64_t>(2 * backoff, kSecond);
-      int r = restart_at(ticks, backoff);
-      if (r < 0) return r;
+      if (int r = back_off(); r < 0) return r;
       continue;
     }
     if (shown_by(next_pts_, ticks)) {
@@ -254,9 +257,7 @@ int FrameReader::seek_to(std::int64_t ticks) {
       promote();  // nothing lies before the first frame
       break;
     }
-    backoff = std::max<std::int64_t>(2 * backoff, kSecond);
-    int r = restart_at(ticks, backoff);
-    if (r < 0) return r;
+    if (int r = back_off(); r < 0) return r;
   }
   if (!have_cur_) return fail(AVERROR_INVALIDDATA, "no frame at this time");
   return decode_current_packet();

@@ -10,13 +10,9 @@
 #include "commands/movement_file.h"
 #include "commands/result_file.h"
 #include "commands/svg_plot.h"
+#include "tools/paths.h"
 
 namespace {
-
-std::string folder_of(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-}
 
 bool write_svg(const std::string& path, const std::string& svg) {
   ResultFile f;

@@ -6,23 +6,13 @@
 
 #include "commands/recording.h"
 #include "media/media_source.h"
-
-namespace {
-
-// The folder and the bare name of a path.
-std::pair<std::string, std::string> split(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
-  if (cut == std::string::npos) return {".", path};
-  return {cut == 0 ? "/" : path.substr(0, cut), path.substr(cut + 1)};
-}
-
-}  // namespace
+#include "tools/paths.h"
 
 std::vector<ScoreLine> score_video(const std::string& video, const ScoreOptions& o,
                                    const std::function<void(int)>& progress) {
   const std::vector<Circle> circles = o.circles.empty() ? std::vector<Circle>{o.circle} : o.circles;
-  const auto [dir, name] = split(video);
-  const std::string out = o.out_dir.empty() ? dir : o.out_dir;
+  const std::string name = file_name_of(video);
+  const std::string out = o.out_dir.empty() ? folder_of(video) : o.out_dir;
   std::vector<ScoreLine> lines(circles.size());
   for (std::size_t k = 0; k < circles.size(); ++k)
     lines[k].file = circles.size() == 1 ? video : video + "#c" + std::to_string(k + 1);
