@@ -16,8 +16,10 @@ run_tests() {
   fi
 }
 
+export KAVREL_TESTS=1
 bash scripts/setup.sh
 run_tests build
+bash tests/package_check.sh build build-cli
 
 KAVREL_BUILD_DIR=build-asan KAVREL_SANITIZE=1 bash scripts/setup.sh
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

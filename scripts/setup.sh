@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs what Kavrel needs (only what is missing) and builds it into build/.
+# KAVREL_TESTS=1 also installs and builds what the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-dev libswscale-dev
-          libavutil-dev libgtest-dev ffmpeg xvfb xauth xdotool clang libclang-rt-14-dev)
+# To build and run the window and the command-line tool.
+packages=(g++ cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+# To run the tests: the encoders that make test videos, a virtual display, the fuzzers,
+# and dpkg-dev for the package check.
+[ -n "${KAVREL_TESTS:-}" ] &&
+  packages+=(libgtest-dev ffmpeg xvfb xauth xdotool clang libclang-rt-14-dev dpkg-dev file)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -19,6 +25,7 @@ fi
 
 build_dir=${KAVREL_BUILD_DIR:-build}
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ -n "${KAVREL_TESTS:-}" ]; then options+=(-DBUILD_TESTING=ON); else options+=(-DBUILD_TESTING=OFF); fi
 [ -n "${CI:-}" ] && options+=(-DKAVREL_WERROR=ON)
 [ -n "${KAVREL_SANITIZE:-}" ] && options+=(-DKAVREL_SANITIZE=ON)
 compiler=()

@@ -1,4 +1,5 @@
 // Opening files of every kind, and what the video source keeps when one fails.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -204,6 +205,11 @@ INSTANTIATE_TEST_SUITE_P(SharedData, RealFootage,
                          ::testing::Values(Footage{"mouse_context_cram.avi", 320, 240, 73.2},
                                            Footage{"mouse_cable_mpeg4_mp3.avi", 500, 281, 10.0},
                                            Footage{"empty_arena_wmv3.wmv", 320, 240, 9.9}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
