@@ -1,26 +1,89 @@
 #include "commands/batch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "app/paths.h"
+#include "app/platform.h"
 #include "commands/result_file.h"
-#include "commands/tokens.h"
 
-bool batch_process_list(const std::string& list, const std::function<int(const std::string&)>& process,
-                        std::string& error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(list.c_str(), "rb"), &std::fclose);
-  // Opened before any entry moves the working directory.
-  ResultFile out;
-  out.open(kBatchOutput);
-  if (in) {
-    TokenReader entries(in.get());
-    for (std::string entry = entries.next(); !entry.empty(); entry = entries.next()) {
-      const int result = process(entry);
-      out.line(entry + '\t' + std::to_string(result));
-    }
+namespace {
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entries of one line: the whole line when it names a file, its words otherwise.
+void entries_of(const std::string& line, const std::string& folder, std::vector<std::string>& out) {
+  const char* space = " \t\r\n\v\f";
+  const std::size_t first = line.find_first_not_of(space);
+  if (first == std::string::npos) return;
+  const std::string whole = line.substr(first, line.find_last_not_of(space) - first + 1);
+  if (whole.find_first_of(space) != std::string::npos && is_regular_file(resolve_from(folder, whole))) {
+    out.push_back(whole);
+    return;
   }
+  for (std::size_t at = first; at < line.size();) {
+    const std::size_t end = std::min(line.find_first_of(space, at), line.size());
+    out.push_back(line.substr(at, end - at));
+    at = line.find_first_not_of(space, end);
+  }
+}
+
+}  // namespace
+
+bool batch_process_list(const std::string& list, const std::string& output,
+                        const std::function<int(const std::string&, const std::string&)>& process,
+                        std::string& error) {
+  error.clear();
+  // Without blocking: a FIFO would wait for a writer forever.
+  const int fd = ::open(list.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = list + ": cannot open list: " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(::fdopen(fd, "rb"), &std::fclose);
+  if (!in) {
+    ::close(fd);
+    error = list + ": cannot open list: " + std::strerror(errno);
+    return false;
+  }
+  // Entries are found from the list's folder, whatever the working directory becomes.
+  std::string folder = folder_of(list);
+  if (folder.empty() || folder[0] != '/') folder = resolve_from(platform::current_dir(), folder);
+  const std::string out_path = resolve_from(platform::current_dir(), output);
+
+  std::vector<std::string> entries;
+  std::string line;
+  for (int c; (c = std::fgetc(in.get())) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c == 0 ? ' ' : c));
+      continue;
+    }
+    entries_of(line, folder, entries);
+    line.clear();
+  }
+  entries_of(line, folder, entries);
   in.reset();
-  out.close();
+
+  ResultFile out;
+  out.open(out_path);
+  for (const std::string& entry : entries) {
+    const int result = process(entry, resolve_from(folder, entry));
+    out.line(entry + '\t' + std::to_string(result));
+  }
+  out.commit();
   error = out.error();
   return error.empty();
 }

@@ -4,10 +4,14 @@
 
 constexpr const char* kBatchOutput = "Immobility_Time.txt";
 
-// Reads the entries of `list` (white-space separated, any length), hands
-// each to `process` in order and writes "entry<TAB>result" per entry to
-// "Immobility_Time.txt" in the working directory as it is at the start.
-// Returns false, with the reason in `error`, when that file could not be
-// written; the entries are processed all the same.
-bool batch_process_list(const std::string& list, const std::function<int(const std::string& entry)>& process,
+// Reads the entries of the list file `list`, hands each to `process` in
+// order, and writes "entry<TAB>result" per entry to `output` (in place
+// only when whole). Entries are white-space separated, except that a line
+// naming an existing file whole is one entry (names with spaces). A
+// relative entry is found from the list's folder; `process` gets the entry
+// as written and that path. Returns false, with the reason in `error`,
+// when the list cannot be read (then nothing is written) or the output
+// cannot be written.
+bool batch_process_list(const std::string& list, const std::string& output,
+                        const std::function<int(const std::string& entry, const std::string& path)>& process,
                         std::string& error);

@@ -13,7 +13,10 @@ void batch_process() {
   if (!chosen) return;
   set_file_path(*app, chosen);
   std::string error;
-  if (!batch_process_list(app->name, [](const std::string& entry) { return app->process_movement_file(entry.c_str()); },
+  if (!batch_process_list(app->name, kBatchOutput,
+                          [](const std::string&, const std::string& path) {
+                            return app->process_movement_file(path.c_str());
+                          },
                           error))
     std::fprintf(stderr, "kavrel: %s\n", error.c_str());
 }

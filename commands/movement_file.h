@@ -6,10 +6,12 @@
 
 #include "analysis/sample.h"
 
-
-// Reads the records of a movement index file: the header's four tokens are
-// skipped, then every four tokens are a record, up to the first whose video
-// time is not above 0 (the end of the file counts so). False when the file
-// cannot be opened.
-bool read_movement_file(const std::string& path, std::vector<MovementSample>& samples);
-void read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples);
+// Reads the records of a movement index file: the header's four tokens,
+// then every four tokens are a record, up to the first whose video time is
+// not above 0 (the end of the file counts so). A file that is not one
+// Kavrel writes is refused, and the reason returned ("" when read): another
+// header, a record with a missing field or a field that is not a number,
+// indexes that do not count 0, 1, 2, ..., a negative time.
+std::string read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples);
+// The same from a path; only regular files are read.
+std::string read_movement_file(const std::string& path, std::vector<MovementSample>& samples);

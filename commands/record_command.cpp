@@ -42,10 +42,11 @@ void record() {
   };
   const RecordResult r = record_video(*media, app->position, app->step, app->name, std::string(),
                                       ui->movement_threshold->value(), ui->length_threshold->value(), hooks);
-  if (r.outcome == RecordOutcome::cannot_write)
-    complain("Recording not started: cannot create " + r.error);
-  else if (!r.error.empty())
-    complain("Recording results may be incomplete: " + r.error);
+  const std::string status = recording_status(r);
+  if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region)
+    complain("Recording not started: " + status);
+  else if (r.outcome == RecordOutcome::recorded && status.rfind("short", 0) != 0 && status != "ok")
+    complain("Recording results are not whole: " + status);  // a stop by the user is not a fault
   ui->record_toggle->value(0);
   recording = false;
 }

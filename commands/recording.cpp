@@ -8,21 +8,11 @@ std::string movement_file_name(const std::string& video_name) { return video_nam
 std::string immobility_file_name(const std::string& video_name) { return video_name + "_II.txt"; }
 
 bool RecordingFiles::open(const std::string& movement_name, const std::string& immobility_name) {
-  movement_name_ = movement_name;
-  immobility_name_ = immobility_name;
-  const bool ok = movement_.open_keeping(movement_name) && immobility_.open_keeping(immobility_name);
-  if (!ok) {
-    // Leave nothing behind that this attempt made.
-    const bool made_movement = movement_.is_open() && movement_.created();
-    const bool made_immobility = immobility_.is_open() && immobility_.created();
-    movement_.close();
-    immobility_.close();
-    if (made_movement) std::remove(movement_name.c_str());
-    if (made_immobility) std::remove(immobility_name.c_str());
+  if (!movement_.open(movement_name) || !immobility_.open(immobility_name)) {
+    movement_.discard();
+    immobility_.discard();
     return false;
   }
-  movement_.empty();
-  immobility_.empty();
   movement_.line("Index\tRecordTime\tVideoTime\tMI");
   immobility_.line("Index\tIm.I");
   return movement_.ok() && immobility_.ok();
@@ -37,31 +27,78 @@ void RecordingFiles::sample(int counter, double record_time, double video_time, 
 
 bool RecordingFiles::finish() {
   immobility_.write("\r\nIm. Time\t" + std::to_string(rule_.total()) + "\r\n");
-  const bool a = movement_.close();
-  const bool b = immobility_.close();
+  const bool a = movement_.finish();
+  const bool b = immobility_.finish();
+  return a && b;
+}
+
+bool RecordingFiles::commit() {
+  if (!movement_.ok() || !immobility_.ok()) {
+    movement_.discard();
+    immobility_.discard();
+    return false;
+  }
+  const bool a = movement_.commit();
+  const bool b = immobility_.commit();
   return a && b;
 }
 
 const std::string& RecordingFiles::error() const { return movement_.ok() ? immobility_.error() : movement_.error(); }
 
-int run_samples(MediaSource& m, double& position, const double& step, double length,
-                const std::function<bool()>& keep_going,
-                const std::function<void(int, double, double)>& on_sample) {
-  grab_frame(m, position - step);  // the previous frame of the first sample
+SampleRun run_samples(MediaSource& m, double& position, const double& step, double length,
+                      const std::function<bool()>& keep_going,
+                      const std::function<void(int, double, double, bool)>& on_sample) {
+  SampleRun run;
+  // The previous frame of the first sample.
+  bool previous_fetched = grab_frame(m, position - step) == Grab::ok;
   double record_time = 0.0;
   int counter = 0;
-  if (!(length > position)) return 0;
+  if (!(length > position)) return run;
   for (;;) {
     if (!(record_time < kRecordSpan)) break;
     if (!keep_going()) break;
-    grab_frame(m, position);
-    on_sample(counter, record_time, position);
+    const Grab got = grab_frame(m, position);
+    const bool measured = got == Grab::ok && previous_fetched;
+    if (got == Grab::past_last_frame)
+      ++run.past_last_frame;
+    else if (!measured)
+      ++run.unreadable;
+    if (got == Grab::ok) run.last_frame_time = position;
+    previous_fetched = got == Grab::ok;
+    on_sample(counter, record_time, position, measured);
     position = position + step;
     counter = counter + 1;
     record_time = step + record_time;
     if (!(length > position)) break;
   }
-  return counter;
+  run.samples = counter;
+  return run;
+}
+
+std::string recording_status(const RecordResult& r) {
+  char why[160];
+  switch (r.outcome) {
+    case RecordOutcome::not_enough_video: return "too short: less than 120 s of video after the start";
+    case RecordOutcome::empty_region: return "empty circle: no pixel of it lies in the frame";
+    case RecordOutcome::cannot_write: return "cannot write " + r.error;
+    case RecordOutcome::recorded: break;
+  }
+  if (!r.error.empty()) return "write failed: " + r.error;
+  const SampleRun& s = r.run;
+  if (s.past_last_frame > 0) {
+    if (s.last_frame_time < 0) return "damaged: no frame could be read";
+    std::snprintf(why, sizeof why, "damaged: frames end at %.1f s", s.last_frame_time);
+    return why;
+  }
+  if (s.unreadable > 0) {
+    std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
+    return why;
+  }
+  if (s.samples < kFullRecordingSamples) {
+    std::snprintf(why, sizeof why, "short: %d of %d samples", s.samples, kFullRecordingSamples);
+    return why;
+  }
+  return "ok";
 }
 
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
@@ -70,6 +107,10 @@ RecordResult record_video(MediaSource& m, double& position, const double& step, 
   RecordResult result;
   const double length = m.length;
   if (!m.detector || !(position + kRecordSkip < length)) return result;
+  if (m.region_count <= 0) {
+    result.outcome = RecordOutcome::empty_region;
+    return result;
+  }
   const std::string prefix = out_dir.empty() ? std::string() : out_dir + "/";
   RecordingFiles files(movement_threshold, length_threshold);
   if (!files.open(prefix + movement_file_name(video_name), prefix + immobility_file_name(video_name))) {
@@ -79,13 +120,13 @@ RecordResult record_video(MediaSource& m, double& position, const double& step, 
   }
   position = position + kRecordSkip;
   result.outcome = RecordOutcome::recorded;
-  result.samples = run_samples(m, position, step, length, hooks.keep_going,
-                               [&](int counter, double record_time, double pos) {
-                                 files.sample(counter, record_time, pos, m.movement_index);
-                                 if (hooks.after_sample) hooks.after_sample(pos, record_time, files.total());
-                               });
+  result.run = run_samples(m, position, step, length, hooks.keep_going,
+                           [&](int counter, double record_time, double pos, bool measured) {
+                             files.sample(counter, record_time, pos, measured ? m.movement_index : kNotMeasured);
+                             if (hooks.after_sample) hooks.after_sample(pos, record_time, files.total());
+                           });
   result.total = files.total();
   result.bins = files.verdicts();
-  if (!files.finish()) result.error = files.error();
+  if (!files.finish() || !files.commit()) result.error = files.error();
   return result;
 }

@@ -2,24 +2,23 @@
 #include <cstdio>
 #include <string>
 
-// A result file written line by line. Every line is flushed as it is
-// written, so a process that dies keeps what was written before; every
-// failure (create, write, close) is kept, and the first one is the error.
+// A result file written line by line under a temporary name beside its own
+// ("<name>.part"), renamed into place only by commit(): until then an
+// earlier file of that name stays as it was, and a run that dies leaves
+// only its ".part". Every line is flushed as it is written, so that file
+// keeps every line written before. The ".part" is locked while open: a
+// second run that wants the same result is refused instead of mixing its
+// lines in. Every failure is kept, and the first one is the error.
 class ResultFile {
  public:
   ResultFile() = default;
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
-  ~ResultFile() { close(); }
+  ~ResultFile() { discard(); }
 
-  // Creates the file, or empties it when it exists.
+  // Starts writing `name`; false (with error()) when its temporary file
+  // cannot be made or another run holds it.
   bool open(const std::string& name);
-  // Creates the file when missing, keeping what an existing one holds.
-  bool open_keeping(const std::string& name);
-  // Empties the open file.
-  void empty();
-  // Whether open_keeping made a new file.
-  bool created() const { return created_; }
   bool is_open() const { return file_ != nullptr; }
 
   // Writes `text` and a CR LF line end.
@@ -27,17 +26,27 @@ class ResultFile {
   // Writes `text` as it is, with no line end.
   void write(const std::string& text);
 
-  // Closes the file; false when anything failed since open.
-  bool close();
+  // Flushes to disk; false when anything failed since open. The file
+  // stays open and locked until commit() or discard().
+  bool finish();
+  // Finishes, renames the temporary file to the name (replacing a file or
+  // a link of that name) and closes; false when anything failed, and then
+  // nothing is renamed.
+  bool commit();
+  // Closes and removes the temporary file; the named file stays as it was.
+  void discard();
+
   bool ok() const { return error_.empty(); }
   // "name: reason" of the first failure, or empty.
   const std::string& error() const { return error_; }
 
+  static std::string temporary_name(const std::string& name) { return name + ".part"; }
+
  private:
-  void failed();
+  void failed(const std::string& name);
+  void close();
 
   std::FILE* file_ = nullptr;
   std::string name_;
   std::string error_;
-  bool created_ = false;
 };

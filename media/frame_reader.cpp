@@ -1,7 +1,11 @@
 #include "media/frame_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "media/av_error.h"
 
@@ -18,6 +22,10 @@ constexpr std::int64_t kSecond = 10000000;
 constexpr std::int64_t kShortJump = 2 * kSecond;
 // Without a keyframe index, decode through jumps up to this.
 constexpr std::int64_t kBlindJump = 10 * kSecond;
+constexpr int kReadErrorsInARow = 1000;
+// Larger than any lab camera's frame (8K is 7680 x 4320).
+constexpr int kMaxFrameSide = 8192;
+constexpr std::int64_t kMaxFramePixels = std::int64_t{8192} * 8192;
 }  // namespace
 
 int FrameReader::fail(int code, const std::string& what) {
@@ -31,12 +39,24 @@ int FrameReader::open(const std::string& filename) {
   fmt_.reset();
   codec_.reset();
   index_ = -1;
+  // Only regular files: a FIFO or a device would never end.
+  struct stat st;
+  if (::stat(filename.c_str(), &st) != 0) return fail(AVERROR(errno), "cannot open");
+  if (S_ISDIR(st.st_mode)) return fail(AVERROR(EISDIR), "cannot open");
+  if (!S_ISREG(st.st_mode)) return fail(AVERROR(EINVAL), "cannot open: not a regular file");
   AVFormatContext* raw = nullptr;
   int r = avformat_open_input(&raw, filename.c_str(), nullptr, nullptr);
   if (r < 0) return fail(r, "cannot open");
   fmt_.reset(raw);
-  r = avformat_find_stream_info(fmt_.get(), nullptr);
+  // A header may claim any frame size: refuse the unreal ones before any
+  // decoder allocates for them, here and while probing the streams.
+  if (int r2 = check_frame_sizes(); r2 < 0) return r2;
+  std::vector<AVDictionary*> limits(fmt_->nb_streams, nullptr);
+  for (AVDictionary*& d : limits) av_dict_set_int(&d, "max_pixels", kMaxFramePixels, 0);
+  r = avformat_find_stream_info(fmt_.get(), limits.data());
+  for (AVDictionary*& d : limits) av_dict_free(&d);
   if (r < 0) return fail(r, "cannot read stream information");
+  if (int r2 = check_frame_sizes(); r2 < 0) return r2;
   if (!pkt_) {
     pkt_.reset(av_packet_alloc());
     cur_pkt_.reset(av_packet_alloc());
@@ -47,6 +67,35 @@ int FrameReader::open(const std::string& filename) {
       return fail(AVERROR(ENOMEM), "cannot allocate");
   }
   return 0;
+}
+
+int FrameReader::check_frame_sizes() {
+  for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+    const AVCodecParameters* p = fmt_->streams[i]->codecpar;
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO &&
+        (p->width > kMaxFrameSide || p->height > kMaxFrameSide ||
+         static_cast<std::int64_t>(p->width) * p->height > kMaxFramePixels)) {
+      const std::string size = std::to_string(p->width) + "x" + std::to_string(p->height);
+      fmt_.reset();
+      return fail(AVERROR_INVALIDDATA, "frame size " + size + " is larger than a camera makes");
+    }
+  }
+  return 0;
+}
+
+int FrameReader::best_video_stream() const {
+  if (!fmt_) return AVERROR_STREAM_NOT_FOUND;
+  // A cover picture or a single still is not the recording.
+  auto usable = [&](int i) {
+    const AVStream* st = fmt_->streams[i];
+    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           st->nb_frames != 1;
+  };
+  const int best = av_find_best_stream(fmt_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (best >= 0 && usable(best)) return best;
+  for (int i = 0; i < static_cast<int>(fmt_->nb_streams); ++i)
+    if (usable(i)) return i;
+  return best;  // only stills: better one than none
 }
 
 int FrameReader::select(int index) {
@@ -84,6 +133,7 @@ int FrameReader::select(int index) {
 
   // Time 0 is the first frame as decoded, whatever the container says.
   have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
+  read_errors_ = 0;
   last_pts_ = AV_NOPTS_VALUE;
   first_pts_ = 0;
   from_start_ = true;
@@ -124,8 +174,12 @@ bool FrameReader::shown_by(std::int64_t pts, std::int64_t ticks) const {
 int FrameReader::read_packet(AVPacket* pkt) {
   for (;;) {
     av_packet_unref(pkt);
-    // Any read error counts as the end: a cut file yields what it holds.
-    if (av_read_frame(fmt_.get(), pkt) < 0) return AVERROR_EOF;
+    const int r = av_read_frame(fmt_.get(), pkt);
+    // A damaged or missing packet is not the end: the demuxer moves past
+    // it. Only the end of the data, or errors without end, stop the stream.
+    if (r == AVERROR_EOF || (r < 0 && ++read_errors_ > kReadErrorsInARow)) return AVERROR_EOF;
+    if (r < 0) continue;
+    read_errors_ = 0;
     if (pkt->stream_index == index_) return 0;
   }
 }
@@ -200,6 +254,7 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   if (av_seek_frame(fmt_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) return reopen();
   avcodec_flush_buffers(codec_.get());
   have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
+  read_errors_ = 0;
   from_start_ = false;
   last_pts_ = AV_NOPTS_VALUE;
   return 0;
@@ -261,6 +316,11 @@ int FrameReader::seek_to(std::int64_t ticks) {
   }
   if (!have_cur_) return fail(AVERROR_INVALIDDATA, "no frame at this time");
   return decode_current_packet();
+}
+
+bool FrameReader::shows_a_frame_at(std::int64_t ticks) const {
+  if (!at_end_ || !have_cur_) return true;
+  return !shown_by(cur_pts_ + 2 * frame_step_, ticks);
 }
 
 double FrameReader::length_seconds() {

@@ -16,6 +16,10 @@ class FrameReader {
   int open(const std::string& filename);
   AVFormatContext* format() const { return fmt_.get(); }
 
+  // The stream that holds the recording: the one FFmpeg ranks best,
+  // passing over cover pictures and single stills; negative when none.
+  int best_video_stream() const;
+
   // Opens the decoder of stream `index` and decodes its first frame,
   // which is time 0 of the stream.
   int select(int index);
@@ -29,6 +33,10 @@ class FrameReader {
   // earlier times, the last frame for later ones.
   int seek_to(std::int64_t ticks);
   const AVFrame* frame() const { return cur_frame_.get(); }
+  // After seek_to(ticks): false when `ticks` lie past the end of the last
+  // frame that decoded (with one frame's grace), as in a file cut short
+  // whose header promises more: frame() is then only the last frame.
+  bool shows_a_frame_at(std::int64_t ticks) const;
   // Changes whenever frame() becomes another frame.
   std::uint64_t serial() const { return serial_; }
 
@@ -36,6 +44,7 @@ class FrameReader {
 
  private:
   int fail(int code, const std::string& what);
+  int check_frame_sizes();
   int reopen();
   int restart_at(std::int64_t ticks, std::int64_t backoff);
   bool shown_by(std::int64_t pts, std::int64_t ticks) const;
@@ -71,5 +80,6 @@ class FrameReader {
   bool at_end_ = false;
   bool from_start_ = false;  // nothing skipped since the file's beginning
   bool untimed_ = false;
+  int read_errors_ = 0;  // in a row: a damaged packet is skipped, endless ones end the stream
   std::uint64_t serial_ = 0;     // frames carry no times: seeking cannot place them
 };

@@ -44,6 +44,14 @@ int MediaDet::get_OutputStreams(long* count) {
   return 0;
 }
 
+int MediaDet::get_VideoStream(long* index) {
+  if (!open_) return fail(AVERROR(EINVAL), "no file open");
+  const int best = reader_.best_video_stream();
+  if (best < 0) return fail(AVERROR_STREAM_NOT_FOUND, "no video stream");
+  *index = best;
+  return 0;
+}
+
 int MediaDet::put_CurrentStream(long index) {
   if (!open_ || index < 0 || index >= static_cast<long>(reader_.format()->nb_streams))
     return fail(AVERROR_STREAM_NOT_FOUND, "no such stream");
@@ -177,6 +185,7 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   ahead_.wait();
   int r = reader_.seek_to(at);
   if (r < 0) return fail(r, "cannot fetch frame at " + std::to_string(t) + " s");
+  const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
   if (converted_ != reader_.serial() || bgr_->width != width || bgr_->height != height)
     if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;
 
@@ -200,5 +209,5 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   constexpr std::int64_t kLongestStep = 10000000;  // 1 s
   if (last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep) ahead_.start(at + (at - last_ticks_));
   last_ticks_ = at;
-  return 0;
+  return shown;
 }

@@ -10,6 +10,10 @@
 #include "media/frame_reader.h"
 #include "media/prefetcher.h"
 
+// GetBitmapBits filled the bitmap with the last frame, but the time asked
+// for lies past the last frame the file really holds (it is cut short).
+constexpr int kPastLastFrame = 1;
+
 // The header that precedes the pixel rows of a fetched bitmap.
 constexpr int kBitmapHeaderBytes = 40;
 
@@ -32,6 +36,8 @@ class MediaDet {
   int put_Filename(const char* name);
   int get_OutputStreams(long* count);
   int put_CurrentStream(long index);
+  // The stream that holds the recording (see FrameReader::best_video_stream).
+  int get_VideoStream(long* index);
   int get_StreamType(StreamType* type);
   int get_FrameRate(double* rate);
   int get_StreamLength(double* seconds);
@@ -39,7 +45,8 @@ class MediaDet {
   // With `buffer` null: the bytes a bitmap of width x height needs into
   // *size. Otherwise: the frame at stream time t scaled to width x height,
   // a 40-byte header followed by bottom-up rows of exactly width * 3 bytes
-  // (no padding to 4 bytes), each pixel blue, green, red.
+  // (no padding to 4 bytes), each pixel blue, green, red; kPastLastFrame
+  // when t lies after the frames the file holds.
   int GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height);
 
   const std::string& error() const { return error_; }

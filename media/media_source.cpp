@@ -62,12 +62,8 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   s = d.get_OutputStreams(&streams);
   m.stream_count = static_cast<std::int32_t>(streams);
   if (s < 0) return report(m, s);
-  for (long i = 0; i < m.stream_count; ++i) {
-    StreamType type = StreamType::other;
-    m.status = d.put_CurrentStream(i);
-    m.status = d.get_StreamType(&type);
-    if (m.status >= 0 && type == StreamType::video) break;
-  }
+  long video = 0;
+  if ((s = d.get_VideoStream(&video)) < 0 || (s = d.put_CurrentStream(video)) < 0) return report(m, s);
   if ((s = d.get_FrameRate(&m.frame_rate)) < 0) return report(m, s);
   double length = 0.0;
   s = d.get_StreamLength(&length);
@@ -98,11 +94,14 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   build_region(m, circle);
 }
 
-void grab_frame(MediaSource& m, double t) {
-  if (!m.detector || m.frame_bytes <= 0) return;
+Grab grab_frame(MediaSource& m, double t) {
+  if (!m.detector || m.frame_bytes <= 0) return Grab::failed;
   int s = m.detector->GetBitmapBits(t, nullptr, m.raw.data(), m.width, m.height);
   m.status = s;
-  if (s < 0) return report(m, s);
+  if (s < 0) {
+    report(m, s);
+    return Grab::failed;
+  }
   const std::uint8_t* __restrict bits = m.bits;
   const std::int32_t* __restrict conv = m.conversion.data();
   std::uint8_t* __restrict cur = m.current.data();
@@ -112,4 +111,5 @@ void grab_frame(MediaSource& m, double t) {
       measure_movement(m.current.data(), m.previous.data(), m.difference.data(), m.region_spans, m.region_count);
   for (MediaSource::ExtraRegion& r : m.extra_regions)
     r.movement_index = measure_movement(m.current.data(), r.previous.data(), nullptr, r.spans, r.count);
+  return s == kPastLastFrame ? Grab::past_last_frame : Grab::ok;
 }

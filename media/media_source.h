@@ -50,9 +50,15 @@ struct MediaSource {
 // Failures write the status to standard output and a line to standard error.
 void media_open(MediaSource& m, const char* name, const Circle& circle);
 
+enum class Grab {
+  ok,
+  failed,           // nothing fetched: the frame and the movement index are as before
+  past_last_frame,  // t lies after the frames the file holds: `current` is its last frame
+};
+
 // Fetches the frame at stream time t into `current` and measures the
 // movement index. Does nothing without a detector or frame buffers.
-void grab_frame(MediaSource& m, double t);
+Grab grab_frame(MediaSource& m, double t);
 
 // The table that turns a bottom-up BGR bitmap into a top-down RGB image.
 std::vector<std::int32_t> make_conversion(int width, int height);

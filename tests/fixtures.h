@@ -1,6 +1,7 @@
 #pragma once
 // Test videos made with FFmpeg's encoders, and scratch folders.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,7 @@ bool run(const std::string& command);
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
+
+// Polls until done() holds; false only after a bound that only a hang reaches.
+// Tests wait for a condition this way, never for a span of time.
+bool wait_until(const std::function<bool()>& done, double seconds = 60);

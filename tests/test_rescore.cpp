@@ -47,17 +47,12 @@ TEST_F(Rescore, Table) {
     std::vector<int> verdicts;
     double movement_threshold = 6, length_threshold = 2.5;
   };
-  std::string three_tokens = samples(50, 0) + "50\t0\t170";  // no MI: read as 0, still
   const std::vector<Case> cases = {
-      {"empty file", "", {}},
       {"header only", kHeader, {}},
       {"full recording", samples(2401, 1000), std::vector<int>(20, 1)},
       {"other thresholds", samples(101, 101), {0, 0}, 1e-6, 2.5},
       {"video time 0 first ends it", kHeader + "0\t0\t0\t1\r\n" + samples(60, 60).substr(kHeader.size()), {}},
-      {"a last record of two tokens is not scored", samples(50, 50) + "50\t0", {}},
-      {"a last record of three tokens scores MI 0", three_tokens, {0}, 6, 0.5},
-      {"negative indexes: multiples of 50 still judge", samples(101, 101, -100), {1, 1}},
-      {"spaces and one record per line alike", "a b c d 0 0 1 0 1 0 2 0 50 0 3 0", {0}},
+      {"spaces and line ends alike", "Index RecordTime VideoTime MI 0 0 1 0 1 0 2 0\n2\t0\t3\t0", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,6 +63,49 @@ TEST_F(Rescore, Table) {
     EXPECT_EQ(rescore(c.content, c.movement_threshold, c.length_threshold), total);
     EXPECT_EQ(read_file(dir_ / "out.txt"), output(verdicts, total));
   }
+}
+
+TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
+  mkdir((dir_ / "folder_MI.txt").c_str(), 0755);
+  write_file(dir_ / "out.txt", "earlier");
+  struct Case {
+    const char* name;
+    std::string content;  // empty: the folder
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", " ", "not a movement index file"},
+      {"a folder", "", "Is a directory"},
+      {"an immobility file", "Index\tIm.I\r\n0\t1\r\n\r\nIm. Time\t5\r\n", "not a movement index file"},
+      {"a video", "RIFF\x10\0\0\0AVI LIST", "not a movement index file"},
+      {"a missing field", samples(50, 50) + "50\t0\t170\r\n", "record 50 (index 50): missing fields"},
+      {"a field that is no number", samples(3, 3) + "3\t0\tx\t1\r\n", "record 3 (index 3): 'x' is not a number"},
+      {"a negative time", samples(3, 3) + "3\t0\t-4\t1\r\n", "record 3 (index 3): negative time"},
+      {"indexes that skip", samples(101, 101, -100), "indexes do not count up from 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.content.empty() ? dir_ / "folder_MI.txt" : dir_ / "in_MI.txt";
+    if (!c.content.empty()) write_file(input, c.content);
+    const RescoreResult r = rescore_movement_file(input, dir_ / "out.txt", 6, 2.5);
+    EXPECT_EQ(r.total, -1);
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    EXPECT_EQ(rescore_status(r), r.error);
+    EXPECT_EQ(read_file(dir_ / "out.txt"), "earlier");
+  }
+}
+
+TEST_F(Rescore, StatusSaysWhetherTheRecordingWasWhole) {
+  write_file(dir_ / "in_MI.txt", samples(2401, 0));
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)), "ok");
+  write_file(dir_ / "in_MI.txt", samples(101, 0));
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)),
+            "short: 101 of 2401 samples");
+  std::string damaged = samples(2401, 0);
+  damaged.replace(damaged.find("\t12.5\r\n"), 6, "\tnan");
+  write_file(dir_ / "in_MI.txt", damaged);
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)),
+            "damaged: 1 of 2401 samples not measured");
 }
 
 TEST_F(Rescore, NotANumberReadsBackAsNotStill) {
@@ -87,13 +125,6 @@ TEST_F(Rescore, AMissingFileGivesMinusOneAndWritesNothing) {
   EXPECT_EQ(process_movement_file(f, nullptr, 6, 2.5), -1);
 }
 
-TEST_F(Rescore, ItsOwnOutputAsInputIsEmptiedFirst) {
-  write_file(dir_ / "ImmobilityIndex.txt", samples(200, 200));
-  FilePath f;
-  EXPECT_EQ(process_movement_file(f, (dir_ / "ImmobilityIndex.txt").c_str(), 6, 2.5), 0);
-  EXPECT_EQ(read_file(dir_ / "ImmobilityIndex.txt"), output({}, 0));
-}
-
 TEST_F(Rescore, ALongTokenIsReadWhole) {
   const std::string long_mi = "0." + std::string(300, '0') + "1";
   std::string s = kHeader;
@@ -101,43 +132,50 @@ TEST_F(Rescore, ALongTokenIsReadWhole) {
   EXPECT_EQ(rescore(s), 5);
 }
 
-TEST_F(Rescore, BatchFollowsEveryEntry) {
+TEST_F(Rescore, BatchFindsRelativeEntriesFromTheListsFolder) {
   mkdir((dir_ / "a").c_str(), 0755);
   mkdir((dir_ / "b").c_str(), 0755);
-  write_file(dir_ / "a/one_MI.txt", samples(51, 51));    // 5
-  write_file(dir_ / "b/two_MI.txt", samples(101, 101));  // 10
-  write_file(dir_ / "b/three_MI.txt", samples(101, 0));  // 0
-  write_file(dir_ / "top_MI.txt", samples(51, 51));      // 5
-  const std::string list = "top_MI.txt\n" + dir_ / "a/one_MI.txt" + "\n" + dir_ / "b/two_MI.txt" +
-                           "  three_MI.txt\ttop_MI.txt\n" + dir_ / "b/two_MI.txt" + "\n";
+  write_file(dir_ / "a/rat_MI.txt", samples(51, 51));    // 5
+  write_file(dir_ / "b/rat_MI.txt", samples(101, 101));  // 10
+  write_file(dir_ / "top_MI.txt", samples(51, 0));       // 0
+  write_file(dir_ / "with space_MI.txt", samples(51, 51));
+  const std::string list = "a/rat_MI.txt\nb/rat_MI.txt top_MI.txt\r\n" + dir_ / "a/rat_MI.txt" +
+                           "\n  with space_MI.txt \nmissing_MI.txt\n";
   write_file(dir_ / "FileList.txt", list);
+  platform::change_dir("/");  // wherever the program stands
   FilePath f;
-  set_file_path(f, (dir_ / "FileList.txt").c_str());
   std::string error;
-  ASSERT_TRUE(batch_process_list(f.name, [&](const std::string& e) {
-    return process_movement_file(f, e.c_str(), 6, 2.5);
-  }, error));
-  // A bare name after an entry with a directory is looked for in that directory.
+  std::vector<std::string> paths;
+  ASSERT_TRUE(batch_process_list(dir_ / "FileList.txt", dir_ / "Immobility_Time.txt",
+                                 [&](const std::string&, const std::string& path) {
+                                   paths.push_back(path);
+                                   return process_movement_file(f, path.c_str(), 6, 2.5);
+                                 },
+                                 error));
   EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"),
-            "top_MI.txt\t5\r\n" + dir_ / "a/one_MI.txt" + "\t5\r\n" + dir_ / "b/two_MI.txt" +
-                "\t10\r\nthree_MI.txt\t0\r\ntop_MI.txt\t-1\r\n" + dir_ / "b/two_MI.txt" + "\t10\r\n");
+            "a/rat_MI.txt\t5\r\nb/rat_MI.txt\t10\r\ntop_MI.txt\t0\r\n" + dir_ / "a/rat_MI.txt" +
+                "\t5\r\nwith space_MI.txt\t5\r\nmissing_MI.txt\t-1\r\n");
+  ASSERT_EQ(paths.size(), 6u);
+  EXPECT_EQ(paths[1], dir_ / "b/rat_MI.txt");
+  EXPECT_EQ(paths[5], dir_ / "missing_MI.txt");
   // Each directory keeps the verdicts of its last entry.
   EXPECT_EQ(read_file(dir_ / "a/ImmobilityIndex.txt"), output({1}, 5));
   EXPECT_EQ(read_file(dir_ / "b/ImmobilityIndex.txt"), output({1, 1}, 10));
-  EXPECT_EQ(read_file(dir_ / "ImmobilityIndex.txt"), output({1}, 5));
-  EXPECT_EQ(f.name, "two_MI.txt");
 }
 
-TEST_F(Rescore, AnEmptyOrMissingListGivesAnEmptyResult) {
-  for (const char* list : {"empty.txt", "missing.txt"}) {
-    if (std::string(list) == "empty.txt") write_file(dir_ / list, "");
-    platform::change_dir(dir_.path());
-    std::string error;
-    int calls = 0;
-    EXPECT_TRUE(batch_process_list(list, [&](const std::string&) { return ++calls; }, error));
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "");
-  }
+TEST_F(Rescore, AnEmptyListGivesAnEmptyResultAMissingOneNothing) {
+  platform::change_dir(dir_.path());
+  write_file(dir_ / "empty.txt", "");
+  write_file(dir_ / "Immobility_Time.txt", "earlier");
+  std::string error;
+  int calls = 0;
+  const auto count = [&](const std::string&, const std::string&) { return ++calls; };
+  EXPECT_FALSE(batch_process_list("missing.txt", kBatchOutput, count, error));
+  EXPECT_NE(error.find("missing.txt: cannot open list"), std::string::npos) << error;
+  EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "earlier") << "a mistyped list name empties nothing";
+  EXPECT_TRUE(batch_process_list("empty.txt", kBatchOutput, count, error));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ set -u
 kavrel=$1
 "$kavrel" >/dev/null 2>&1 &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kavrel$' | head -n 1)
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kavrel$' | head -n 1)
 if [ -z "$wid" ]; then
   echo "no window named Kavrel appeared"; kill "$pid" 2>/dev/null; exit 1
 fi
@@ -13,7 +13,7 @@ echo "window $wid $geometry"
 case "$geometry" in *912x530*) ;; *) echo "wrong size"; kill "$pid"; exit 1 ;; esac
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -10,7 +10,7 @@
 #include "commands/movement_file.h"
 #include "commands/result_file.h"
 #include "commands/svg_plot.h"
-#include "tools/paths.h"
+#include "app/paths.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ bool write_svg(const std::string& path, const std::string& svg) {
   ResultFile f;
   f.open(path);
   f.write(svg);
-  if (f.close()) return true;
+  if (f.commit()) return true;
   std::fprintf(stderr, "kavrel-score: %s\n", f.error().c_str());
   return false;
 }
@@ -43,8 +43,8 @@ int calibrate_command(const ScoreOptions& o) {
   for (const std::string& path : o.inputs) {
     CalibrationVideo v;
     v.name = video_key(path);
-    if (!read_movement_file(path, v.samples)) {
-      std::fprintf(stderr, "kavrel-score: %s: cannot open\n", path.c_str());
+    if (const std::string why = read_movement_file(path, v.samples); !why.empty()) {
+      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), why.c_str());
       return 1;
     }
     const auto found = human.intervals.find(v.name);
@@ -89,8 +89,8 @@ int plot_command(const ScoreOptions& o) {
   bool ok = true;
   for (const std::string& path : o.inputs) {
     std::vector<MovementSample> samples;
-    if (!read_movement_file(path, samples)) {
-      std::fprintf(stderr, "kavrel-score: %s: cannot open\n", path.c_str());
+    if (const std::string why = read_movement_file(path, samples); !why.empty()) {
+      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), why.c_str());
       ok = false;
       continue;
     }

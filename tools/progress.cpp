@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/platform.h"
+#include "commands/recording.h"
 
 namespace {
-constexpr int kFullRecording = 2401;  // samples
 
 std::string bar(double f, int width) {
   const int full = static_cast<int>(f * width + 0.5);
@@ -29,7 +29,7 @@ Progress::Progress(std::size_t videos)
 
 double Progress::fraction() const {
   double sum = 0;
-  for (int s : samples_) sum += s == -2 ? 1.0 : s < 0 ? 0.0 : std::min(1.0, s / double(kFullRecording));
+  for (int s : samples_) sum += s == -2 ? 1.0 : s < 0 ? 0.0 : std::min(1.0, s / double(kFullRecordingSamples));
   return samples_.empty() ? 1.0 : sum / samples_.size();
 }
 
@@ -65,7 +65,7 @@ void Progress::draw() {
   int lines = 0;
   for (std::size_t v = 0; v < samples_.size(); ++v) {
     if (samples_[v] < 0) continue;
-    const double f = std::min(1.0, samples_[v] / double(kFullRecording));
+    const double f = std::min(1.0, samples_[v] / double(kFullRecordingSamples));
     out += "  video " + std::to_string(v + 1) + " " + bar(f, 30) + " " + std::to_string(int(f * 100)) + "%\n";
     ++lines;
   }

@@ -27,11 +27,15 @@ const char* const kScoreUsage =
     "  --plots DIR             calibrate: write plots for the best thresholds there\n"
     "  --jobs N                videos scored at once (one per core)\n"
     "  --help                  this text\n"
+    "  --                      every word after it is an input file\n"
     "\n"
     "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them;\n"
     "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
     "standard output as CSV: file,immobility_s,bins,samples,status.\n"
-    "Exit status: 0 all inputs scored, 1 some failed (the others are written), 2 bad usage.\n"
+    "Status: ok (whole), short: (fewer samples than a full recording), damaged: (frames or\n"
+    "samples missing, written nan), or why nothing was scored.\n"
+    "Exit status: 0 all inputs ok, 1 some not (the others are written), 2 bad usage,\n"
+    "130 interrupted (the rows of the videos done are printed).\n"
     "\n"
     "Example:\n"
     "  kavrel-score record --circle 40,60,150 --circle 360,60,150 --jobs 2 day1/*.avi > day1.csv\n";
@@ -74,13 +78,19 @@ bool circle(const std::string& text, Circle& c, std::string& error) {
 
 bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  bool options_ended = false;  // after "--" every word is an input, even "--x"
+  bool single_circle = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+    if (!options_ended && a == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && (a == "--help" || a == "-h")) {
       o.help = true;
       return true;
     }
-    if (a.rfind("--", 0) != 0) {
+    if (options_ended || a.rfind("--", 0) != 0) {
       if (o.command.empty())
         o.command = a;
       else
@@ -94,6 +104,7 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     const std::string& v = args[++i];
     double jobs = 0;
     bool ok = true;
+    single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
     if (a == "--x0")
       ok = in_range(a, v, 0, 640, o.circle.x0, error);
     else if (a == "--y0")
@@ -129,6 +140,10 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
   if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
       o.command != "plot") {
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
+    return false;
+  }
+  if (single_circle && !o.circles.empty()) {
+    error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";
     return false;
   }
   if (o.inputs.empty()) {

@@ -1,4 +1,4 @@
-#include "tools/paths.h"
+#include "app/paths.h"
 
 std::string folder_of(const std::string& path) {
   const std::size_t cut = path.find_last_of('/');
@@ -8,4 +8,9 @@ std::string folder_of(const std::string& path) {
 std::string file_name_of(const std::string& path) {
   const std::size_t cut = path.find_last_of('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string resolve_from(const std::string& folder, const std::string& path) {
+  if (path.empty() || path[0] == '/' || folder.empty() || folder == ".") return path;
+  return folder.back() == '/' ? folder + path : folder + "/" + path;
 }
