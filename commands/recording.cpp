@@ -86,7 +86,7 @@ std::string recording_status(const RecordResult& r) {
   if (!r.error.empty()) return "write failed: " + r.error;
   const SampleRun& s = r.run;
   if (s.past_last_frame > 0) {
-    if (s.last_frame_time < 0) return "damaged: no frame could be read";
+    if (s.last_frame_time < 0) return "damaged: frames end before the first sample";
     std::snprintf(why, sizeof why, "damaged: frames end at %.1f s", s.last_frame_time);
     return why;
   }

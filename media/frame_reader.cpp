@@ -23,6 +23,8 @@ constexpr std::int64_t kShortJump = 2 * kSecond;
 // Without a keyframe index, decode through jumps up to this.
 constexpr std::int64_t kBlindJump = 10 * kSecond;
 constexpr int kReadErrorsInARow = 1000;
+// A stream that marks no keyframes is decoded from wherever a seek lands.
+constexpr int kKeySearchPackets = 1000;
 // Larger than any lab camera's frame (8K is 7680 x 4320).
 constexpr int kMaxFrameSide = 8192;
 constexpr std::int64_t kMaxFramePixels = std::int64_t{8192} * 8192;
@@ -83,19 +85,40 @@ int FrameReader::check_frame_sizes() {
   return 0;
 }
 
-int FrameReader::best_video_stream() const {
+int FrameReader::best_video_stream() {
   if (!fmt_) return AVERROR_STREAM_NOT_FOUND;
-  // A cover picture or a single still is not the recording.
-  auto usable = [&](int i) {
+  // A cover picture or a single still is not the recording: of the other
+  // video streams the longest, and among equals the one FFmpeg ranks best.
+  const int ranked = av_find_best_stream(fmt_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  std::vector<double> length(fmt_->nb_streams, -1.0);  // -1: not a candidate
+  int candidates = 0;
+  bool unknown = false;
+  for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
     const AVStream* st = fmt_->streams[i];
-    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
-           st->nb_frames != 1;
-  };
-  const int best = av_find_best_stream(fmt_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (best >= 0 && usable(best)) return best;
-  for (int i = 0; i < static_cast<int>(fmt_->nb_streams); ++i)
-    if (usable(i)) return i;
-  return best;  // only stills: better one than none
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    ++candidates;
+    length[i] = st->duration > 0 ? st->duration * av_q2d(st->time_base) : 0.0;
+    unknown = unknown || length[i] == 0.0;
+  }
+  if (candidates > 1 && unknown) {
+    // The container does not say how long each is: count their packets.
+    std::fill(length.begin(), length.end(), -1.0);
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+      if (fmt_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+          !(fmt_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        length[i] = 0.0;
+    AVPacket* pkt = pkt_.get();
+    while (av_read_frame(fmt_.get(), pkt) >= 0) {
+      if (length[pkt->stream_index] >= 0) length[pkt->stream_index] += 1.0;
+      av_packet_unref(pkt);
+    }
+    if (open(filename_) < 0) return AVERROR_STREAM_NOT_FOUND;
+  }
+  int best = -1;
+  for (int i = 0; i < static_cast<int>(length.size()); ++i)
+    if (length[i] >= 0 && (best < 0 || length[i] > length[best] || (length[i] == length[best] && i == ranked)))
+      best = i;
+  return best >= 0 ? best : ranked;  // only cover pictures: better one than none
 }
 
 int FrameReader::select(int index) {
@@ -134,6 +157,7 @@ int FrameReader::select(int index) {
   // Time 0 is the first frame as decoded, whatever the container says.
   have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
   read_errors_ = 0;
+  need_key_ = false;
   last_pts_ = AV_NOPTS_VALUE;
   first_pts_ = 0;
   from_start_ = true;
@@ -180,7 +204,12 @@ int FrameReader::read_packet(AVPacket* pkt) {
     if (r == AVERROR_EOF || (r < 0 && ++read_errors_ > kReadErrorsInARow)) return AVERROR_EOF;
     if (r < 0) continue;
     read_errors_ = 0;
-    if (pkt->stream_index == index_) return 0;
+    if (pkt->stream_index != index_) continue;
+    // After a seek, decoding starts at a keyframe: what comes before it
+    // refers to frames never decoded (streams without an index land anywhere).
+    if (need_key_ && !(pkt->flags & AV_PKT_FLAG_KEY) && ++skipped_to_key_ < kKeySearchPackets) continue;
+    need_key_ = false;
+    return 0;
   }
 }
 
@@ -255,6 +284,8 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   avcodec_flush_buffers(codec_.get());
   have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
   read_errors_ = 0;
+  need_key_ = true;
+  skipped_to_key_ = 0;
   from_start_ = false;
   last_pts_ = AV_NOPTS_VALUE;
   return 0;
@@ -291,6 +322,11 @@ int FrameReader::seek_to(std::int64_t ticks) {
     if (!have_next_) {
       int r = fetch_next();
       if (r == AVERROR_EOF) {
+        // Landed too near the end to decode anything: go back further.
+        if (!have_cur_ && !from_start_) {
+          if (int r2 = back_off(); r2 < 0) return r2;
+          continue;
+        }
         at_end_ = true;
         break;
       }

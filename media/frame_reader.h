@@ -18,7 +18,7 @@ class FrameReader {
 
   // The stream that holds the recording: the one FFmpeg ranks best,
   // passing over cover pictures and single stills; negative when none.
-  int best_video_stream() const;
+  int best_video_stream();
 
   // Opens the decoder of stream `index` and decodes its first frame,
   // which is time 0 of the stream.
@@ -80,6 +80,8 @@ class FrameReader {
   bool at_end_ = false;
   bool from_start_ = false;  // nothing skipped since the file's beginning
   bool untimed_ = false;
-  int read_errors_ = 0;  // in a row: a damaged packet is skipped, endless ones end the stream
+  int read_errors_ = 0;
+  bool need_key_ = false;   // after a seek: packets before the first keyframe are skipped
+  int skipped_to_key_ = 0;  // in a row: a damaged packet is skipped, endless ones end the stream
   std::uint64_t serial_ = 0;     // frames carry no times: seeking cannot place them
 };

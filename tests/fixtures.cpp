@@ -24,6 +24,8 @@ const std::vector<Codec>& test_codecs() {
       {"mpeg4_avi", "avi", "-c:v mpeg4 -q:v 2 -g 12 -bf 2"},
       {"mjpeg_avi", "avi", "-c:v mjpeg -q:v 2 -pix_fmt yuvj420p"},
       {"h264_mp4", "mp4", "-c:v libx264 -crf 12 -g 12 -bf 2 -pix_fmt yuv420p"},
+      // A stream without an index: a seek lands between keyframes.
+      {"mpeg4_ts", "ts", "-c:v mpeg4 -q:v 2 -g 12 -bf 2"},
   };
   return codecs;
 }

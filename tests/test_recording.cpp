@@ -215,6 +215,26 @@ TEST_F(DamagedRecording, FramesThatCannotBeDecodedAreNotANumber) {
   EXPECT_EQ(std::count(mi.begin(), mi.end(), "nan"), 61);
 }
 
+TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
+  // MPEG-4 part 2 in MPEG-TS: the seek to 127.6 s lands between keyframes,
+  // ten seconds apart; the same stream in Matroska seeks by its index.
+  TempDir dir;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -t 370 -c:v mpeg4 -q:v 4 "
+                  "-g 250 -bf 2 '" + dir / "v.ts' && ffmpeg -loglevel error -y -i '" + dir / "v.ts' -c copy '" +
+                  dir / "v.mkv'"));
+  std::string mi[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string video = k == 0 ? "v.ts" : "v.mkv";
+    MediaSource m;
+    media_open(m, (dir / video).c_str(), Circle{0, 0, 30});
+    double position = 7.7, step = 0.1;
+    const RecordResult r = record_video(m, position, step, video, dir.path(), 6, 2.5, {});
+    EXPECT_EQ(recording_status(r), "ok") << video;
+    for (const std::string& line : lines(read_file(dir / (video + "_MI.txt")))) mi[k] += line.substr(line.rfind('\t')) + "\n";
+  }
+  EXPECT_EQ(mi[0], mi[1]);
+}
+
 TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
   // The coded frames change every 0.1 s by a varying number of blocks.
   for (double lt : {3.7, 2.5}) {

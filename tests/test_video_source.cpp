@@ -72,6 +72,27 @@ TEST_F(VideoSource, VideoAfterAnAudioStreamIsFound) {
   EXPECT_NEAR(m_.length, 2.0, 0.11);
 }
 
+TEST_F(VideoSource, TheRecordingIsChosenOverACoverPictureOrAStill) {
+  const std::string cover = *dir_ / "cover.png";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=red:s=32x24 -frames:v 1 '" + cover + "'"));
+  struct Case {
+    const char* name;
+    std::string make;  // ffmpeg output options after the cover and the video inputs
+  };
+  const std::vector<Case> cases = {
+      {"still_first.mkv", "-map 0 -map 1 -c:v:0 mjpeg -c:v:1 mpeg4"},
+      {"cover_first.mp4", "-map 0 -map 1 -c:v:0 png -c:v:1 libx264 -disposition:v:0 attached_pic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -i '" + cover + "' -f lavfi -i testsrc2=size=64x48:rate=10 -t 20 " +
+                    c.make + " '" + *dir_ / c.name + "'"));
+    EXPECT_EQ(open(*dir_ / c.name), "");
+    EXPECT_EQ(m_.width, 64);
+    EXPECT_NEAR(m_.length, 20.0, 0.11);
+  }
+}
+
 TEST_F(VideoSource, FailedOpensReportAndKeepTheEarlierFrame) {
   write_file(*dir_ / "text.avi", "this is not a video at all, only some words\n");
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i sine=duration=1 '" + *dir_ / "audio.wav'"));
