@@ -46,6 +46,14 @@ std::vector<BrokenVideo> make_broken_videos(const TempDir& dir) {
   write_file(dir / "huge.y4m", "YUV4MPEG2 W100000 H100000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(4096, 'x'));
   corpus.push_back({"huge.y4m", BrokenVideo::fails});
 
+  // 16000 x 16000: each frame alone would take gigabytes; no camera makes it.
+  write_file(dir / "claims_16000.y4m", "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(500000, 'x'));
+  corpus.push_back({"claims_16000.y4m", BrokenVideo::fails});
+
+  // A FIFO never ends: only regular files are read.
+  mkfifo((dir / "fifo.avi").c_str(), 0644);
+  corpus.push_back({"fifo.avi", BrokenVideo::fails});
+
   // Frames 0.1 s apart for 2 s, then 0.5 s apart: variable frame rate.
   write_coded_video(dir / "variable_rate.mkv", kVariableRate, 40, 10);
   corpus.push_back({"variable_rate.mkv", BrokenVideo::opens});

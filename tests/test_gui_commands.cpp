@@ -146,6 +146,19 @@ TEST_F(Commands, RecordThatCannotWriteSaysSoAndRecordsNothing) {
   EXPECT_FALSE(exists(other / "still.avi_II.txt"));
 }
 
+TEST_F(Commands, ACircleWithoutPixelsIsRefusedWithAMessage) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  gui::press(on_open_file, other / "still.avi");
+  ui->radius->value(0);  // a circle without pixels
+  on_region_change(nullptr, nullptr);
+  press_record();
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0].rfind("Recording not started: empty circle", 0), 0u) << gui::alerts[0];
+  EXPECT_FALSE(exists(other / "still.avi_MI.txt"));
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+}
+
 TEST_F(Commands, ProcessDataAndBatchUseTheWindowsThresholds) {
   gui::press(on_open_file, *dir_ / "still.avi");
   press_record();

@@ -148,6 +148,10 @@ TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(broken / "folder.avi,-1,0,0,cannot open video: cannot open: Is a directory"),
             std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(broken / "fifo.avi,-1,0,0,cannot open video: cannot open: not a regular file"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(broken / "claims_16000.y4m,-1,0,0,cannot open video: frame size 16000x16000 is larger"),
+            std::string::npos) << r.out;
   EXPECT_NE(r.out.find(broken / "cut50.avi,-1,0,0,\"too short: 30 s"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(*dir_ / "a.avi,"), std::string::npos);
   EXPECT_TRUE(exists(out / "a.avi_MI.txt")) << "the good video is scored";
