@@ -75,6 +75,11 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
   return run;
 }
 
+std::string length_status(int samples) {
+  if (samples >= kFullRecordingSamples) return "ok";
+  return "short: " + std::to_string(samples) + " of " + std::to_string(kFullRecordingSamples) + " samples";
+}
+
 std::string recording_status(const RecordResult& r) {
   char why[160];
   switch (r.outcome) {
@@ -94,11 +99,7 @@ std::string recording_status(const RecordResult& r) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
     return why;
   }
-  if (s.samples < kFullRecordingSamples) {
-    std::snprintf(why, sizeof why, "short: %d of %d samples", s.samples, kFullRecordingSamples);
-    return why;
-  }
-  return "ok";
+  return length_status(s.samples);
 }
 
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,

@@ -21,6 +21,9 @@ std::string immobility_file_name(const std::string& video_name);  // name + "_II
 // counted as the loop sums them (the sum stays below 240 after 2400 steps).
 constexpr int kFullRecordingSamples = 2401;
 
+// "ok" for a recording of every sample, "short: N of 2401 samples" for fewer.
+std::string length_status(int samples);
+
 // The two files of one circle, and its rule. Both are written under
 // temporary names; commit() puts them in place.
 class RecordingFiles {

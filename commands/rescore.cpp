@@ -41,11 +41,7 @@ std::string rescore_status(const RescoreResult& r) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples not measured", r.not_measured, r.samples);
     return why;
   }
-  if (r.samples < kFullRecordingSamples) {
-    std::snprintf(why, sizeof why, "short: %d of %d samples", r.samples, kFullRecordingSamples);
-    return why;
-  }
-  return "ok";
+  return length_status(r.samples);
 }
 
 int process_movement_file(FilePath& file, const char* chosen, double movement_threshold, double length_threshold,
