@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "app/file_path.h"
 
 class Fl_Text_Buffer;
@@ -17,6 +19,6 @@ struct AppState : FilePath {
   void open_video(const char* path);
   void show_position();
   // Total immobility seconds of a movement index file re-scored with the
-  // window's thresholds, or -1 when it cannot be opened.
-  int process_movement_file(const char* path);
+  // window's thresholds and saved, or -1 (with why in `failure`).
+  int process_movement_file(const char* path, std::string* failure = nullptr);
 };

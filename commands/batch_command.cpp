@@ -12,13 +12,23 @@ void batch_process() {
   const char* chosen = choose_file("Open List File", "*.txt", "FileList.txt", 0);
   if (!chosen) return;
   set_file_path(*app, chosen);
-  std::string error;
-  if (!batch_process_list(app->name, kBatchOutput,
-                          [](const std::string&, const std::string& path) {
-                            return app->process_movement_file(path.c_str());
-                          },
-                          error))
-    std::fprintf(stderr, "kavrel: %s\n", error.c_str());
+  const std::string list = app->path;
+  std::string error, first_failure;
+  int entries = 0, failed = 0;
+  const bool written = batch_process_list(app->name, kBatchOutput,
+                                          [&](const std::string&, const std::string& path) {
+                                            ++entries;
+                                            std::string failure;
+                                            const int total = app->process_movement_file(path.c_str(), &failure);
+                                            if (total < 0 && failed++ == 0) first_failure = failure;
+                                            return total;
+                                          },
+                                          error);
+  if (!written)
+    complain("Batch not saved: " + error);
+  else if (failed > 0)
+    complain(list + ": " + std::to_string(failed) + " of " + std::to_string(entries) +
+             " entries not re-scored (-1 in " + kBatchOutput + "); the first: " + first_failure);
 }
 
 void on_batch_processing(Fl_Widget*, void*) { batch_process(); }

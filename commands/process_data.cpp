@@ -9,14 +9,20 @@
 #include "ui/main_ui.h"
 #include "ui/readouts.h"
 
-int AppState::process_movement_file(const char* chosen) {
+int AppState::process_movement_file(const char* chosen, std::string* failure) {
+  RescoreResult r;
   const int total = ::process_movement_file(*this, chosen, ui->movement_threshold->value(),
-                                            ui->length_threshold->value());
-  if (total >= 0) show_immobility_time(total);
-  return total;
+                                            ui->length_threshold->value(), &r);
+  // Only a result computed and saved is shown.
+  const bool saved = total >= 0 && r.write_error.empty();
+  if (saved) show_immobility_time(total);
+  if (!saved && failure) *failure = path + ": " + rescore_status(r);
+  return saved ? total : -1;
 }
 
 void on_process_data(Fl_Widget*, void*) {
   const char* chosen = choose_file("Open Movement Index File", "*.txt", "MovementIndex.txt", 0);
-  if (chosen) app->process_movement_file(chosen);
+  if (!chosen) return;
+  std::string failure;
+  if (app->process_movement_file(chosen, &failure) < 0) complain("Not re-scored: " + failure);
 }

@@ -1,6 +1,8 @@
 // The Record toggle: records the open video from 120 s after the position.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 #include <FL/Fl_Value_Output.H>
 #include <cstdio>
 #include <string>
@@ -16,18 +18,48 @@
 
 namespace {
 bool recording = false;
+bool close_when_recorded = false;
+
+// While Record runs nothing may move the position, change the circle or
+// the thresholds, or start other work: only Record (its stop), the
+// boundary and the information stay.
+void lock_controls(bool locked) {
+  for_each_widget(ui->main_window, [locked](Fl_Widget* c) {
+    const bool button = dynamic_cast<Fl_Button*>(c) != nullptr;
+    const bool control = c == ui->x0 || c == ui->y0 || c == ui->radius || c == ui->video_time ||
+                         c == ui->movement_threshold || c == ui->length_threshold;
+    if ((!button && !control) || c == ui->record_toggle || c == ui->boundary_toggle ||
+        (c->label() && std::string(c->label()) == "Information"))
+      return;
+    if (locked)
+      c->deactivate();
+    else
+      c->activate();
+  });
+}
+}  // namespace
 
 void complain(const std::string& what) {
   std::fprintf(stderr, "kavrel: %s\n", what.c_str());
   show_alert(what.c_str());
 }
-}  // namespace
+
+void on_main_window_close(Fl_Widget*, void*) {
+  if (!recording) {
+    ui->main_window->hide();
+    return;
+  }
+  // End the recording with its files whole, then close.
+  close_when_recorded = true;
+  ui->record_toggle->value(0);
+}
 
 void record() {
   // A click handled inside the running loop has turned the toggle off:
   // the running recording sees that and ends with its files complete.
   if (recording) return;
   recording = true;
+  lock_controls(true);
   RecordHooks hooks;
   hooks.keep_going = [] {
     Fl::check();
@@ -48,7 +80,13 @@ void record() {
   else if (r.outcome == RecordOutcome::recorded && status.rfind("short", 0) != 0 && status != "ok")
     complain("Recording results are not whole: " + status);  // a stop by the user is not a fault
   ui->record_toggle->value(0);
+  lock_controls(false);
   recording = false;
+  if (close_when_recorded) {
+    close_when_recorded = false;
+    ui->info_window->hide();
+    ui->main_window->hide();
+  }
 }
 
 void on_record(Fl_Widget*, void*) { record(); }

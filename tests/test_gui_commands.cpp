@@ -4,6 +4,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
 #include <sys/stat.h>
@@ -157,6 +158,68 @@ TEST_F(Commands, ACircleWithoutPixelsIsRefusedWithAMessage) {
   EXPECT_EQ(gui::alerts[0].rfind("Recording not started: empty circle", 0), 0u) << gui::alerts[0];
   EXPECT_FALSE(exists(other / "still.avi_MI.txt"));
   EXPECT_EQ(ui->record_toggle->value(), 0);
+}
+
+Fl_Widget* widget_labelled(const char* label) {
+  Fl_Widget* found = nullptr;
+  for_each_widget(ui->main_window, [&](Fl_Widget* w) {
+    if (w->label() && std::string(w->label()) == label) found = w;
+  });
+  return found;
+}
+
+// What a person could reach while the recording runs, seen from inside it.
+std::vector<std::string> reachable_during_record;
+
+TEST_F(Commands, WhileRecordingNothingButItsStopActsAndSpaceStartsNothing) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  reachable_during_record.clear();
+  Fl::add_timeout(0.0, [](void*) {
+    for (const char* label : {"Open File", "Process Data", "Batch Processing", "@>", "@|<", "@>|", "X0", "R",
+                              "Video Time", "Movement Threshold", "Show Difference", "Record"})
+      if (widget_labelled(label)->active()) reachable_during_record.push_back(label);
+    ui->record_toggle->value(0);
+  });
+  press_record();
+  EXPECT_EQ(reachable_during_record, std::vector<std::string>{"Record"});
+  for (const char* label : {"Open File", "Process Data", "X0", "Movement Threshold", "Record"})
+    EXPECT_TRUE(widget_labelled(label)->active()) << label << " again after the recording";
+  for (const char* label : {"Record", "Open File", "Process Data", "Batch Processing", "@>"})
+    EXPECT_FALSE(widget_labelled(label)->visible_focus()) << label << " takes no keyboard focus";
+}
+
+TEST_F(Commands, ClosingTheWindowDuringRecordEndsItWholeThenCloses) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  gui::press(on_open_file, other / "still.avi");
+  ui->main_window->show();
+  Fl::add_timeout(0.0, [](void*) { ui->main_window->do_callback(); });
+  press_record();
+  EXPECT_FALSE(ui->main_window->shown());
+  const std::string ii = read_file(other / "still.avi_II.txt");
+  EXPECT_NE(ii.find("\r\nIm. Time\t"), std::string::npos) << "complete files";
+  EXPECT_FALSE(exists(other / "still.avi_MI.txt.part"));
+}
+
+TEST_F(Commands, ProcessDataAndBatchSayWhatWasNotScoredOrSaved) {
+  TempDir other;
+  write_file(other / "rat_II.txt", "Index\tIm.I\r\n0\t1\r\n\r\nIm. Time\t5\r\n");
+  ui->immobility_time->value("35");
+  gui::press(on_process_data, other / "rat_II.txt");
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_NE(gui::alerts[0].find("rat_II.txt: not a movement index file"), std::string::npos) << gui::alerts[0];
+  EXPECT_STREQ(ui->immobility_time->value(), "35") << "no result shown that was not computed";
+  EXPECT_FALSE(exists(other / "ImmobilityIndex.txt"));
+
+  write_file(other / "FileList.txt", "rat_II.txt\n");
+  gui::press(on_batch_processing, other / "FileList.txt");
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_NE(gui::alerts[1].find("1 of 1 entries not re-scored"), std::string::npos) << gui::alerts[1];
+  EXPECT_EQ(read_file(other / "Immobility_Time.txt"), "rat_II.txt\t-1\r\n");
+
+  gui::press(on_batch_processing, other / "NoSuchList.txt");
+  ASSERT_EQ(gui::alerts.size(), 3u);
+  EXPECT_NE(gui::alerts[2].find("cannot open list"), std::string::npos) << gui::alerts[2];
 }
 
 TEST_F(Commands, ProcessDataAndBatchUseTheWindowsThresholds) {

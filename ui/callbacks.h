@@ -1,5 +1,7 @@
 #pragma once
 // Widget callbacks, in the toolkit's plain form.
+#include <string>
+
 class Fl_Widget;
 
 void on_open_file(Fl_Widget*, void*);
@@ -18,7 +20,11 @@ void on_batch_processing(Fl_Widget*, void*);
 void on_information(Fl_Widget*, void*);
 void on_show_difference(Fl_Widget*, void*);
 void on_close(Fl_Widget*, void*);
+void on_main_window_close(Fl_Widget*, void*);
 
 // The commands behind the toggles and buttons.
 void record();
 void batch_process();
+
+// Tells a failure on standard error and in a message window.
+void complain(const std::string& what);

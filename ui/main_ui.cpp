@@ -40,6 +40,14 @@ Fl_Output* readout(int x, int y, int w, int h, const char* label) {
 
 MainUi* make_window() { return new MainUi; }
 
+void for_each_widget(Fl_Group* group, const std::function<void(Fl_Widget*)>& f) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* c = group->child(i);
+    f(c);
+    if (Fl_Group* inner = c->as_group()) for_each_widget(inner, f);
+  }
+}
+
 MainUi::MainUi() {
   main_window = new Fl_Double_Window(912, 530, "Kavrel");
   main_window->user_data(this);
@@ -136,6 +144,13 @@ MainUi::MainUi() {
   show_difference->callback(on_show_difference);
   Fl_Group::current()->end();
   main_window->end();
+  // Closing during Record ends the recording first.
+  main_window->callback(on_main_window_close);
+  // Space must never start work (or restart a recording) on the button
+  // clicked last: buttons take no keyboard focus.
+  for_each_widget(main_window, [](Fl_Widget* w) {
+    if (dynamic_cast<Fl_Button*>(w)) w->clear_visible_focus();
+  });
 
   build_info_window(*this);
 }

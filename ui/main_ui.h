@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 // The main window, the information window and every widget the program
 // reads or writes.
 class Fl_Double_Window;
@@ -37,3 +39,8 @@ struct MainUi {
 };
 
 MainUi* make_window();
+
+// Calls `f` on every widget inside `group`, through nested groups.
+class Fl_Group;
+class Fl_Widget;
+void for_each_widget(Fl_Group* group, const std::function<void(Fl_Widget*)>& f);
