@@ -24,8 +24,11 @@ std::uint64_t sum_changes(const std::uint8_t* current, std::uint8_t* previous, s
     const std::uint8_t* __restrict cur = current + s.offset;
     std::uint8_t* __restrict prev = previous + s.offset;
     std::uint8_t* __restrict diff = kKeepDifference ? difference + s.offset : nullptr;
+    // A local bound: stores through the byte pointers could alias s.bytes
+    // and would make the compiler re-read it every pass, unvectorised.
+    const std::int32_t n = s.bytes;
     std::uint32_t row = 0;
-    for (std::int32_t i = 0; i < s.bytes; ++i) {
+    for (std::int32_t i = 0; i < n; ++i) {
       const std::uint8_t a = cur[i], b = prev[i];
       const std::uint8_t d = static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b));
       if (kKeepDifference) diff[i] = d;
