@@ -21,6 +21,18 @@ bash scripts/setup.sh
 run_tests build
 bash tests/package_check.sh build build-cli
 
+# The README's recipes for many videos, run for real: GNU parallel, and a
+# Slurm job array on a one-machine cluster (its daemons need root).
+videos=$(bash tests/cluster/make_videos.sh build/cluster-videos)
+# shellcheck disable=SC2086
+bash tests/cluster/parallel.sh $videos
+if [ "$(id -u)" -eq 0 ]; then
+  # shellcheck disable=SC2086
+  bash tests/cluster/slurm.sh $videos
+else
+  echo "test.sh: the Slurm recipe needs root to start its daemons; not run"
+fi
+
 KAVREL_BUILD_DIR=build-asan KAVREL_SANITIZE=1 bash scripts/setup.sh
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

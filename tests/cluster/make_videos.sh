@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Three small videos for the cluster recipes, in the README's circle's frame
+# size: 640x480, 2 frames a second, 370 s, three containers.
+set -euo pipefail
+dir=$1
+mkdir -p "$dir"
+src=(-loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=2 -t 370)
+[ -s "$dir/v1.avi" ] || ffmpeg "${src[@]}" -c:v mpeg4 -q:v 8 "$dir/v1.avi"
+[ -s "$dir/v2.mp4" ] || ffmpeg "${src[@]}" -c:v libx264 -preset ultrafast "$dir/v2.mp4"
+[ -s "$dir/v3.wmv" ] || ffmpeg "${src[@]}" -c:v wmv2 -q:v 8 "$dir/v3.wmv"
+echo "$dir/v1.avi" "$dir/v2.mp4" "$dir/v3.wmv"
