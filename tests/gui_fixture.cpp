@@ -13,10 +13,12 @@ namespace gui {
 std::string answer;
 std::vector<std::string> alerts;
 std::vector<std::string> chooser_titles;
+std::vector<std::string> chooser_patterns;
 
 namespace {
-char* chooser(const char* message, const char*, const char*, int) {
+char* chooser(const char* message, const char* pattern, const char*, int) {
   chooser_titles.push_back(message);
+  chooser_patterns.push_back(pattern ? pattern : "");
   return answer.empty() ? nullptr : const_cast<char*>(answer.c_str());
 }
 void alert(const char* message) { alerts.push_back(message); }
@@ -34,6 +36,7 @@ void GuiTest::SetUp() {
   show_alert = gui::alert;
   gui::alerts.clear();
   gui::chooser_titles.clear();
+  gui::chooser_patterns.clear();
   ui->x0->value(166);
   ui->y0->value(96);
   ui->radius->value(190);

@@ -19,6 +19,7 @@ namespace gui {
 extern std::string answer;
 extern std::vector<std::string> alerts;
 extern std::vector<std::string> chooser_titles;
+extern std::vector<std::string> chooser_patterns;
 void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen = "");
 }  // namespace gui
 

@@ -45,7 +45,7 @@ TEST_F(Commands, RecordWritesBothFilesBesideTheVideo) {
   EXPECT_EQ(ui->record_toggle->value(), 0);
   EXPECT_NEAR(app->position, 360.1, 1e-6);
   EXPECT_STREQ(ui->record_time->value(), "240.0");
-  EXPECT_STREQ(ui->record_clock->value(), "3 : 60.0");
+  EXPECT_STREQ(ui->record_clock->value(), "4 : 0.0");
   EXPECT_STREQ(ui->immobility_time->value(), "240");
   EXPECT_STREQ(ui->position_text->value(), "6 : 0.0");
   const std::string mi = read_file(*dir_ / "still.avi_MI.txt");

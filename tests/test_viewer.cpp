@@ -68,6 +68,9 @@ TEST_F(Viewer, OpenFileShowsTheFirstFrameAndThePath) {
   EXPECT_EQ(frame_shown(), 0);
   gui::press(on_open_file);  // cancel: nothing changes
   EXPECT_EQ(app->name, "coded.avi");
+  ASSERT_FALSE(gui::chooser_patterns.empty());
+  for (const char* ext : {"wmv", "avi", "mp4", "MOV", "mkv", "mpg", "webm"})
+    EXPECT_NE(gui::chooser_patterns.back().find(ext), std::string::npos) << ext << " is offered";
 }
 
 TEST_F(Viewer, NavigationClampsTheirPositions) {
@@ -112,7 +115,7 @@ TEST_F(Viewer, NavigationClampsTheirPositions) {
   }
 }
 
-TEST_F(Viewer, ReadoutsCarryPrintfRounding) {
+TEST_F(Viewer, ReadoutsRoundOnceThenSplit) {
   app->position = 75.3;
   app->show_position();
   EXPECT_EQ(position(), "1 : 15.3");
@@ -120,8 +123,11 @@ TEST_F(Viewer, ReadoutsCarryPrintfRounding) {
   for (int i = 0; i < 1200; ++i) p = p + 0.1;
   app->position = p;
   app->show_position();
-  EXPECT_EQ(position(), "1 : 60.0");
-  EXPECT_EQ(app->minutes, 1);
+  EXPECT_EQ(position(), "2 : 0.0") << "119.99999999999 s, never 1 : 60.0";
+  EXPECT_EQ(app->minutes, 2);
+  app->position = 59.96;
+  app->show_position();
+  EXPECT_EQ(position(), "1 : 0.0");
   show_record_time(125.0);
   EXPECT_STREQ(ui->record_time->value(), "125.0");
   EXPECT_STREQ(ui->record_clock->value(), "2 : 5.0");

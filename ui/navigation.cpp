@@ -24,7 +24,10 @@ void AppState::open_video(const char* chosen) {
 }
 
 void on_open_file(Fl_Widget*, void*) {
-  app->open_video(choose_file("Open File", "*.wmv\t*.avi", "Sample.wmv", 0));
+  // One filter for every common camera and editing format, in either case.
+  static const char* const kVideoFilter =
+      "Videos (*.{wmv,avi,mp4,mov,mkv,mpg,mpeg,m4v,webm,WMV,AVI,MP4,MOV,MKV,MPG,MPEG,M4V,WEBM})\tAll Files (*)";
+  app->open_video(choose_file("Open File", kVideoFilter, "Sample.wmv", 0));
   ui->video_box->redraw();
   Fl::flush();
 }

@@ -2,6 +2,7 @@
 
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
+#include <cmath>
 #include <cstdio>
 
 #include "app/app_state.h"
@@ -9,10 +10,12 @@
 #include "ui/main_ui.h"
 
 namespace {
-// "%d : %2.1f" of whole minutes (truncated toward zero) and the rest.
+// "%d : %2.1f": rounded to the tenth once, then split, so that 119.99 s
+// reads "2 : 0.0", never "1 : 60.0". Negative times keep their sign in the seconds.
 void show_clock(Fl_Output* out, double seconds, int* minutes_out = nullptr, double* rest_out = nullptr) {
-  const int minutes = static_cast<int>(seconds / 60.0);
-  const double rest = seconds - 60 * minutes;
+  const long long tenths = std::llround(seconds * 10.0);
+  const int minutes = static_cast<int>(tenths / 600);
+  const double rest = static_cast<double>(tenths % 600) / 10.0;
   char text[64];
   std::snprintf(text, sizeof text, "%d : %2.1f", minutes, rest);
   out->value(text);
