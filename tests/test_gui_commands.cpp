@@ -13,6 +13,7 @@
 #include "commands/play.h"
 #include "tests/broken_videos.h"
 #include "ui/callbacks.h"
+#include "ui/video_box.h"
 
 namespace {
 
@@ -76,6 +77,32 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
     EXPECT_EQ(read_file(cli / f), window) << f;
   }
   platform::change_dir(start_dir_);  // out of the folder before it goes
+}
+
+TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
+  TempDir cli, gui_dir;
+  // 1920 x 1080, one frame a second: 125 s, so Record takes 5 s of samples.
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=1 -t 125 -c:v mpeg4 -q:v 10 '" +
+                  gui_dir / "hd.avi'"));
+  gui::press(on_open_file, gui_dir / "hd.avi");
+  EXPECT_EQ(media->width, 1920);
+  EXPECT_NEAR(ui->video_box->scale(), 1.0 / 3, 1e-9) << "drawn at a third, inside the 640 x 480 view";
+  // A circle over the bottom-right quarter, in the video's own pixels.
+  ui->x0->value(1400);
+  ui->y0->value(700);
+  ui->radius->value(200);
+  on_region_change(nullptr, nullptr);
+  EXPECT_GE(ui->x0->maximum(), 1920);
+  ASSERT_GT(media->region_count, 0);
+  press_record();
+  ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 1400 --y0 700 --r 200 --out '" + cli.path() + "' '" +
+                  gui_dir / "hd.avi' > /dev/null 2>&1; true"));
+  for (const char* f : {"hd.avi_MI.txt", "hd.avi_II.txt"}) {
+    const std::string window = read_file(gui_dir / f);
+    EXPECT_GT(window.size(), 30u) << f;
+    EXPECT_EQ(read_file(cli / f), window) << f;
+  }
+  platform::change_dir(start_dir_);
 }
 
 TEST_F(Commands, BrokenVideosAreNamedAndTheNextOneOpens) {

@@ -85,7 +85,7 @@ TEST_F(ScoreCli, AMissingVideoFailsAloneAndIsNamed) {
 TEST_F(ScoreCli, BadUsageIsRefusedBeforeAnyWork) {
   TempDir out;
   const std::string tail = " --out '" + out.path() + "' '" + *dir_ / "a.avi'";
-  for (const char* bad : {"record --r 321", "record --x0 -1", "record --movement-threshold abc",
+  for (const char* bad : {"record --r 8193", "record --x0 -1", "record --movement-threshold abc",
                           "record --length-threshold 5.1", "record --circle 1,2", "record --jobs 0",
                           "record --frobnicate 1", "score", ""}) {
     SCOPED_TRACE(bad);

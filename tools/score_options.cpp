@@ -14,9 +14,10 @@ const char* const kScoreUsage =
     "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
     "\n"
     "Options (the window's defaults and ranges):\n"
-    "  --x0 N                  left of the circle's square, 0 to 640 (166)\n"
-    "  --y0 N                  top of the circle's square, 0 to 480 (96)\n"
-    "  --r N                   radius, 0 to 320 (190)\n"
+    "  --x0 N                  left of the circle's square, in the video's pixels (166)\n"
+    "  --y0 N                  top of the circle's square, in the video's pixels (96)\n"
+    "  --r N                   radius (190); a circle with no pixel in a video's frame is\n"
+    "                          an error for that video\n"
     "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
     "  --movement-threshold N  0 to 256 (6)\n"
     "  --length-threshold N    0 to 5 (2.5)\n"
@@ -41,6 +42,10 @@ const char* const kScoreUsage =
     "  kavrel-score record --circle 40,60,150 --circle 360,60,150 --jobs 2 day1/*.avi > day1.csv\n";
 
 namespace {
+
+// The circle is checked against each video's frame; this only keeps the
+// numbers within the largest frame a video may have.
+constexpr double kMaxCircleReach = 8192;
 
 bool number(const std::string& text, double& out) {
   if (text.empty()) return false;
@@ -69,9 +74,9 @@ bool circle(const std::string& text, Circle& c, std::string& error) {
     error = "--circle: expected X0,Y0,R, got '" + text + "'";
     return false;
   }
-  return in_range("--circle X0", text.substr(0, a), 0, 640, c.x0, error) &&
-         in_range("--circle Y0", text.substr(a + 1, b - a - 1), 0, 480, c.y0, error) &&
-         in_range("--circle R", text.substr(b + 1), 0, 320, c.r, error);
+  return in_range("--circle X0", text.substr(0, a), 0, kMaxCircleReach, c.x0, error) &&
+         in_range("--circle Y0", text.substr(a + 1, b - a - 1), 0, kMaxCircleReach, c.y0, error) &&
+         in_range("--circle R", text.substr(b + 1), 0, kMaxCircleReach, c.r, error);
 }
 
 }  // namespace
@@ -106,11 +111,11 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     bool ok = true;
     single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
     if (a == "--x0")
-      ok = in_range(a, v, 0, 640, o.circle.x0, error);
+      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.x0, error);
     else if (a == "--y0")
-      ok = in_range(a, v, 0, 480, o.circle.y0, error);
+      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.y0, error);
     else if (a == "--r")
-      ok = in_range(a, v, 0, 320, o.circle.r, error);
+      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.r, error);
     else if (a == "--movement-threshold")
       ok = in_range(a, v, 0, 256, o.movement_threshold, error);
     else if (a == "--length-threshold")

@@ -4,6 +4,8 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "media/media_source.h"
@@ -19,8 +21,19 @@ void AppState::open_video(const char* chosen) {
   position = 0;
   show_position();
   media_open(*media, name.c_str(), current_circle());
+  if (media->status < 0) complain("Not opened: " + path + ": " + media->error);
   grab_frame(*media, 0.0);
   ui->file_name->value(path.c_str());
+  // Nothing of the last video's recording stays on show.
+  ui->record_time->value("");
+  ui->record_clock->value("");
+  ui->immobility_time->value("");
+  // The circle may lie anywhere in this video's frame.
+  if (media->width > 0 && media->height > 0) {
+    ui->x0->maximum(media->width);
+    ui->y0->maximum(media->height);
+    ui->radius->maximum(std::max(media->width, media->height) / 2);
+  }
 }
 
 void on_open_file(Fl_Widget*, void*) {

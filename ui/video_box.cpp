@@ -2,21 +2,51 @@
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+
+#include <algorithm>
 
 #include "app/globals.h"
 #include "media/media_source.h"
 #include "ui/main_ui.h"
 
-void VideoBox::draw() {
+double VideoBox::scale() const {
   const int w = media->width, h = media->height;
-  fl_push_clip(x(), y(), w, h);
+  if (w <= 0 || h <= 0) return 1.0;
+  return std::min({1.0, static_cast<double>(this->w()) / w, static_cast<double>(this->h()) / h});
+}
+
+void VideoBox::draw() {
+  // Cleared first: a smaller frame must not leave the last one around it.
+  fl_color(window() ? window()->color() : FL_BACKGROUND_COLOR);
+  fl_rectf(x(), y(), w(), h());
+  const int fw = media->width, fh = media->height;
+  if (fw <= 0 || fh <= 0) return;
+  // Frames larger than the view are drawn scaled down to fit it; the region
+  // and every number stay in the video's own pixels.
+  const double s = scale();
+  const int vw = std::max(1, static_cast<int>(fw * s)), vh = std::max(1, static_cast<int>(fh * s));
+  const std::vector<std::uint8_t>& image = ui->show_difference->value() ? media->difference : media->current;
+  fl_push_clip(x(), y(), vw, vh);
+  if (!image.empty()) {
+    if (s == 1.0) {
+      fl_draw_image(image.data(), x(), y(), fw, fh, 3, 0);
+    } else {
+      scaled_.resize(static_cast<std::size_t>(vw) * vh * 3);
+      std::uint8_t* out = scaled_.data();
+      for (int j = 0; j < vh; ++j) {
+        const std::uint8_t* row = image.data() + static_cast<std::size_t>(std::min(fh - 1, static_cast<int>(j / s))) * fw * 3;
+        for (int i = 0; i < vw; ++i, out += 3) std::copy_n(row + std::min(fw - 1, static_cast<int>(i / s)) * 3, 3, out);
+      }
+      fl_draw_image(scaled_.data(), x(), y(), vw, vh, 3, 0);
+    }
+  }
   fl_push_matrix();
   fl_translate(x(), y());
+  fl_scale(s);
   fl_translate(ui->x0->value(), ui->y0->value());
-  const std::vector<std::uint8_t>& image = ui->show_difference->value() ? media->difference : media->current;
-  if (!image.empty() && w > 0 && h > 0) fl_draw_image(image.data(), x(), y(), w, h, 3, 0);
-  if (w > 0 && h > 0) draw_boundary();  // an empty clip would still let the outline through
+  draw_boundary();
   fl_pop_matrix();
   fl_pop_clip();
 }

@@ -1,12 +1,21 @@
 #pragma once
 #include <FL/Fl_Box.H>
 
-// Shows the current frame (or the difference image) unscaled at its
-// top-left corner, with the region's circle over it.
+#include <cstdint>
+#include <vector>
+
+// Shows the current frame (or the difference image) at its top-left
+// corner, with the region's circle over it: unscaled when it fits the
+// view, scaled down to fit otherwise.
 class VideoBox : public Fl_Box {
  public:
   VideoBox(int x, int y, int w, int h, const char* label = nullptr) : Fl_Box(x, y, w, h, label) {}
   void draw() override;
+  // View pixels per frame pixel: 1, or less for frames larger than the view.
+  double scale() const;
+
+ private:
+  std::vector<std::uint8_t> scaled_;  // kept: no allocation per drawn frame
 };
 
 // The circle: blue while the movement threshold is above the movement
