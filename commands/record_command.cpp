@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "media/media_source.h"
 #include "commands/recording.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
@@ -58,6 +59,26 @@ void record() {
   // A click handled inside the running loop has turned the toggle off:
   // the running recording sees that and ends with its files complete.
   if (recording) return;
+  // Say what cannot be scored, and ask before scoring less than a whole window.
+  if (media->detector) {
+    const double ahead = media->length - app->position;
+    char text[200];
+    if (!(ahead > kRecordSkip)) {
+      std::snprintf(text, sizeof text, "Not recorded: only %.1f s of video after the position; Record needs more than %.0f s.",
+                    ahead, kRecordSkip);
+      complain(text);
+      ui->record_toggle->value(0);
+      return;
+    }
+    if (ahead < kRecordSkip + kRecordSpan) {
+      std::snprintf(text, sizeof text, "Only %.1f of %.0f s can be scored (%.1f to %.1f s of the video). Score this shorter window?",
+                    ahead - kRecordSkip, kRecordSpan, app->position + kRecordSkip, media->length);
+      if (!ask(text)) {
+        ui->record_toggle->value(0);
+        return;
+      }
+    }
+  }
   recording = true;
   lock_controls(true);
   RecordHooks hooks;

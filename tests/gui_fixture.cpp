@@ -14,6 +14,8 @@ std::string answer;
 std::vector<std::string> alerts;
 std::vector<std::string> chooser_titles;
 std::vector<std::string> chooser_patterns;
+std::vector<std::string> questions;
+bool answer_yes = true;
 
 namespace {
 char* chooser(const char* message, const char* pattern, const char*, int) {
@@ -22,6 +24,10 @@ char* chooser(const char* message, const char* pattern, const char*, int) {
   return answer.empty() ? nullptr : const_cast<char*>(answer.c_str());
 }
 void alert(const char* message) { alerts.push_back(message); }
+bool question(const char* message) {
+  questions.push_back(message);
+  return answer_yes;
+}
 }  // namespace
 
 void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen) {
@@ -34,6 +40,9 @@ void GuiTest::SetUp() {
   start_dir_ = platform::current_dir();
   choose_file = gui::chooser;
   show_alert = gui::alert;
+  ask = gui::question;
+  gui::questions.clear();
+  gui::answer_yes = true;
   gui::alerts.clear();
   gui::chooser_titles.clear();
   gui::chooser_patterns.clear();

@@ -20,6 +20,9 @@ extern std::string answer;
 extern std::vector<std::string> alerts;
 extern std::vector<std::string> chooser_titles;
 extern std::vector<std::string> chooser_patterns;
+// Questions asked, and the answer every one gets.
+extern std::vector<std::string> questions;
+extern bool answer_yes;
 void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen = "");
 }  // namespace gui
 

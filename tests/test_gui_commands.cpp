@@ -128,16 +128,42 @@ TEST_F(Commands, BrokenVideosAreNamedAndTheNextOneOpens) {
   platform::change_dir(start_dir_);
 }
 
-TEST_F(Commands, RecordWithoutTwoMinutesAheadDoesNothing) {
+TEST_F(Commands, RecordWithoutTwoMinutesAheadSaysSoAndDoesNothing) {
   press_record();  // no video open
   EXPECT_EQ(app->position, 0.0);
   EXPECT_EQ(ui->record_toggle->value(), 0);
   gui::press(on_open_file, *dir_ / "coded.avi");  // 30 s
   app->position = 4;
+  app->show_position();
+  EXPECT_STREQ(ui->file_name->tooltip(), "less than 120 s of video after the position: nothing to score");
   press_record();
   EXPECT_EQ(app->position, 4.0);
   EXPECT_EQ(ui->record_toggle->value(), 0);
   EXPECT_FALSE(exists(*dir_ / "coded.avi_MI.txt"));
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0], "Not recorded: only 26.0 s of video after the position; Record needs more than 120 s.");
+}
+
+TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));  // 370 s
+  gui::press(on_open_file, other / "still.avi");
+  app->position = 30;
+  app->show_position();
+  EXPECT_STREQ(ui->file_name->tooltip(), "will score 150.0\u2013370.0 s (shorter than 240 s)");
+  gui::answer_yes = false;
+  press_record();
+  ASSERT_EQ(gui::questions.size(), 1u);
+  EXPECT_EQ(gui::questions[0].rfind("Only 220.0 of 240 s can be scored (150.0 to 370.0 s", 0), 0u) << gui::questions[0];
+  EXPECT_FALSE(exists(other / "still.avi_MI.txt"));
+  EXPECT_EQ(app->position, 30.0);
+  gui::answer_yes = true;
+  press_record();
+  EXPECT_TRUE(exists(other / "still.avi_MI.txt"));
+  app->position = 0;
+  app->show_position();
+  EXPECT_STREQ(ui->file_name->tooltip(), "will score 120.0\u2013360.0 s");
+  platform::change_dir(start_dir_);
 }
 
 TEST_F(Commands, AClickDuringTheRecordingEndsItWithCompleteFiles) {

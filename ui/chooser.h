@@ -3,6 +3,9 @@
 // can stand in for the person at the window.
 using FileChooser = char* (*)(const char* message, const char* pattern, const char* fname, int relative);
 using Alert = void (*)(const char* message);
+// A yes-or-no question: true for yes.
+using Question = bool (*)(const char* message);
 
 extern FileChooser choose_file;
 extern Alert show_alert;
+extern Question ask;

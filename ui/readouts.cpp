@@ -2,11 +2,14 @@
 
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "commands/recording.h"
+#include "media/media_source.h"
 #include "ui/main_ui.h"
 
 namespace {
@@ -27,6 +30,17 @@ void show_clock(Fl_Output* out, double seconds, int* minutes_out = nullptr, doub
 void AppState::show_position() {
   show_clock(ui->position_text, position, &minutes, &seconds);
   ui->video_time->value(position);
+  // What Record would score from here, on the file name line.
+  char text[120] = "";
+  if (media && media->detector) {
+    const double from = position + kRecordSkip, to = std::min(position + kRecordSkip + kRecordSpan, media->length);
+    if (from < media->length)
+      std::snprintf(text, sizeof text, "will score %.1f\u2013%.1f s%s", from, to,
+                    to < position + kRecordSkip + kRecordSpan ? " (shorter than 240 s)" : "");
+    else
+      std::snprintf(text, sizeof text, "less than 120 s of video after the position: nothing to score");
+  }
+  ui->file_name->copy_tooltip(text[0] ? text : nullptr);
 }
 
 void show_record_time(double seconds) {
