@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # To build and run the window and the command-line tool.
-packages=(g++ cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+packages=(g++ make cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 # To run the tests: the encoders that make test videos, a virtual display, the fuzzers,
 # and dpkg-dev for the package check.
 [ -n "${KAVREL_TESTS:-}" ] &&
