@@ -87,15 +87,18 @@ TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
   gui::press(on_open_file, gui_dir / "hd.avi");
   EXPECT_EQ(media->width, 1920);
   EXPECT_NEAR(ui->video_box->scale(), 1.0 / 3, 1e-9) << "drawn at a third, inside the 640 x 480 view";
-  // A circle over the bottom-right quarter, in the video's own pixels.
-  ui->x0->value(1400);
-  ui->y0->value(700);
+  // A circle over the bottom-right quarter, placed by a click at its centre.
   ui->radius->value(200);
-  on_region_change(nullptr, nullptr);
   EXPECT_GE(ui->x0->maximum(), 1920);
+  // A click in the view centres the circle there, in the video's pixels.
+  Fl::e_x = ui->video_box->x() + 500;
+  Fl::e_y = ui->video_box->y() + 300;
+  ui->video_box->handle(FL_PUSH);
+  EXPECT_EQ(ui->x0->value(), 1300.0);
+  EXPECT_EQ(ui->y0->value(), 700.0);
   ASSERT_GT(media->region_count, 0);
   press_record();
-  ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 1400 --y0 700 --r 200 --out '" + cli.path() + "' '" +
+  ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 1300 --y0 700 --r 200 --out '" + cli.path() + "' '" +
                   gui_dir / "hd.avi' > /dev/null 2>&1; true"));
   for (const char* f : {"hd.avi_MI.txt", "hd.avi_II.txt"}) {
     const std::string window = read_file(gui_dir / f);

@@ -1,11 +1,13 @@
 #include "ui/video_box.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Value_Output.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/globals.h"
 #include "media/media_source.h"
@@ -49,6 +51,18 @@ void VideoBox::draw() {
   draw_boundary();
   fl_pop_matrix();
   fl_pop_clip();
+}
+
+int VideoBox::handle(int event) {
+  if (event != FL_PUSH || !ui->x0->active() || media->width <= 0) return Fl_Box::handle(event);
+  const double s = scale();
+  const double r = ui->radius->value();
+  const double cx = (Fl::event_x() - x()) / s, cy = (Fl::event_y() - y()) / s;
+  // X0 and Y0 are the top-left corner of the circle's square, whole pixels.
+  ui->x0->value(std::max(0.0, std::round(cx - r)));
+  ui->y0->value(std::max(0.0, std::round(cy - r)));
+  ui->x0->do_callback();
+  return 1;
 }
 
 void draw_boundary() {

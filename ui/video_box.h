@@ -11,6 +11,8 @@ class VideoBox : public Fl_Box {
  public:
   VideoBox(int x, int y, int w, int h, const char* label = nullptr) : Fl_Box(x, y, w, h, label) {}
   void draw() override;
+  // A click centres the circle there (not while Record runs).
+  int handle(int event) override;
   // View pixels per frame pixel: 1, or less for frames larger than the view.
   double scale() const;
 
