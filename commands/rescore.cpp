@@ -16,7 +16,7 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
   if (!result.error.empty()) return result;
   ImmobilityRule rule(movement_threshold, length_threshold);
   ResultFile out;
-  out.open(output);
+  if (!output.empty()) out.open(output);
   out.line("Index\tImI");
   for (const MovementSample& s : samples) {
     if (std::isnan(s.mi)) ++result.not_measured;
@@ -26,7 +26,7 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
     }
   }
   out.write("\r\nIm. Time\t" + std::to_string(rule.total()));
-  out.commit();
+  if (!output.empty()) out.commit();
   result.total = rule.total();
   result.samples = static_cast<int>(samples.size());
   result.write_error = out.error();

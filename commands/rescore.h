@@ -15,7 +15,8 @@ struct RescoreResult {
 };
 
 // Scores a movement index file again with the given thresholds and writes
-// the verdicts and the total to `output` (in place only when whole). The
+// the verdicts and the total to `output` (in place only when whole; an
+// empty `output`: nothing is written). The
 // input is not changed; an input that is not a movement index file is
 // refused and nothing is written.
 RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,

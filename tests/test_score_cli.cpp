@@ -110,9 +110,14 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
   EXPECT_NE(r.out.find(work / "a.avi_MI.txt," + total + ",48,2401,ok"), std::string::npos) << r.out << ii;
 
   write_file(work / "list.txt", "a.avi_MI.txt\nmissing_MI.txt\n");
+  std::remove((work / "ImmobilityIndex.txt").c_str());
   const Outcome b = score("batch --movement-threshold 50 --length-threshold 3.7 '" + work / "list.txt'");
   EXPECT_EQ(b.status, 1);
   EXPECT_EQ(read_file(work / "Immobility_Time.txt"), "a.avi_MI.txt\t" + total + "\r\nmissing_MI.txt\t-1\r\n");
+  EXPECT_FALSE(exists(work / "ImmobilityIndex.txt")) << "entries of one folder would overwrite one another's";
+  TempDir elsewhere;
+  EXPECT_EQ(score("batch --out '" + elsewhere.path() + "' '" + work / "list.txt'").status, 1);
+  EXPECT_TRUE(exists(elsewhere / "Immobility_Time.txt")) << "--out is honoured";
 }
 
 TEST_F(ScoreCli, CalibrateAndPlot) {

@@ -290,8 +290,10 @@ int batch(const ScoreOptions& o) {
   std::printf("%s", kSummaryHeader);
   bool all_ok = true;
   std::string error;
+  // Entries are scored into the summary and the batch file only: their
+  // verdict files would overwrite one another in a shared folder.
   const bool written = batch_process_list(list, output, [&](const std::string& entry, const std::string& path) {
-    const ScoreLine l = rescore_one(entry, path, rescore_output(path, o), o);
+    const ScoreLine l = rescore_one(entry, path, std::string(), o);
     all_ok = all_ok && l.status == "ok";
     return l.total;
   }, error);
