@@ -50,6 +50,8 @@ void on_main_window_close(Fl_Widget*, void*) {
     ui->main_window->hide();
     return;
   }
+  // Escape is too easy to hit to end a recording; the window's close button is meant.
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
   // End the recording with its files whole, then close.
   close_when_recorded = true;
   ui->record_toggle->value(0);
