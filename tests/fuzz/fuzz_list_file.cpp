@@ -1,4 +1,5 @@
 // Any bytes as a batch list: every entry handed over whole, one result line each.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
   std::size_t entries = 0, bytes = 0;
   std::string error;
-  batch_process_list("list.txt", [&](const std::string& entry) {
-    if (entry.empty() || entry.find_first_of(" \t\r\n") != std::string::npos) __builtin_trap();
+  batch_process_list("list.txt", kBatchOutput, [&](const std::string& entry, const std::string& path) {
+    // Words have no white space; a whole line may, when it names a file.
+    struct stat st;
+    const bool names_a_file = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (entry.empty() || (entry.find_first_of(" \t\r\n") != std::string::npos && !names_a_file)) __builtin_trap();
     ++entries;
     bytes += entry.size();
     return -1;
