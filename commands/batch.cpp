@@ -1,18 +1,14 @@
 #include "commands/batch.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "app/paths.h"
 #include "app/platform.h"
+#include "commands/input_file.h"
 #include "commands/result_file.h"
 
 namespace {
@@ -45,18 +41,10 @@ bool batch_process_list(const std::string& list, const std::string& output,
                         const std::function<int(const std::string&, const std::string&)>& process,
                         std::string& error) {
   error.clear();
-  // Without blocking: a FIFO would wait for a writer forever.
-  const int fd = ::open(list.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = list + ": cannot open list: " + (fd < 0 ? std::strerror(errno) : "not a regular file");
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(::fdopen(fd, "rb"), &std::fclose);
+  InputFile in = open_input_file(list, error);
   if (!in) {
-    ::close(fd);
-    error = list + ": cannot open list: " + std::strerror(errno);
+    const std::string said = "cannot open: ";
+    error = list + ": cannot open list: " + (error.rfind(said, 0) == 0 ? error.substr(said.size()) : error);
     return false;
   }
   // Entries are found from the list's folder, whatever the working directory becomes.

@@ -1,14 +1,8 @@
 #include "commands/movement_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 
+#include "commands/input_file.h"
 #include "commands/tokens.h"
 
 namespace {
@@ -69,16 +63,7 @@ std::string read_movement_samples(std::FILE* file, std::vector<MovementSample>& 
 
 std::string read_movement_file(const std::string& path, std::vector<MovementSample>& samples) {
   samples.clear();
-  // Without blocking: a FIFO would wait for a writer forever.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot open: ") + std::strerror(errno);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(::fdopen(fd, "rb"), &std::fclose);
-  if (!in) {
-    ::close(fd);
-    return std::string("cannot open: ") + std::strerror(errno);
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return std::string("cannot open: ") + std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "cannot open: Is a directory" : "not a regular file";
-  return read_movement_samples(in.get(), samples);
+  std::string why;
+  const InputFile in = open_input_file(path, why);
+  return in ? read_movement_samples(in.get(), samples) : why;
 }

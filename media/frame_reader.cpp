@@ -102,11 +102,8 @@ int FrameReader::best_video_stream() {
   }
   if (candidates > 1 && unknown) {
     // The container does not say how long each is: count their packets.
-    std::fill(length.begin(), length.end(), -1.0);
-    for (unsigned i = 0; i < fmt_->nb_streams; ++i)
-      if (fmt_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-          !(fmt_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
-        length[i] = 0.0;
+    for (double& l : length)
+      if (l >= 0) l = 0.0;
     AVPacket* pkt = pkt_.get();
     while (av_read_frame(fmt_.get(), pkt) >= 0) {
       if (length[pkt->stream_index] >= 0) length[pkt->stream_index] += 1.0;

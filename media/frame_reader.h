@@ -80,8 +80,8 @@ class FrameReader {
   bool at_end_ = false;
   bool from_start_ = false;  // nothing skipped since the file's beginning
   bool untimed_ = false;
-  int read_errors_ = 0;
+  int read_errors_ = 0;      // in a row: a damaged packet is skipped, endless ones end the stream
   bool need_key_ = false;   // after a seek: packets before the first keyframe are skipped
-  int skipped_to_key_ = 0;  // in a row: a damaged packet is skipped, endless ones end the stream
+  int skipped_to_key_ = 0;
   std::uint64_t serial_ = 0;     // frames carry no times: seeking cannot place them
 };

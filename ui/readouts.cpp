@@ -1,5 +1,6 @@
 #include "ui/readouts.h"
 
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
 #include <algorithm>
@@ -30,7 +31,9 @@ void show_clock(Fl_Output* out, double seconds, int* minutes_out = nullptr, doub
 void AppState::show_position() {
   show_clock(ui->position_text, position, &minutes, &seconds);
   ui->video_time->value(position);
-  // What Record would score from here, on the file name line.
+  // What Record would score from here, on the file name line; not while
+  // it records (every sample moves the position, and no second one starts).
+  if (ui->record_toggle->value()) return;
   char text[120] = "";
   if (media && media->detector) {
     const double from = position + kRecordSkip, to = std::min(position + kRecordSkip + kRecordSpan, media->length);
