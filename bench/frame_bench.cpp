@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/platform.h"
+#include "system/platform.h"
 #include "bench/bench_videos.h"
 #include "media/media_source.h"
 

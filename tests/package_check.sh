@@ -9,9 +9,9 @@ fail() { echo "package check: $*" >&2; exit 1; }
 cmake -S . -B "$cli" -DKAVREL_GUI=OFF -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$cli" -j "$(nproc)"
 [ ! -e "$cli/kavrel" ] || fail "the window was built with KAVREL_GUI=OFF"
-"$cli/tools/kavrel-score" --help >/dev/null || fail "kavrel-score --help failed"
+"$cli/cli/kavrel-score" --help >/dev/null || fail "kavrel-score --help failed"
 # Only its own needs count: Debian's FFmpeg libraries bring X11 with them.
-if objdump -p "$cli/tools/kavrel-score" | grep NEEDED | grep -qE 'libfltk|libX11'; then
+if objdump -p "$cli/cli/kavrel-score" | grep NEEDED | grep -qE 'libfltk|libX11'; then
   fail "kavrel-score links window libraries"
 fi
 

@@ -5,7 +5,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 fail() { echo "${0##*/}: $*" >&2; exit 1; }
 
 # kavrel-score on PATH, as a lab's install puts it.
-tool=${KAVREL_SCORE:-$top/build/tools/kavrel-score}
+tool=${KAVREL_SCORE:-$top/build/cli/kavrel-score}
 [ -x "$tool" ] || fail "no $tool: build first (bash test.sh)"
 mkdir -p "$work/bin"
 ln -sf "$tool" "$work/bin/kavrel-score"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/batch.h"
+#include "scoring/batch.h"
 
 namespace {
 // Works in a scratch folder of its own, as the batch writes beside the list.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/immobility_rule.h"
-#include "commands/movement_file.h"
+#include "scoring/movement_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::FILE* f = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/platform.h"
+#include "system/platform.h"
 #include "media/media_source.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,0 +1,104 @@
+#include "calibrate_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "analysis/calibration.h"
+#include "analysis/number_format.h"
+#include "scoring/human_scores.h"
+#include "scoring/movement_file.h"
+#include "scoring/result_file.h"
+#include "scoring/svg_plot.h"
+#include "system/paths.h"
+
+namespace {
+
+bool write_svg(const std::string& path, const std::string& svg) {
+  ResultFile f;
+  f.open(path);
+  f.write(svg);
+  if (f.commit()) return true;
+  std::fprintf(stderr, "kavrel-score: %s\n", f.error().c_str());
+  return false;
+}
+
+std::string fixed(double v, int decimals = 1) {
+  if (std::isnan(v)) return "n/a";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+}  // namespace
+
+int calibrate_command(const ScoreOptions& o) {
+  HumanScores human;
+  std::string error;
+  if (!read_human_scores(o.manual, human, error)) {
+    std::fprintf(stderr, "kavrel-score: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<CalibrationVideo> videos;
+  for (const std::string& path : o.inputs) {
+    CalibrationVideo v;
+    v.name = video_key(path);
+    if (const std::string why = read_movement_file(path, v.samples); !why.empty()) {
+      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), why.c_str());
+      return 1;
+    }
+    const auto found = human.intervals.find(v.name);
+    if (found == human.intervals.end()) {
+      std::fprintf(stderr, "kavrel-score: %s: no human scores for %s in %s (a video never immobile is listed as %s,,)\n",
+                   path.c_str(), v.name.c_str(), o.manual.c_str(), v.name.c_str());
+      return 1;
+    }
+    v.human = found->second;
+    videos.push_back(std::move(v));
+  }
+  const Calibration c = calibrate(videos);
+  const Agreement& a = c.at_best;
+  std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s\n", fixed(c.best.movement).c_str(),
+              fixed(c.best.length).c_str());
+  std::printf("Mean absolute error of totals: %s s\n", fixed(a.mean_abs_error, 2).c_str());
+  std::printf("Leave-one-video-out error: %s s\n", fixed(c.cross_validated_error, 2).c_str());
+  std::printf("Pearson r of totals: %s\n", fixed(a.pearson_r, 3).c_str());
+  std::printf("Bland-Altman bias (Kavrel - human): %s s, 95%% limits %s to %s s\n", fixed(a.bias, 2).c_str(),
+              fixed(a.lower, 2).c_str(), fixed(a.upper, 2).c_str());
+  std::printf("Bin accuracy: %s, Cohen's kappa: %s\n\n", fixed(a.bin_accuracy, 3).c_str(), fixed(a.kappa, 3).c_str());
+  std::printf("file,human_s,kavrel_s,bins,bins_agreeing,held_out_movement,held_out_length,held_out_error_s\n");
+  for (std::size_t i = 0; i < a.videos.size(); ++i) {
+    const VideoAgreement& v = a.videos[i];
+    const bool held = i < c.held_out_best.size();
+    std::printf("%s,%s,%d,%d,%d,%s,%s,%s\n", v.name.c_str(), format_double(v.human_total).c_str(), v.kavrel_total,
+                v.bins, v.bins_agreeing, held ? fixed(c.held_out_best[i].movement).c_str() : "",
+                held ? fixed(c.held_out_best[i].length).c_str() : "",
+                held ? format_double(c.held_out_error[i]).c_str() : "");
+  }
+  bool ok = true;
+  if (!o.plots_dir.empty()) {
+    for (const CalibrationVideo& v : videos)
+      ok = write_svg(o.plots_dir + "/" + v.name + "_MI.svg", movement_plot_svg(v.name, v.samples, c.best)) && ok;
+    ok = write_svg(o.plots_dir + "/human_vs_kavrel.svg", totals_plot_svg(a)) && ok;
+    ok = write_svg(o.plots_dir + "/bland_altman.svg", bland_altman_svg(a)) && ok;
+  }
+  return ok ? 0 : 1;
+}
+
+int plot_command(const ScoreOptions& o) {
+  bool ok = true;
+  for (const std::string& path : o.inputs) {
+    std::vector<MovementSample> samples;
+    if (const std::string why = read_movement_file(path, samples); !why.empty()) {
+      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), why.c_str());
+      ok = false;
+      continue;
+    }
+    const std::string out = (o.out_dir.empty() ? folder_of(path) : o.out_dir) + "/" + video_key(path) + "_MI.svg";
+    if (write_svg(out, movement_plot_svg(video_key(path), samples, {o.movement_threshold, o.length_threshold})))
+      std::printf("%s\n", out.c_str());
+    else
+      ok = false;
+  }
+  return ok ? 0 : 1;
+}

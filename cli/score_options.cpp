@@ -1,0 +1,167 @@
+#include "score_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+const char* const kScoreUsage =
+    "Usage:\n"
+    "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
+    "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
+    "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
+    "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
+    "                                           thresholds that agree best with a person's scoring\n"
+    "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
+    "\n"
+    "Options (the window's defaults and ranges):\n"
+    "  --x0 N                  left of the circle's square, in the video's pixels (166)\n"
+    "  --y0 N                  top of the circle's square, in the video's pixels (96)\n"
+    "  --r N                   radius (190); a circle with no pixel in a video's frame is\n"
+    "                          an error for that video\n"
+    "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
+    "  --movement-threshold N  0 to 256 (6)\n"
+    "  --length-threshold N    0 to 5 (2.5)\n"
+    "  --start SECONDS         position before the 120 s skip, 0 to 1000 (0)\n"
+    "  --out DIR               write result files (and plots) there instead of beside each input\n"
+    "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
+    "                          interval (file,, for a video never immobile)\n"
+    "  --plots DIR             calibrate: write plots for the best thresholds there\n"
+    "  --jobs N                videos scored at once (one per core)\n"
+    "  --help                  this text\n"
+    "  --                      every word after it is an input file\n"
+    "\n"
+    "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them;\n"
+    "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
+    "standard output as CSV: file,immobility_s,bins,samples,status.\n"
+    "Status: ok (whole), short: (fewer samples than a full recording), damaged: (frames or\n"
+    "samples missing, written nan), or why nothing was scored.\n"
+    "Exit status: 0 all inputs ok, 1 some not (the others are written), 2 bad usage,\n"
+    "130 interrupted (the rows of the videos done are printed).\n"
+    "\n"
+    "Example:\n"
+    "  kavrel-score record --circle 40,60,150 --circle 360,60,150 --jobs 2 day1/*.avi > day1.csv\n";
+
+namespace {
+
+// The circle is checked against each video's frame; this only keeps the
+// numbers within the largest frame a video may have.
+constexpr double kMaxCircleReach = 8192;
+
+bool number(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(out);
+}
+
+bool in_range(const std::string& name, const std::string& text, double low, double high, double& out,
+              std::string& error) {
+  if (!number(text, out)) {
+    error = name + ": not a number: '" + text + "'";
+    return false;
+  }
+  if (out < low || out > high) {
+    error = name + ": " + text + " is outside " + std::to_string(int(low)) + " to " + std::to_string(int(high));
+    return false;
+  }
+  return true;
+}
+
+bool circle(const std::string& text, Circle& c, std::string& error) {
+  const std::size_t a = text.find(','), b = text.find(',', a == std::string::npos ? a : a + 1);
+  if (a == std::string::npos || b == std::string::npos) {
+    error = "--circle: expected X0,Y0,R, got '" + text + "'";
+    return false;
+  }
+  return in_range("--circle X0", text.substr(0, a), 0, kMaxCircleReach, c.x0, error) &&
+         in_range("--circle Y0", text.substr(a + 1, b - a - 1), 0, kMaxCircleReach, c.y0, error) &&
+         in_range("--circle R", text.substr(b + 1), 0, kMaxCircleReach, c.r, error);
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool options_ended = false;  // after "--" every word is an input, even "--x"
+  bool single_circle = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options_ended && a == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && (a == "--help" || a == "-h")) {
+      o.help = true;
+      return true;
+    }
+    if (options_ended || a.rfind("--", 0) != 0) {
+      if (o.command.empty())
+        o.command = a;
+      else
+        o.inputs.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      error = a + ": needs a value";
+      return false;
+    }
+    const std::string& v = args[++i];
+    double jobs = 0;
+    bool ok = true;
+    single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
+    if (a == "--x0")
+      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.x0, error);
+    else if (a == "--y0")
+      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.y0, error);
+    else if (a == "--r")
+      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.r, error);
+    else if (a == "--movement-threshold")
+      ok = in_range(a, v, 0, 256, o.movement_threshold, error);
+    else if (a == "--length-threshold")
+      ok = in_range(a, v, 0, 5, o.length_threshold, error);
+    else if (a == "--start")
+      ok = in_range(a, v, 0, 1000, o.start, error);
+    else if (a == "--out")
+      o.out_dir = v;
+    else if (a == "--manual")
+      o.manual = v;
+    else if (a == "--plots")
+      o.plots_dir = v;
+    else if (a == "--circle") {
+      Circle c;
+      ok = circle(v, c, error);
+      o.circles.push_back(c);
+    } else if (a == "--jobs") {
+      ok = in_range(a, v, 1, 256, jobs, error) && jobs == std::floor(jobs);
+      if (!ok && error.empty()) error = "--jobs: a whole number, please";
+      o.jobs = static_cast<int>(jobs);
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+    if (!ok) return false;
+  }
+  if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
+      o.command != "plot") {
+    error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
+    return false;
+  }
+  if (single_circle && !o.circles.empty()) {
+    error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";
+    return false;
+  }
+  if (o.inputs.empty()) {
+    error = "no input files";
+    return false;
+  }
+  if (o.command == "calibrate" && o.manual.empty()) {
+    error = "calibrate needs --manual HUMAN.csv";
+    return false;
+  }
+  if (o.command == "batch" && o.inputs.size() != 1) {
+    error = "batch takes one list file";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,85 @@
+#include "scoring/human_scores.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+std::string trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(" \t\r\n\"");
+  if (a == std::string::npos) return "";
+  const std::size_t b = s.find_last_not_of(" \t\r\n\"");
+  return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+    out.push_back(trim(line.substr(at, comma - at)));
+  out.push_back(trim(line.substr(at)));
+  return out;
+}
+
+bool seconds(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+std::string video_key(const std::string& name) {
+  std::string base = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+  const std::string suffix = "_MI.txt";
+  if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+    base.erase(base.size() - suffix.size());
+  return base;
+}
+
+bool read_human_scores(const std::string& path, HumanScores& scores, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  bool header = false;
+  while (std::getline(in, line)) {
+    ++number;
+    if (trim(line).empty()) continue;
+    const std::vector<std::string> f = fields(line);
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    if (!header) {
+      double x;
+      if (f.size() >= 2 && seconds(f[1], x)) {
+        error = where + "a header row (file,start_s,end_s) must come first";
+        return false;
+      }
+      header = true;
+      continue;
+    }
+    if (f.size() < 3 || f[0].empty()) {
+      error = where + "expected file,start_s,end_s";
+      return false;
+    }
+    std::vector<Interval>& list = scores.intervals[video_key(f[0])];
+    if (f[1].empty() && f[2].empty()) continue;  // scored, never immobile
+    Interval i;
+    if (!seconds(f[1], i.start) || !seconds(f[2], i.end) || i.start < 0 || i.end < i.start) {
+      error = where + "start and end must be seconds with 0 <= start <= end, got '" + f[1] + "', '" + f[2] + "'";
+      return false;
+    }
+    list.push_back(i);
+  }
+  if (!header) {
+    error = path + ": empty, a header row (file,start_s,end_s) must come first";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,69 @@
+#include "scoring/movement_file.h"
+
+#include <cctype>
+
+#include "scoring/input_file.h"
+#include "scoring/tokens.h"
+
+namespace {
+
+// Digits with an optional sign, point and exponent, or nan: what the
+// writer makes, and nothing after it.
+bool is_number(const std::string& t, bool whole) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (!whole && t.compare(i, std::string::npos, "nan") == 0) return true;
+  std::size_t digits = 0;
+  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+  if (whole) return digits > 0 && i == t.size();
+  if (i < t.size() && t[i] == '.')
+    for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i == t.size()) return false;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+  }
+  return i == t.size();
+}
+
+std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) {
+  TokenReader tokens(file);
+  for (const char* word : {"Index", "RecordTime", "VideoTime", "MI"})
+    if (tokens.next() != word) return "not a movement index file: its first line is not Index RecordTime VideoTime MI";
+  for (int record = 0;; ++record) {
+    std::string field[4];
+    for (int k = 0; k < 4; ++k) field[k] = tokens.next();
+    if (field[0].empty()) return "";
+    const std::string where = "record " + std::to_string(record) + " (index " + field[0] + "): ";
+    for (int k = 0; k < 4; ++k) {
+      if (field[k].empty()) return where + "missing fields";
+      if (!is_number(field[k], k == 0)) return where + "'" + field[k] + "' is not a number";
+    }
+    MovementSample s;
+    s.index = parse_leading_int(field[0]);
+    const double record_time = parse_leading_double(field[1]);
+    s.video_time = parse_leading_double(field[2]);
+    s.mi = parse_leading_double(field[3]);
+    if (!(record_time >= 0) || s.video_time < 0) return where + "negative time";
+    if (!(s.video_time > 0)) return "";
+    if (s.index != record) return where + "indexes do not count up from 0";
+    samples.push_back(s);
+  }
+}
+
+}  // namespace
+
+std::string read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples) {
+  samples.clear();
+  std::string why = read_records(file, samples);
+  if (!why.empty()) samples.clear();
+  return why;
+}
+
+std::string read_movement_file(const std::string& path, std::vector<MovementSample>& samples) {
+  samples.clear();
+  std::string why;
+  const InputFile in = open_input_file(path, why);
+  return in ? read_movement_samples(in.get(), samples) : why;
+}

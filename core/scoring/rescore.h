@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+constexpr const char* kRescoreOutput = "ImmobilityIndex.txt";
+
+struct RescoreResult {
+  int total = -1;             // seconds, or -1 when the input is refused
+  int bins = 0;               // verdicts given
+  int samples = 0;            // records scored
+  int not_measured = 0;       // records whose movement index is nan
+  std::string error;          // why the input was refused
+  std::string write_error;    // "file: reason" when the output could not be written
+};
+
+// Scores a movement index file again with the given thresholds and writes
+// the verdicts and the total to `output` (in place only when whole; an
+// empty `output`: nothing is written). The
+// input is not changed; an input that is not a movement index file is
+// refused and nothing is written.
+RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
+                                    double length_threshold);
+
+// "ok" for a whole recording's file scored and written; otherwise why not.
+std::string rescore_status(const RescoreResult& r);

@@ -1,0 +1,157 @@
+#include "scoring/svg_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "analysis/immobility_rule.h"
+#include "analysis/number_format.h"
+
+namespace {
+
+constexpr double kWidth = 800, kHeight = 400;
+constexpr double kLeft = 70, kRight = 20, kTop = 40, kBottom = 55;
+
+std::string escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// A step of 1, 2 or 5 times a power of ten giving about `count` ticks.
+double tick_step(double span, int count) {
+  if (!(span > 0)) return 1;
+  const double raw = span / count, p = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0})
+    if (m * p >= raw) return m * p;
+  return 10 * p;
+}
+
+// One chart: axes with ticks and labels, a title, and what is drawn in it.
+class Chart {
+ public:
+  Chart(double x0, double x1, double y0, double y1) : x0_(x0), x1_(x1 > x0 ? x1 : x0 + 1), y0_(y0), y1_(y1 > y0 ? y1 : y0 + 1) {}
+  double x(double v) const { return kLeft + (v - x0_) / (x1_ - x0_) * (kWidth - kLeft - kRight); }
+  double y(double v) const { return kHeight - kBottom - (v - y0_) / (y1_ - y0_) * (kHeight - kTop - kBottom); }
+  void add(const std::string& element) { body_ << "  " << element << "\n"; }
+  void hline(double v, const std::string& colour, const std::string& label, bool dashed) {
+    add("<line x1=\"" + num(x(x0_)) + "\" y1=\"" + num(y(v)) + "\" x2=\"" + num(x(x1_)) + "\" y2=\"" + num(y(v)) +
+        "\" stroke=\"" + colour + "\" stroke-width=\"1.5\"" + (dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>");
+    if (!label.empty())
+      add("<text x=\"" + num(x(x1_) - 4) + "\" y=\"" + num(y(v) - 4) + "\" text-anchor=\"end\" fill=\"" + colour +
+          "\" font-size=\"12\">" + escape(label) + "</text>");
+  }
+  std::string svg(const std::string& title, const std::string& x_label, const std::string& y_label) const {
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
+      << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" font-family=\"sans-serif\">\n"
+      << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+      << "  <text x=\"" << kWidth / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">" << escape(title)
+      << "</text>\n";
+    const double xs = tick_step(x1_ - x0_, 10), ys = tick_step(y1_ - y0_, 6);
+    for (double t = std::ceil(x0_ / xs) * xs; t <= x1_ + 1e-9; t += xs)
+      s << "  <line x1=\"" << num(x(t)) << "\" y1=\"" << num(y(y0_)) << "\" x2=\"" << num(x(t)) << "\" y2=\""
+        << num(y(y0_) + 5) << "\" stroke=\"black\"/><text x=\"" << num(x(t)) << "\" y=\"" << num(y(y0_) + 18)
+        << "\" text-anchor=\"middle\" font-size=\"11\">" << format_double(std::round(t / xs) * xs) << "</text>\n";
+    for (double t = std::ceil(y0_ / ys) * ys; t <= y1_ + 1e-9; t += ys)
+      s << "  <line x1=\"" << num(x(x0_) - 5) << "\" y1=\"" << num(y(t)) << "\" x2=\"" << num(x(x0_)) << "\" y2=\""
+        << num(y(t)) << "\" stroke=\"black\"/><text x=\"" << num(x(x0_) - 8) << "\" y=\"" << num(y(t) + 4)
+        << "\" text-anchor=\"end\" font-size=\"11\">" << format_double(std::round(t / ys) * ys) << "</text>\n";
+    s << body_.str();
+    s << "  <rect x=\"" << num(x(x0_)) << "\" y=\"" << num(y(y1_)) << "\" width=\"" << num(x(x1_) - x(x0_))
+      << "\" height=\"" << num(y(y0_) - y(y1_)) << "\" fill=\"none\" stroke=\"black\"/>\n"
+      << "  <text x=\"" << num((x(x0_) + x(x1_)) / 2) << "\" y=\"" << kHeight - 12
+      << "\" text-anchor=\"middle\" font-size=\"13\">" << escape(x_label) << "</text>\n"
+      << "  <text transform=\"translate(18 " << num((y(y0_) + y(y1_)) / 2)
+      << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">" << escape(y_label) << "</text>\n"
+      << "</svg>\n";
+    return s.str();
+  }
+
+ private:
+  double x0_, x1_, y0_, y1_;
+  std::ostringstream body_;
+};
+
+std::string point(const Chart& c, double x, double y) {
+  return "<circle cx=\"" + num(c.x(x)) + "\" cy=\"" + num(c.y(y)) + "\" r=\"4\" fill=\"#1f5fbf\"/>";
+}
+
+}  // namespace
+
+std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t) {
+  CalibrationVideo video;
+  video.samples = samples;
+  const std::vector<Bin> bins = rule_bins(video);
+  ImmobilityRule rule(t.movement, t.length);
+  std::vector<bool> immobile;
+  for (const MovementSample& s : samples)
+    if (auto v = rule.take(s.index, s.mi)) immobile.push_back(v->immobile);
+
+  const double t0 = samples.empty() ? 0 : samples.front().video_time;
+  const double span = samples.empty() ? 1 : samples.back().video_time + 0.1 - t0;
+  double top = t.movement;
+  for (const MovementSample& s : samples)
+    if (std::isfinite(s.mi)) top = std::max(top, s.mi);
+  Chart c(0, span, 0, top > 0 ? top * 1.1 : 1);
+  for (std::size_t b = 0; b < bins.size(); ++b)
+    if (immobile[b])
+      c.add("<rect class=\"immobile\" x=\"" + num(c.x(bins[b].start - t0)) + "\" y=\"" + num(c.y(top * 1.1)) +
+            "\" width=\"" + num(c.x(bins[b].end - t0) - c.x(bins[b].start - t0)) + "\" height=\"" +
+            num(c.y(0) - c.y(top * 1.1)) + "\" fill=\"#9fd4a3\" fill-opacity=\"0.6\"/>");
+  std::string line;
+  for (const MovementSample& s : samples)
+    if (std::isfinite(s.mi)) line += num(c.x(s.video_time - t0)) + "," + num(c.y(s.mi)) + " ";
+  if (!line.empty()) c.add("<polyline fill=\"none\" stroke=\"#333333\" stroke-width=\"1\" points=\"" + line + "\"/>");
+  c.hline(t.movement, "#c0392b", "Movement Threshold " + format_double(t.movement), true);
+  const std::string title = name + ": immobile " + std::to_string(rule.total()) + " s (thresholds " +
+                            format_double(t.movement) + ", " + format_double(t.length) + "; shaded: immobile bins)";
+  return c.svg(title, "Record time (s)", "Movement index (mean change per channel, 0-255)");
+}
+
+std::string totals_plot_svg(const Agreement& a) {
+  double top = 5;
+  for (const VideoAgreement& v : a.videos) top = std::max({top, v.human_total, double(v.kavrel_total)});
+  Chart c(0, top * 1.05, 0, top * 1.05);
+  c.add("<line x1=\"" + num(c.x(0)) + "\" y1=\"" + num(c.y(0)) + "\" x2=\"" + num(c.x(top * 1.05)) + "\" y2=\"" +
+        num(c.y(top * 1.05)) + "\" stroke=\"#888888\" stroke-dasharray=\"6 4\"/>");
+  for (const VideoAgreement& v : a.videos)
+    c.add(point(c, v.human_total, v.kavrel_total) + "<title>" + escape(v.name) + "</title>");
+  return c.svg("Immobility per video: Kavrel against the human score (dashed: identity), r = " + num(a.pearson_r),
+               "Human immobility (s)", "Kavrel immobility (s)");
+}
+
+std::string bland_altman_svg(const Agreement& a) {
+  double x_top = 5, y_low = std::min(a.lower, 0.0), y_high = std::max(a.upper, 0.0);
+  for (const VideoAgreement& v : a.videos) {
+    x_top = std::max(x_top, (v.human_total + v.kavrel_total) / 2);
+    y_low = std::min(y_low, v.kavrel_total - v.human_total);
+    y_high = std::max(y_high, v.kavrel_total - v.human_total);
+  }
+  const double pad = std::max(5.0, (y_high - y_low) * 0.1);
+  Chart c(0, x_top * 1.05, y_low - pad, y_high + pad);
+  c.hline(a.bias, "#1f5fbf", "bias " + num(a.bias) + " s", false);
+  c.hline(a.lower, "#c0392b", "-1.96 SD " + num(a.lower) + " s", true);
+  c.hline(a.upper, "#c0392b", "+1.96 SD " + num(a.upper) + " s", true);
+  for (const VideoAgreement& v : a.videos)
+    c.add(point(c, (v.human_total + v.kavrel_total) / 2, v.kavrel_total - v.human_total) + "<title>" +
+          escape(v.name) + "</title>");
+  return c.svg("Bland-Altman: Kavrel minus human, against their mean", "Mean of Kavrel and human immobility (s)",
+               "Kavrel minus human (s)");
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+#include "app/file_path.h"
+
+class Fl_Text_Buffer;
+
+// The program's own state: the last chosen file, the position in the
+// video and the sampling step.
+struct AppState : FilePath {
+  AppState();
+
+  Fl_Text_Buffer* info_text;
+  double position = 0.0;  // seconds of stream time
+  int minutes = 0;        // the position's split as last shown
+  double seconds = 0.0;
+  double step = 0.1;      // the sampling step, never changed
+
+  void open_video(const char* path);
+  void show_position();
+  // Total immobility seconds of a movement index file re-scored with the
+  // window's thresholds and saved, or -1 (with why in `failure`).
+  int process_movement_file(const char* path, std::string* failure = nullptr);
+};

@@ -1,0 +1,16 @@
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+
+#include "app/globals.h"
+#include "app/start.h"
+#include "system/platform.h"
+#include "ui/main_ui.h"
+
+int main(int, char**) {
+  start_up();
+  Fl::visual(FL_RGB);
+  ui->main_window->show();
+  Fl::run();
+  platform::media_shutdown();
+  return 0;
+}

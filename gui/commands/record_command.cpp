@@ -1,0 +1,111 @@
+// The Record toggle: records the open video from 120 s after the position.
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
+#include <FL/Fl_Value_Output.H>
+#include <cstdio>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/globals.h"
+#include "media/media_source.h"
+#include "scoring/recording.h"
+#include "commands/commands.h"
+#include "ui/callbacks.h"
+#include "ui/chooser.h"
+#include "ui/main_ui.h"
+#include "ui/readouts.h"
+#include "ui/video_box.h"
+
+namespace {
+bool recording = false;
+bool close_when_recorded = false;
+
+// While Record runs nothing may move the position, change the circle or
+// the thresholds, or start other work: only Record (its stop), the
+// boundary and the information stay.
+void lock_controls(bool locked) {
+  for_each_widget(ui->main_window, [locked](Fl_Widget* c) {
+    const bool button = dynamic_cast<Fl_Button*>(c) != nullptr;
+    const bool control = c == ui->x0 || c == ui->y0 || c == ui->radius || c == ui->video_time ||
+                         c == ui->movement_threshold || c == ui->length_threshold;
+    if ((!button && !control) || c == ui->record_toggle || c == ui->boundary_toggle ||
+        (c->label() && std::string(c->label()) == "Information"))
+      return;
+    if (locked)
+      c->deactivate();
+    else
+      c->activate();
+  });
+}
+}  // namespace
+
+void on_main_window_close(Fl_Widget*, void*) {
+  if (!recording) {
+    ui->main_window->hide();
+    return;
+  }
+  // Escape is too easy to hit to end a recording; the window's close button is meant.
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+  // End the recording with its files whole, then close.
+  close_when_recorded = true;
+  ui->record_toggle->value(0);
+}
+
+void record() {
+  // A click handled inside the running loop has turned the toggle off:
+  // the running recording sees that and ends with its files complete.
+  if (recording) return;
+  // Say what cannot be scored, and ask before scoring less than a whole window.
+  if (media->detector) {
+    const double ahead = media->length - app->position;
+    char text[200];
+    if (!(ahead > kRecordSkip)) {
+      std::snprintf(text, sizeof text, "Not recorded: only %.1f s of video after the position; Record needs more than %.0f s.",
+                    ahead, kRecordSkip);
+      complain(text);
+      ui->record_toggle->value(0);
+      return;
+    }
+    if (ahead < kRecordSkip + kRecordSpan) {
+      std::snprintf(text, sizeof text, "Only %.1f of %.0f s can be scored (%.1f to %.1f s of the video). Score this shorter window?",
+                    ahead - kRecordSkip, kRecordSpan, app->position + kRecordSkip, media->length);
+      if (!ask(text)) {
+        ui->record_toggle->value(0);
+        return;
+      }
+    }
+  }
+  recording = true;
+  lock_controls(true);
+  RecordHooks hooks;
+  hooks.keep_going = [] {
+    Fl::check();
+    return ui->record_toggle->value() != 0;
+  };
+  hooks.after_sample = [](double, double record_time, int total) {
+    app->show_position();
+    show_record_time(record_time);
+    show_immobility_time(total);
+    ui->video_box->redraw();
+    Fl::flush();
+  };
+  const RecordResult r = record_video(*media, app->position, app->step, app->name, std::string(),
+                                      ui->movement_threshold->value(), ui->length_threshold->value(), hooks);
+  const std::string status = recording_status(r);
+  if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region)
+    complain("Recording not started: " + status);
+  else if (r.outcome == RecordOutcome::recorded && status.rfind("short", 0) != 0 && status != "ok")
+    complain("Recording results are not whole: " + status);  // a stop by the user is not a fault
+  ui->record_toggle->value(0);
+  lock_controls(false);
+  recording = false;
+  if (close_when_recorded) {
+    close_when_recorded = false;
+    ui->info_window->hide();
+    ui->main_window->hide();
+  }
+}
+
+void on_record(Fl_Widget*, void*) { record(); }

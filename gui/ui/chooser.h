@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+// The file chooser and the alert, reached through pointers so that a test
+// can stand in for the person at the window.
+using FileChooser = char* (*)(const char* message, const char* pattern, const char* fname, int relative);
+using Alert = void (*)(const char* message);
+// A yes-or-no question: true for yes.
+using Question = bool (*)(const char* message);
+
+extern FileChooser choose_file;
+extern Alert show_alert;
+extern Question ask;
+
+// Tells a failure on standard error and in a message window.
+void complain(const std::string& what);

@@ -1,0 +1,60 @@
+#include "ui/readouts.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/globals.h"
+#include "scoring/recording.h"
+#include "media/media_source.h"
+#include "ui/main_ui.h"
+
+namespace {
+// "%d : %2.1f": rounded to the tenth once, then split, so that 119.99 s
+// reads "2 : 0.0", never "1 : 60.0". Negative times keep their sign in the seconds.
+void show_clock(Fl_Output* out, double seconds, int* minutes_out = nullptr, double* rest_out = nullptr) {
+  const long long tenths = std::llround(seconds * 10.0);
+  const int minutes = static_cast<int>(tenths / 600);
+  const double rest = static_cast<double>(tenths % 600) / 10.0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%d : %2.1f", minutes, rest);
+  out->value(text);
+  if (minutes_out) *minutes_out = minutes;
+  if (rest_out) *rest_out = rest;
+}
+}  // namespace
+
+void AppState::show_position() {
+  show_clock(ui->position_text, position, &minutes, &seconds);
+  ui->video_time->value(position);
+  // What Record would score from here, on the file name line; not while
+  // it records (every sample moves the position, and no second one starts).
+  if (ui->record_toggle->value()) return;
+  char text[120] = "";
+  if (media && media->detector) {
+    const double from = position + kRecordSkip, to = std::min(position + kRecordSkip + kRecordSpan, media->length);
+    if (from < media->length)
+      std::snprintf(text, sizeof text, "will score %.1f\u2013%.1f s%s", from, to,
+                    to < position + kRecordSkip + kRecordSpan ? " (shorter than 240 s)" : "");
+    else
+      std::snprintf(text, sizeof text, "less than 120 s of video after the position: nothing to score");
+  }
+  ui->file_name->copy_tooltip(text[0] ? text : nullptr);
+}
+
+void show_record_time(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  ui->record_time->value(text);
+  show_clock(ui->record_clock, seconds);
+}
+
+void show_immobility_time(int seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", seconds);
+  ui->immobility_time->value(text);
+}

@@ -1,0 +1,311 @@
+// kavrel-score: the same results as the window, for many videos at once.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "support/broken_videos.h"
+#include "support/fixtures.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;  // standard output
+};
+
+Outcome score(const std::string& args) {
+  TempDir tmp;
+  const int rc = std::system((std::string(KAVREL_SCORE) + " " + args + " > '" + tmp / "out" + "' 2> '" +
+                              tmp / "err" + "'").c_str());
+  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(tmp / "out")};
+}
+
+class ScoreCli : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    write_coded_video(*dir_ / "a.avi", test_codecs()[2], 3700, 10);
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 3650 -c:v mpeg4 "
+                    "-q:v 3 '" + *dir_ / "b.avi'"));
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 3700 -c:v libx264 "
+                    "-g 12 -movflags +faststart '" + *dir_ / "c.mp4'"));
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static TempDir* dir_;
+};
+TempDir* ScoreCli::dir_ = nullptr;
+
+TEST_F(ScoreCli, JobsDoNotChangeResults) {
+  TempDir one, two;
+  const std::string videos = " '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'";
+  const Outcome r1 = score("record --x0 0 --y0 0 --r 20 --jobs 1 --out '" + one.path() + "'" + videos);
+  const Outcome r2 = score("record --x0 0 --y0 0 --r 20 --jobs 2 --out '" + two.path() + "'" + videos);
+  EXPECT_EQ(r1.status, 0);
+  EXPECT_EQ(r2.status, 0);
+  EXPECT_EQ(r1.out, r2.out);
+  EXPECT_EQ(r1.out.substr(0, 38), "file,immobility_s,bins,samples,status\n");
+  for (const char* f : {"a.avi_MI.txt", "a.avi_II.txt", "b.avi_MI.txt", "b.avi_II.txt"}) {
+    ASSERT_TRUE(exists(one / f)) << f;
+    EXPECT_EQ(read_file(one / f), read_file(two / f)) << f;
+  }
+  const std::string mi = read_file(one / "a.avi_MI.txt");
+  EXPECT_EQ(std::count(mi.begin(), mi.end(), '\n'), 2402);
+}
+
+TEST_F(ScoreCli, SeveralCirclesScoreLikeOneAtATime) {
+  TempDir several, first, second;
+  const std::string video = " '" + *dir_ / "b.avi'";
+  ASSERT_EQ(score("record --circle 0,0,16 --circle 30,10,12 --out '" + several.path() + "'" + video).status, 0);
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 16 --out '" + first.path() + "'" + video).status, 0);
+  ASSERT_EQ(score("record --x0 30 --y0 10 --r 12 --out '" + second.path() + "'" + video).status, 0);
+  EXPECT_EQ(read_file(several / "b.avi_c1_MI.txt"), read_file(first / "b.avi_MI.txt"));
+  EXPECT_EQ(read_file(several / "b.avi_c1_II.txt"), read_file(first / "b.avi_II.txt"));
+  EXPECT_EQ(read_file(several / "b.avi_c2_MI.txt"), read_file(second / "b.avi_MI.txt"));
+  EXPECT_EQ(read_file(several / "b.avi_c2_II.txt"), read_file(second / "b.avi_II.txt"));
+  EXPECT_NE(read_file(several / "b.avi_c1_MI.txt"), read_file(several / "b.avi_c2_MI.txt"));
+}
+
+TEST_F(ScoreCli, AMissingVideoFailsAloneAndIsNamed) {
+  TempDir out;
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi' '" + *dir_ /
+                          "gone.avi' '" + *dir_ / "b.avi'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(*dir_ / "gone.avi,-1,0,0,cannot open video"), std::string::npos) << r.out;
+  EXPECT_TRUE(exists(out / "a.avi_II.txt"));
+  EXPECT_TRUE(exists(out / "b.avi_II.txt"));
+}
+
+TEST_F(ScoreCli, BadUsageIsRefusedBeforeAnyWork) {
+  TempDir out;
+  const std::string tail = " --out '" + out.path() + "' '" + *dir_ / "a.avi'";
+  for (const char* bad : {"record --r 8193", "record --x0 -1", "record --movement-threshold abc",
+                          "record --length-threshold 5.1", "record --circle 1,2", "record --jobs 0",
+                          "record --frobnicate 1", "score", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(score(std::string(bad) + tail).status, 2);
+  }
+  EXPECT_FALSE(exists(out / "a.avi_MI.txt"));
+  EXPECT_EQ(score("record --out '" + *dir_ / "no/such/folder' '" + *dir_ / "a.avi'").status, 1);
+  const Outcome help = score("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Example:"), std::string::npos);
+}
+
+TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
+  TempDir work;
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --movement-threshold 50 --out '" + work.path() + "' '" + *dir_ / "a.avi'").status,
+            0);
+  const Outcome r = score("rescore --movement-threshold 50 --length-threshold 3.7 '" + work / "a.avi_MI.txt'");
+  EXPECT_EQ(r.status, 0);
+  const std::string ii = read_file(work / "ImmobilityIndex.txt");
+  const std::size_t at = ii.rfind('\t');
+  const std::string total = ii.substr(at + 1);
+  EXPECT_NE(r.out.find(work / "a.avi_MI.txt," + total + ",48,2401,ok"), std::string::npos) << r.out << ii;
+
+  write_file(work / "list.txt", "a.avi_MI.txt\nmissing_MI.txt\n");
+  std::remove((work / "ImmobilityIndex.txt").c_str());
+  const Outcome b = score("batch --movement-threshold 50 --length-threshold 3.7 '" + work / "list.txt'");
+  EXPECT_EQ(b.status, 1);
+  EXPECT_EQ(read_file(work / "Immobility_Time.txt"), "a.avi_MI.txt\t" + total + "\r\nmissing_MI.txt\t-1\r\n");
+  EXPECT_FALSE(exists(work / "ImmobilityIndex.txt")) << "entries of one folder would overwrite one another's";
+  TempDir elsewhere;
+  EXPECT_EQ(score("batch --out '" + elsewhere.path() + "' '" + work / "list.txt'").status, 1);
+  EXPECT_TRUE(exists(elsewhere / "Immobility_Time.txt")) << "--out is honoured";
+}
+
+TEST_F(ScoreCli, CalibrateAndPlot) {
+  TempDir work;
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --out '" + work.path() + "' '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'").status, 0);
+  write_file(work / "human.csv", "file,start_s,end_s\na.avi,130,150\nb.avi,,\n");
+  const std::string files = " '" + work / "a.avi_MI.txt' '" + work / "b.avi_MI.txt'";
+  const Outcome c = score("calibrate --manual '" + work / "human.csv' --plots '" + work.path() + "'" + files);
+  EXPECT_EQ(c.status, 0);
+  EXPECT_NE(c.out.find("Best thresholds: Movement Threshold "), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\na.avi,20,"), std::string::npos) << c.out;
+  for (const char* plot : {"a.avi_MI.svg", "b.avi_MI.svg", "human_vs_kavrel.svg", "bland_altman.svg"})
+    EXPECT_EQ(read_file(work / plot).substr(0, 5), "<?xml") << plot;
+
+  write_file(work / "partial.csv", "file,start_s,end_s\na.avi,130,150\n");
+  TempDir err;
+  const int rc = std::system((std::string(KAVREL_SCORE) + " calibrate --manual '" + work / "partial.csv'" + files +
+                              " > /dev/null 2> '" + err / "e" + "'").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_NE(read_file(err / "e").find("b.avi_MI.txt: no human scores for b.avi"), std::string::npos);
+  EXPECT_EQ(score("calibrate" + files).status, 2) << "--manual is required";
+
+  const Outcome p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.out, work / "a.avi_MI.svg\n");
+}
+
+TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
+  TempDir broken, out;
+  std::string inputs;
+  for (const BrokenVideo& b : make_broken_videos(broken)) inputs += " '" + broken / b.name + "'";
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "'" + inputs + " '" + *dir_ / "a.avi'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(broken / "folder.avi,-1,0,0,cannot open video: cannot open: Is a directory"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(broken / "fifo.avi,-1,0,0,cannot open video: cannot open: not a regular file"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(broken / "claims_16000.y4m,-1,0,0,cannot open video: frame size 16000x16000 is larger"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(broken / "cut50.avi,-1,0,0,\"too short: 30 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(*dir_ / "a.avi,"), std::string::npos);
+  EXPECT_TRUE(exists(out / "a.avi_MI.txt")) << "the good video is scored";
+}
+
+TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
+  TempDir out;
+  const std::string whole = read_file(*dir_ / "c.mp4");
+  write_file(out / "cut.mp4", whole.substr(0, whole.size() / 2));
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
+                          out / "cut.mp4'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,ok\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(out / "cut.mp4,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",2401,damaged: frames end at "), std::string::npos) << r.out;
+
+  // A circle with no pixel in the frame writes nothing.
+  const Outcome empty = score("record --x0 600 --y0 400 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.out.find(",-1,0,0,empty circle"), std::string::npos) << empty.out;
+  EXPECT_FALSE(exists(out / "a.avi_MI.txt"));
+  EXPECT_FALSE(exists(out / "a.avi_MI.txt.part"));
+}
+
+TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
+  TempDir out, d1, d2;
+  ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + d1 / "rat.avi' && cp '" + *dir_ / "b.avi' '" + d2 / "rat.avi'"));
+  write_file(out / "rat.avi_MI.txt", "earlier\r\n");
+  for (const std::string& twice : {" --jobs 2 '" + d1 / "rat.avi' '" + d1 / "rat.avi'",
+                                   " --out '" + out.path() + "' '" + d1 / "rat.avi' '" + d2 / "rat.avi'",
+                                   " '" + d1 / "rat.avi' '" + d1.path() + "/./rat.avi'"}) {
+    SCOPED_TRACE(twice);
+    const Outcome r = score("record --x0 0 --y0 0 --r 20" + twice);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(exists(d1 / "rat.avi_MI.txt"));
+  EXPECT_EQ(read_file(out / "rat.avi_MI.txt"), "earlier\r\n");
+
+  // Another run holds the result: this one is refused, the other's file untouched.
+  const int held = ::open((out / "rat.avi_MI.txt.part").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_EQ(::write(held, "theirs", 6), 6);
+  const Outcome locked = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + d1 / "rat.avi'");
+  ::close(held);
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_NE(locked.out.find("in use by another run"), std::string::npos) << locked.out;
+  EXPECT_EQ(read_file(out / "rat.avi_MI.txt.part"), "theirs");
+  EXPECT_EQ(read_file(out / "rat.avi_MI.txt"), "earlier\r\n");
+
+  // Re-scoring: two inputs of one folder would write one ImmobilityIndex.txt.
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 '" + d1 / "rat.avi' '" + d2 / "rat.avi'").status, 0);
+  ASSERT_TRUE(run("cp '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'"));
+  EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, 2);
+  EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
+  const Outcome to_out = score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt'");
+  EXPECT_EQ(to_out.status, 0) << to_out.out;
+  EXPECT_TRUE(exists(out / "ImmobilityIndex.txt")) << "--out is honoured";
+  EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
+}
+
+TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
+  TempDir out;
+  const std::string odd = out / "x.avi\nr 0 180 48 2401 rat7.avi";
+  ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + odd + "'"));
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "file,immobility_s,bins,samples,status\n\"" + odd + "\",0,48,2401,ok\n");
+}
+
+TEST_F(ScoreCli, OptionRulesAndAFailedSummary) {
+  TempDir out;
+  EXPECT_EQ(score("record --x0 1 --circle 0,0,10 '" + *dir_ / "a.avi'").status, 2) << "--x0 with --circle";
+  ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + out / "--odd.avi'"));
+  const int dashed = std::system(("cd '" + out.path() + "' && " + KAVREL_SCORE +
+                                  " record --x0 0 --y0 0 --r 20 -- --odd.avi > /dev/null 2>&1").c_str());
+  EXPECT_EQ(WEXITSTATUS(dashed), 0);
+  EXPECT_TRUE(exists(out / "--odd.avi_MI.txt"));
+  for (const char* command : {"record --x0 0 --y0 0 --r 20 '", "rescore --out /tmp '"}) {
+    SCOPED_TRACE(command);
+    const std::string input = std::string(command).rfind("record", 0) == 0 ? out / "--odd.avi" : out / "--odd.avi_MI.txt";
+    const int rc = std::system((std::string(KAVREL_SCORE) + " " + command + input + "' > /dev/full 2> /dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << "a summary that cannot be written is a failure";
+  }
+}
+
+TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
+  TempDir out;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=10 -frames:v 3650 -c:v mpeg4 "
+                  "-q:v 8 '" + out / "big.avi'"));
+  ASSERT_TRUE(run("setsid sh -c '" + std::string(KAVREL_SCORE) + " record --jobs 1 --x0 0 --y0 0 --r 20 \"$0\" \"$1\" "
+                  "> \"$2/out\" 2> /dev/null; echo $? > \"$2/rc\"' '" + *dir_ / "a.avi' '" + out / "big.avi' '" +
+                  out.path() + "' & echo $! > '" + out / "pid'"));
+  const int pid = std::stoi(read_file(out / "pid"));
+  // The first video's row comes as soon as it is done; the second is then under way.
+  ASSERT_TRUE(wait_until([&] {
+    const std::string part = read_file(out / "big.avi_MI.txt.part");
+    return read_file(out / "out").find("a.avi,") != std::string::npos &&
+           std::count(part.begin(), part.end(), '\n') > 10;
+  }));
+  ASSERT_EQ(::kill(-pid, SIGINT), 0);  // as Ctrl-C does: the whole group
+  ASSERT_TRUE(wait_until([&] { return exists(out / "rc"); }));
+  EXPECT_EQ(read_file(out / "rc"), "130\n");
+  EXPECT_EQ(read_file(out / "out"), "file,immobility_s,bins,samples,status\n" + *dir_ / "a.avi,0,48,2401,ok\n");
+  EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
+  EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
+}
+
+TEST_F(ScoreCli, AKilledRecordingKeepsEverySampleTakenWholeAndTheEarlierResult) {
+  TempDir out;
+  // Frames large enough that the recording takes a few seconds.
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=10 -frames:v 3650 -c:v mpeg4 "
+                  "-q:v 8 '" + out / "big.avi'"));
+  const std::string mi = out / "big.avi_MI.txt";
+  write_file(mi, "an earlier complete result\r\n");
+  // Its own process group, so the kill reaches the worker too.
+  ASSERT_TRUE(run("setsid " + std::string(KAVREL_SCORE) + " record --jobs 1 '" + out / "big.avi' > /dev/null 2>&1 & "
+                  "echo $! > '" + out / "pid'"));
+  const int pid = std::stoi(read_file(out / "pid"));
+  // The recording goes to a temporary file until it ends.
+  std::string text;
+  ASSERT_TRUE(wait_until([&] {
+    text = read_file(mi + ".part");
+    return std::count(text.begin(), text.end(), '\n') >= 300;
+  }));
+  ASSERT_EQ(::kill(-pid, SIGKILL), 0);
+  ASSERT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "the workers are gone";
+  EXPECT_EQ(read_file(mi), "an earlier complete result\r\n");
+  text = read_file(mi + ".part");
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  EXPECT_GE(lines, 300);
+  EXPECT_LT(lines, 2402) << "killed half-way";
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line is whole";
+  std::size_t at = text.find("\r\n") + 2;  // past the header
+  for (int counter = 0; at < text.size(); ++counter) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+    EXPECT_EQ(line.substr(0, line.find('\t')), std::to_string(counter));
+    at = end + 2;
+  }
+
+  // The next run over it writes a whole result.
+  const Outcome again = score("record --jobs 1 --x0 0 --y0 0 --r 50 '" + out / "big.avi'");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_FALSE(exists(mi + ".part"));
+  text = read_file(mi);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2402);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Thresholds from a person's scores, the agreement figures, and the plots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "analysis/calibration.h"
+#include "scoring/human_scores.h"
+#include "scoring/svg_plot.h"
+#include "support/fixtures.h"
+
+namespace {
+
+constexpr int kSamples = 2401;
+
+// The video time window of bin k (k >= 1) of a full recording from 120 s.
+double bin_start(int k) { return 125.1 + 5 * (k - 1); }
+
+// A recording whose bins in `immobile` hold only still samples (MI 0) and
+// whose other bins only moving ones (MI 100).
+CalibrationVideo video(const std::string& name, const std::vector<int>& immobile, std::vector<Interval> human) {
+  CalibrationVideo v;
+  v.name = name;
+  for (int i = 0; i < kSamples; ++i) {
+    const int bin = i <= 50 ? 0 : (i - 1) / 50;
+    const bool still = std::find(immobile.begin(), immobile.end(), bin) != immobile.end();
+    v.samples.push_back(MovementSample{i, 120 + i * 0.1, still ? 0.0 : 100.0});
+  }
+  v.human = std::move(human);
+  return v;
+}
+
+TEST(Calibration, AgreementFiguresOnAHandCheckedTable) {
+  const std::vector<CalibrationVideo> videos = {
+      video("a", {1, 2}, {{bin_start(1), bin_start(3)}, {bin_start(4), bin_start(4) + 2}}),  // K 10, H 12
+      video("b", {1, 2, 3, 4}, {{bin_start(1), bin_start(2) + 3}, {bin_start(3), bin_start(5)}}),  // K 20, H 18
+      video("c", {1, 2, 3, 4, 5, 6}, {{bin_start(1), bin_start(7)}, {bin_start(8), bin_start(8) + 3}}),  // 30, 33
+  };
+  const Agreement a = agreement(videos, Thresholds{6, 2.5});
+  ASSERT_EQ(a.videos.size(), 3u);
+  EXPECT_EQ(a.videos[0].kavrel_total, 10);
+  EXPECT_NEAR(a.videos[0].human_total, 12, 1e-9);
+  EXPECT_NEAR(a.videos[1].human_total, 18, 1e-9);
+  EXPECT_NEAR(a.videos[2].human_total, 33, 1e-9);
+  EXPECT_EQ(a.videos[2].bins_agreeing, 47);  // the 3 s in bin 8 make it immobile for the person
+  EXPECT_NEAR(a.mean_abs_error, 7.0 / 3, 1e-9);
+  EXPECT_NEAR(a.bias, -1.0, 1e-9);
+  EXPECT_NEAR(a.upper, -1 + 1.96 * std::sqrt(7.0), 1e-9);
+  EXPECT_NEAR(a.lower, -1 - 1.96 * std::sqrt(7.0), 1e-9);
+  EXPECT_NEAR(a.pearson_r, 210 / std::sqrt(200.0 * 234), 1e-9);
+  EXPECT_NEAR(a.bin_accuracy, 143.0 / 144, 1e-12);
+  EXPECT_NEAR(a.kappa, 3144.0 / 3288, 1e-9);
+}
+
+TEST(Calibration, HumanIntervalsMayOverlapComeInAnyOrderAndRunPastTheWindow) {
+  CalibrationVideo v = video("v", {}, {{bin_start(3), bin_start(4)},
+                                       {bin_start(1) + 1, bin_start(2) + 4},
+                                       {bin_start(1), bin_start(1) + 2},  // overlaps the one before
+                                       {0, 121},                          // starts before the window
+                                       {355, 900}});                      // ends after it
+  const std::vector<Bin> bins = rule_bins(v);
+  ASSERT_EQ(bins.size(), 48u);
+  EXPECT_NEAR(bins[0].start, 120, 1e-9);
+  EXPECT_NEAR(bins[0].end, 125.1, 1e-9);
+  EXPECT_FALSE(bins[0].human_immobile);  // 1 s of 5.1
+  EXPECT_TRUE(bins[1].human_immobile);
+  EXPECT_TRUE(bins[2].human_immobile);  // 4 s of 5
+  EXPECT_TRUE(bins[3].human_immobile);
+  EXPECT_TRUE(bins[47].human_immobile);
+  // 1 + 9 + 5 s, and 355 s to the window's end at 360.1 s.
+  EXPECT_NEAR(human_total(v), 1 + 9 + 5 + 5.1, 1e-9);
+}
+
+TEST(Calibration, FindsThresholdsThatReproduceThePersonsScoring) {
+  // Bins with a random share of still samples; the person scored them as
+  // the rule would with 6.4 and 2.1, marking each edge a little off.
+  std::mt19937 random(7);
+  std::vector<CalibrationVideo> videos;
+  const Thresholds truth{6.4, 2.1};
+  for (int n = 0; n < 12; ++n) {
+    CalibrationVideo v;
+    v.name = "rat" + std::to_string(n);
+    for (int i = 0; i < kSamples; ++i) {
+      const int bin = i <= 50 ? 0 : (i - 1) / 50;
+      const double share = ((bin * 7 + n * 13) % 11) / 10.0;
+      const bool still = std::uniform_real_distribution<double>(0, 1)(random) < share;
+      const double mi = still ? std::uniform_real_distribution<double>(0, 6.3)(random)
+                              : std::uniform_real_distribution<double>(6.5, 40)(random);
+      v.samples.push_back(MovementSample{i, 120 + i * 0.1, mi});
+    }
+    for (const Bin& b : rule_bins(v)) {
+      int still = 0;
+      for (int i = b.first; i <= b.last; ++i) still += v.samples[i].mi < truth.movement;
+      const double jitter = std::uniform_real_distribution<double>(-0.3, 0.3)(random);
+      if (still > truth.length * 10) v.human.push_back(Interval{b.start + jitter, b.end + jitter});
+    }
+    videos.push_back(v);
+  }
+  const Calibration c = calibrate(videos);
+  const Agreement at_truth = agreement(videos, truth);
+  EXPECT_EQ(at_truth.bin_accuracy, 1.0);
+  EXPECT_LE(c.at_best.mean_abs_error, at_truth.mean_abs_error + 1e-9);
+  EXPECT_EQ(c.at_best.bin_accuracy, 1.0);
+  EXPECT_GE(c.best.movement, 6.3);  // every threshold in 6.3 .. 6.5 splits the samples alike
+  EXPECT_LE(c.best.movement, 6.5);
+  EXPECT_NEAR(c.best.length, truth.length, 0.35);
+  ASSERT_EQ(c.held_out_error.size(), videos.size());
+  EXPECT_LT(c.cross_validated_error, 2.0);
+}
+
+TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
+  TempDir dir;
+  write_file(dir / "ok.csv",
+             "file,start_s,end_s,observer\n"
+             "rat1.wmv,130,140.5,A\n"
+             "rat1.wmv_MI.txt,100,110\n"
+             "/data/rat2.wmv,,\n"
+             "\n");
+  HumanScores h;
+  std::string error;
+  ASSERT_TRUE(read_human_scores(dir / "ok.csv", h, error)) << error;
+  ASSERT_EQ(h.intervals.size(), 2u);
+  EXPECT_EQ(h.intervals["rat1.wmv"].size(), 2u);
+  EXPECT_TRUE(h.intervals["rat2.wmv"].empty());
+  EXPECT_EQ(video_key("/x/rat1.wmv_MI.txt"), "rat1.wmv");
+
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"rat1.wmv,130,140\n", ":1: a header row"},
+      {"file,start,end\nrat1.wmv,130\n", ":2: expected file,start_s,end_s"},
+      {"file,start,end\nrat1.wmv,1,2\nrat1.wmv,140,130\n", ":3: start and end"},
+      {"file,start,end\nrat1.wmv,soon,130\n", ":2: start and end"},
+      {"", "a header row"},
+  };
+  for (const auto& [content, message] : bad) {
+    write_file(dir / "bad.csv", content);
+    HumanScores b;
+    EXPECT_FALSE(read_human_scores(dir / "bad.csv", b, error)) << content;
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+// Every tag opened is closed, in order.
+bool well_formed(const std::string& xml) {
+  std::vector<std::string> open;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const std::size_t end = xml.find('>', at);
+    if (end == std::string::npos) return false;
+    const std::string tag = xml.substr(at + 1, end - at - 1);
+    if (tag[0] == '?' || tag.back() == '/') continue;
+    if (tag[0] == '/') {
+      if (open.empty() || open.back() != tag.substr(1)) return false;
+      open.pop_back();
+    } else {
+      open.push_back(tag.substr(0, tag.find(' ')));
+    }
+  }
+  return open.empty();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Plots, AreWellFormedAndShadeTheImmobileBins) {
+  const CalibrationVideo v = video("rat<1>", {1, 2, 5}, {{bin_start(1), bin_start(2)}});
+  const std::string svg = movement_plot_svg(v.name, v.samples, Thresholds{6, 2.5});
+  EXPECT_TRUE(well_formed(svg));
+  EXPECT_EQ(count(svg, "class=\"immobile\""), 3u);
+  EXPECT_NE(svg.find("rat&lt;1&gt;: immobile 15 s"), std::string::npos);
+  EXPECT_NE(svg.find("Record time (s)"), std::string::npos);
+  const Agreement a = agreement({v, video("b", {}, {})}, Thresholds{6, 2.5});
+  for (const std::string& s : {totals_plot_svg(a), bland_altman_svg(a)}) {
+    EXPECT_TRUE(well_formed(s));
+    EXPECT_EQ(count(s, "<circle"), 2u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// Recording a video into its two result files.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include <sstream>
+
+#include "system/platform.h"
+#include "scoring/recording.h"
+#include "scoring/rescore.h"
+#include "support/fixtures.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    out.push_back(text.substr(at, end - at));
+  if (at < text.size()) out.push_back(text.substr(at));
+  return out;
+}
+
+std::string immobility_file(const std::vector<int>& verdicts) {
+  std::string s = "Index\tIm.I\r\n";
+  int total = 0;
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    s += std::to_string(i) + "\t" + std::to_string(verdicts[i]) + "\r\n";
+    total += 5 * verdicts[i];
+  }
+  return s + "\r\nIm. Time\t" + std::to_string(total) + "\r\n";
+}
+
+class Recording : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    // Still water: every frame the same.
+    for (auto [name, frames] : {std::pair{"still400.avi", 4000}, {"still.avi", 2035}, {"short.avi", 1200}})
+      ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=10 -frames:v " +
+                      std::to_string(frames) + " -c:v mjpeg '" + *dir_ / name + "'"));
+    write_coded_video(*dir_ / "moving.avi", test_codecs()[2], 3700, 10);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  RecordResult record(const std::string& video, double start, RecordHooks hooks = {},
+                      const std::string& out_dir = "", Circle circle = Circle{0, 0, 10}) {
+    media_open(m_, (*dir_ / video).c_str(), circle);
+    position_ = start;
+    return record_video(m_, position_, step_, video, out_dir.empty() ? dir_->path() : out_dir, 6, 2.5, hooks);
+  }
+
+  static TempDir* dir_;
+  MediaSource m_;
+  double position_ = 0, step_ = 0.1;
+};
+TempDir* Recording::dir_ = nullptr;
+
+TEST_F(Recording, AFullRecordingOfStillWater) {
+  const RecordResult r = record("still400.avi", 0);
+  ASSERT_EQ(r.outcome, RecordOutcome::recorded);
+  EXPECT_EQ(r.run.samples, 2401);
+  EXPECT_EQ(recording_status(r), "ok");
+  EXPECT_EQ(r.total, 240);
+  EXPECT_NEAR(position_, 360.1, 1e-6);
+  const auto mi = lines(read_file(*dir_ / "still400.avi_MI.txt"));
+  ASSERT_EQ(mi.size(), 2402u);
+  EXPECT_EQ(mi[0], "Index\tRecordTime\tVideoTime\tMI");
+  EXPECT_EQ(mi[1], "0\t0\t120\t0");
+  EXPECT_EQ(mi[2], "1\t0.1\t120.1\t0");
+  EXPECT_EQ(mi[3], "2\t0.2\t120.2\t0");
+  EXPECT_EQ(mi[4], "3\t0.3\t120.3\t0");
+  EXPECT_EQ(mi[2401], "2400\t240\t360\t0");
+  EXPECT_EQ(read_file(*dir_ / "still400.avi_II.txt"), immobility_file(std::vector<int>(48, 1)));
+}
+
+TEST_F(Recording, StopsWhereTheVideoEnds) {
+  // 203.5 s: the position, a running sum of 0.1 s steps, stays just
+  // below 203.5 at its 836th sample, which is still taken.
+  const RecordResult r = record("still.avi", 0);
+  EXPECT_EQ(r.run.samples, 836);
+  EXPECT_EQ(recording_status(r), "short: 836 of 2401 samples");
+  const auto mi = lines(read_file(*dir_ / "still.avi_MI.txt"));
+  ASSERT_EQ(mi.size(), 837u);
+  EXPECT_EQ(mi.back(), "835\t83.5\t203.5\t0");
+  EXPECT_EQ(read_file(*dir_ / "still.avi_II.txt"), immobility_file(std::vector<int>(16, 1)));
+}
+
+TEST_F(Recording, NothingWithoutTwoMinutesOfVideoAhead) {
+  for (auto [video, start] : {std::pair{"short.avi", 0.0}, {"still.avi", 83.5}, {"missing.avi", 0.0}}) {
+    SCOPED_TRACE(video);
+    std::remove((*dir_ / (std::string(video) + "_MI.txt")).c_str());
+    testing::internal::CaptureStdout();
+    const RecordResult r = record(video, start);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.outcome, RecordOutcome::not_enough_video);
+    EXPECT_EQ(position_, start);
+    EXPECT_FALSE(exists(*dir_ / (std::string(video) + "_MI.txt")));
+  }
+}
+
+TEST_F(Recording, StoppedHalfWayLeavesCompleteFiles) {
+  int checks = 0;
+  RecordHooks hooks;
+  hooks.keep_going = [&] { return ++checks <= 130; };
+  const RecordResult r = record("still400.avi", 10, hooks, (*dir_ / "stopped"), Circle{0, 0, 10});
+  ASSERT_EQ(r.outcome, RecordOutcome::cannot_write) << "no such folder yet";
+  mkdir((*dir_ / "stopped").c_str(), 0755);
+  checks = 0;
+  const RecordResult s = record("still400.avi", 10, hooks, (*dir_ / "stopped"));
+  EXPECT_EQ(s.run.samples, 130);
+  const auto mi = lines(read_file(*dir_ / "stopped/still400.avi_MI.txt"));
+  ASSERT_EQ(mi.size(), 131u);
+  EXPECT_EQ(mi.back(), "129\t12.9\t142.9\t0");
+  EXPECT_EQ(read_file(*dir_ / "stopped/still400.avi_II.txt"), immobility_file({1, 1}));
+}
+
+TEST_F(Recording, AFileThatCannotBeCreatedStopsItAndKeepsOldResults) {
+  const std::string out = *dir_ / "blocked";
+  mkdir(out.c_str(), 0755);
+  write_file(out + "/still400.avi_MI.txt", "earlier results\r\n");
+  mkdir((out + "/still400.avi_II.txt").c_str(), 0755);  // in the way of the immobility file
+  const RecordResult r = record("still400.avi", 0, {}, out);
+  EXPECT_EQ(r.outcome, RecordOutcome::cannot_write);
+  EXPECT_NE(r.error.find("still400.avi_II.txt"), std::string::npos) << r.error;
+  EXPECT_EQ(read_file(out + "/still400.avi_MI.txt"), "earlier results\r\n");
+  EXPECT_EQ(position_, 0.0);
+}
+
+TEST_F(Recording, ACircleWithNoPixelsInTheFrameIsRefused) {
+  for (Circle c : {Circle{0, 0, 0}, Circle{400, 300, 20}}) {
+    const RecordResult r = record("still.avi", 0, {}, *dir_ / "nowhere", c);
+    EXPECT_EQ(r.outcome, RecordOutcome::empty_region);
+    EXPECT_EQ(recording_status(r).rfind("empty circle", 0), 0u);
+    EXPECT_EQ(position_, 0.0);
+  }
+}
+
+// Damaged videos: samples without a real frame are nan, and the status says why.
+class DamagedRecording : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    const std::string src = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 3700 ";
+    ASSERT_TRUE(run(src + "-c:v libx264 -g 12 -movflags +faststart '" + *dir_ / "whole.mp4'"));
+    ASSERT_TRUE(run(src + "-c:v mpeg4 '" + *dir_ / "whole.mkv'"));
+    ASSERT_TRUE(run(src + "-c:v mjpeg '" + *dir_ / "whole.avi'"));
+    // Cut in half: the header still promises 370 s.
+    for (const char* ext : {"mp4", "mkv"}) {
+      const std::string whole = read_file(*dir_ / ("whole." + std::string(ext)));
+      write_file(*dir_ / ("cut." + std::string(ext)), whole.substr(0, whole.size() / 2));
+    }
+    // JPEG frames 1190 to 1259 (119.0 to 125.9 s) wiped: they cannot be decoded.
+    std::string avi = read_file(*dir_ / "whole.avi");
+    std::vector<std::size_t> soi;
+    for (std::size_t at = avi.find("\xff\xd8\xff"); at != std::string::npos; at = avi.find("\xff\xd8\xff", at + 1))
+      soi.push_back(at);
+    ASSERT_EQ(soi.size(), 3700u);
+    for (int k = 1190; k < 1260; ++k) std::fill(avi.begin() + soi[k], avi.begin() + soi[k + 1] - 16, '\0');
+    write_file(*dir_ / "wiped.avi", avi);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  // Records `video`; the movement index column of every sample.
+  RecordResult record(const std::string& video, std::vector<std::string>& mi) {
+    MediaSource m;
+    testing::internal::CaptureStdout();  // the source's status numbers
+    media_open(m, (*dir_ / video).c_str(), Circle{0, 0, 20});
+    double position = 0, step = 0.1;
+    const RecordResult r = record_video(m, position, step, video, dir_->path(), 6, 2.5, {});
+    testing::internal::GetCapturedStdout();
+    mi.clear();
+    for (const std::string& line : lines(read_file(*dir_ / (video + "_MI.txt"))))
+      mi.push_back(line.substr(line.rfind('\t') + 1));
+    mi.erase(mi.begin());  // the header
+    return r;
+  }
+  static TempDir* dir_;
+};
+TempDir* DamagedRecording::dir_ = nullptr;
+
+TEST_F(DamagedRecording, SamplesAfterTheLastFrameOfACutFileAreNotANumber) {
+  for (const char* video : {"cut.mp4", "cut.mkv"}) {
+    SCOPED_TRACE(video);
+    std::vector<std::string> mi;
+    const RecordResult r = record(video, mi);
+    ASSERT_EQ(r.run.samples, 2401);
+    ASSERT_EQ(mi.size(), 2401u);
+    const std::string status = recording_status(r);
+    ASSERT_EQ(status.rfind("damaged: frames end at ", 0), 0u) << status;
+    const double end = std::stod(status.substr(23));
+    EXPECT_GT(end, 150.0);
+    EXPECT_LT(end, 230.0);
+    const int last = static_cast<int>((end - 120.0) * 10 + 0.5);
+    EXPECT_EQ(r.run.past_last_frame, 2400 - last);
+    for (int i = 0; i < 2401; ++i) EXPECT_EQ(mi[i] == "nan", i > last) << "sample " << i << ": " << mi[i];
+    EXPECT_LT(r.total, 240 - static_cast<int>(2400 - last) / 10 + 5) << "missing frames are never stillness";
+  }
+  std::vector<std::string> mi;
+  EXPECT_EQ(recording_status(record("whole.mp4", mi)), "ok");
+}
+
+TEST_F(DamagedRecording, FramesThatCannotBeDecodedAreNotANumber) {
+  std::vector<std::string> mi;
+  const RecordResult r = record("wiped.avi", mi);
+  // Samples 0 to 59 have no frame; sample 60 has one, but not the one before it.
+  EXPECT_EQ(recording_status(r), "damaged: 61 of 2401 samples unreadable");
+  ASSERT_EQ(mi.size(), 2401u);
+  for (int i = 0; i < 70; ++i) EXPECT_EQ(mi[i] == "nan", i <= 60) << "sample " << i << ": " << mi[i];
+  EXPECT_EQ(std::count(mi.begin(), mi.end(), "nan"), 61);
+}
+
+TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
+  // MPEG-4 part 2 in MPEG-TS: the seek to 127.6 s lands between keyframes,
+  // ten seconds apart; the same stream in Matroska seeks by its index.
+  TempDir dir;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -t 370 -c:v mpeg4 -q:v 4 "
+                  "-g 250 -bf 2 '" + dir / "v.ts' && ffmpeg -loglevel error -y -i '" + dir / "v.ts' -c copy '" +
+                  dir / "v.mkv'"));
+  std::string mi[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string video = k == 0 ? "v.ts" : "v.mkv";
+    MediaSource m;
+    media_open(m, (dir / video).c_str(), Circle{0, 0, 30});
+    double position = 7.7, step = 0.1;
+    const RecordResult r = record_video(m, position, step, video, dir.path(), 6, 2.5, {});
+    EXPECT_EQ(recording_status(r), "ok") << video;
+    for (const std::string& line : lines(read_file(dir / (video + "_MI.txt")))) mi[k] += line.substr(line.rfind('\t')) + "\n";
+  }
+  EXPECT_EQ(mi[0], mi[1]);
+}
+
+TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
+  // The coded frames change every 0.1 s by a varying number of blocks.
+  for (double lt : {3.7, 2.5}) {
+    media_open(m_, (*dir_ / "moving.avi").c_str(), Circle{0, 0, 24});
+    position_ = 0;
+    const RecordResult r = record_video(m_, position_, step_, "moving.avi", dir_->path(), 50, lt, {});
+    ASSERT_EQ(r.run.samples, 2401);
+    if (lt == 3.7) {  // bins hold 37 or 38 still samples: a mix of verdicts
+      EXPECT_GT(r.total, 0);
+      EXPECT_LT(r.total, 240);
+    }
+    const RescoreResult back = rescore_movement_file(*dir_ / "moving.avi_MI.txt", *dir_ / "re.txt", 50, lt);
+    EXPECT_EQ(back.total, r.total);
+    std::string recorded = read_file(*dir_ / "moving.avi_II.txt");
+    recorded.replace(0, std::string("Index\tIm.I").size(), "Index\tImI");
+    EXPECT_EQ(read_file(*dir_ / "re.txt") + "\r\n", recorded);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
+  TempDir dir;
+  const std::string name = dir / "r_MI.txt";
+  write_file(name, "earlier\r\n");
+  ResultFile f;
+  ASSERT_TRUE(f.open(name));
+  // A file size limit stands in for a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  for (int i = 0; i < 10; ++i) f.line("0\t0\t120\t0");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(f.ok());
+  EXPECT_NE(f.error().find(name), std::string::npos);
+  EXPECT_NE(f.error().find("File too large"), std::string::npos) << f.error();
+  EXPECT_FALSE(f.commit());
+  EXPECT_EQ(read_file(name), "earlier\r\n");
+  EXPECT_FALSE(exists(ResultFile::temporary_name(name)));
+}
+
+TEST(ResultFile, TheNameChangesOnlyAtCommitAndOneRunAtATime) {
+  TempDir dir;
+  const std::string name = dir / "r_MI.txt";
+  write_file(name, "earlier\r\n");
+  ResultFile first, second;
+  ASSERT_TRUE(first.open(name));
+  first.line("new");
+  EXPECT_EQ(read_file(name), "earlier\r\n");
+  EXPECT_EQ(read_file(ResultFile::temporary_name(name)), "new\r\n");
+  EXPECT_FALSE(second.open(name)) << "a second run may not write into the first's file";
+  EXPECT_NE(second.error().find("in use by another run"), std::string::npos) << second.error();
+  ASSERT_TRUE(first.commit());
+  EXPECT_EQ(read_file(name), "new\r\n");
+  EXPECT_FALSE(exists(ResultFile::temporary_name(name)));
+
+  // Discarded: the earlier file stays.
+  ASSERT_TRUE(second.open(name));
+  second.line("dropped");
+  second.discard();
+  EXPECT_EQ(read_file(name), "new\r\n");
+}
+
+TEST(ResultFile, LinksAreReplacedNeverFollowed) {
+  TempDir dir;
+  write_file(dir / "victim", "keep me");
+  const std::string name = dir / "r_II.txt";
+  ASSERT_EQ(symlink((dir / "victim").c_str(), name.c_str()), 0);
+  ASSERT_EQ(symlink((dir / "victim").c_str(), ResultFile::temporary_name(dir / "s_II.txt").c_str()), 0);
+  ResultFile f, planted;
+  ASSERT_TRUE(f.open(name));
+  f.line("result");
+  ASSERT_TRUE(f.commit());
+  EXPECT_EQ(read_file(dir / "victim"), "keep me");
+  EXPECT_EQ(read_file(name), "result\r\n");
+  EXPECT_FALSE(planted.open(dir / "s_II.txt")) << "a planted temporary link is not written through";
+  EXPECT_EQ(read_file(dir / "victim"), "keep me");
+}
+
+}  // namespace

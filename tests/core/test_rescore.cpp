@@ -1,0 +1,180 @@
+// Re-scoring saved movement index files, one at a time and from a list.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "system/paths.h"
+#include "system/platform.h"
+#include "scoring/batch.h"
+#include "scoring/rescore.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const std::string kHeader = "Index\tRecordTime\tVideoTime\tMI\r\n";
+
+// A movement index file of `count` samples from index `first`, still while
+// the index is below `still_until`.
+std::string samples(int count, int still_until, int first = 0) {
+  std::string s = kHeader;
+  for (int i = first; i < first + count; ++i)
+    s += std::to_string(i) + "\t0\t" + std::to_string(120 + i) + "\t" + (i < still_until ? "2.94118e-006" : "12.5") +
+         "\r\n";
+  return s;
+}
+
+std::string output(const std::vector<int>& verdicts, int total) {
+  std::string s = "Index\tImI\r\n";
+  for (std::size_t i = 0; i < verdicts.size(); ++i) s += std::to_string(i) + "\t" + std::to_string(verdicts[i]) + "\r\n";
+  return s + "\r\nIm. Time\t" + std::to_string(total);
+}
+
+class Rescore : public ::testing::Test {
+ protected:
+  void SetUp() override { start_ = platform::current_dir(); }
+  void TearDown() override { platform::change_dir(start_); }
+  int rescore(const std::string& content, double mt = 6, double lt = 2.5) {
+    write_file(dir_ / "in_MI.txt", content);
+    return rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", mt, lt).total;
+  }
+  TempDir dir_;
+  std::string start_;
+};
+
+TEST_F(Rescore, Table) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<int> verdicts;
+    double movement_threshold = 6, length_threshold = 2.5;
+  };
+  const std::vector<Case> cases = {
+      {"header only", kHeader, {}},
+      {"full recording", samples(2401, 1000), std::vector<int>(20, 1)},
+      {"other thresholds", samples(101, 101), {0, 0}, 1e-6, 2.5},
+      {"video time 0 first ends it", kHeader + "0\t0\t0\t1\r\n" + samples(60, 60).substr(kHeader.size()), {}},
+      {"spaces and line ends alike", "Index RecordTime VideoTime MI 0 0 1 0 1 0 2 0\n2\t0\t3\t0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> verdicts = c.verdicts;
+    if (std::string(c.name) == "full recording") verdicts.resize(48, 0);
+    int total = 0;
+    for (int v : verdicts) total += 5 * v;
+    EXPECT_EQ(rescore(c.content, c.movement_threshold, c.length_threshold), total);
+    EXPECT_EQ(read_file(dir_ / "out.txt"), output(verdicts, total));
+  }
+}
+
+TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
+  mkdir((dir_ / "folder_MI.txt").c_str(), 0755);
+  write_file(dir_ / "out.txt", "earlier");
+  struct Case {
+    const char* name;
+    std::string content;  // empty: the folder
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", " ", "not a movement index file"},
+      {"a folder", "", "Is a directory"},
+      {"an immobility file", "Index\tIm.I\r\n0\t1\r\n\r\nIm. Time\t5\r\n", "not a movement index file"},
+      {"a video", "RIFF\x10\0\0\0AVI LIST", "not a movement index file"},
+      {"a missing field", samples(50, 50) + "50\t0\t170\r\n", "record 50 (index 50): missing fields"},
+      {"a field that is no number", samples(3, 3) + "3\t0\tx\t1\r\n", "record 3 (index 3): 'x' is not a number"},
+      {"a negative time", samples(3, 3) + "3\t0\t-4\t1\r\n", "record 3 (index 3): negative time"},
+      {"indexes that skip", samples(101, 101, -100), "indexes do not count up from 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.content.empty() ? dir_ / "folder_MI.txt" : dir_ / "in_MI.txt";
+    if (!c.content.empty()) write_file(input, c.content);
+    const RescoreResult r = rescore_movement_file(input, dir_ / "out.txt", 6, 2.5);
+    EXPECT_EQ(r.total, -1);
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    EXPECT_EQ(rescore_status(r), r.error);
+    EXPECT_EQ(read_file(dir_ / "out.txt"), "earlier");
+  }
+}
+
+TEST_F(Rescore, StatusSaysWhetherTheRecordingWasWhole) {
+  write_file(dir_ / "in_MI.txt", samples(2401, 0));
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)), "ok");
+  write_file(dir_ / "in_MI.txt", samples(101, 0));
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)),
+            "short: 101 of 2401 samples");
+  std::string damaged = samples(2401, 0);
+  damaged.replace(damaged.find("\t12.5\r\n"), 6, "\tnan");
+  write_file(dir_ / "in_MI.txt", damaged);
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)),
+            "damaged: 1 of 2401 samples not measured");
+}
+
+TEST_F(Rescore, NotANumberReadsBackAsNotStill) {
+  std::string s = kHeader;
+  for (int i = 0; i <= 50; ++i) s += std::to_string(i) + "\t0\t" + std::to_string(120 + i) + "\tnan\r\n";
+  EXPECT_EQ(rescore(s), 0);
+  EXPECT_EQ(read_file(dir_ / "out.txt"), output({0}, 0));
+}
+
+TEST_F(Rescore, AMissingFileGivesMinusOneAndWritesNothing) {
+  const RescoreResult r = rescore_movement_file(dir_ / "missing_MI.txt", dir_ / "ImmobilityIndex.txt", 6, 2.5);
+  EXPECT_EQ(r.total, -1);
+  EXPECT_NE(rescore_status(r).find("cannot open"), std::string::npos) << rescore_status(r);
+  struct stat st;
+  EXPECT_NE(stat((dir_ / "ImmobilityIndex.txt").c_str(), &st), 0);
+}
+
+TEST_F(Rescore, ALongTokenIsReadWhole) {
+  const std::string long_mi = "0." + std::string(300, '0') + "1";
+  std::string s = kHeader;
+  for (int i = 0; i <= 50; ++i) s += std::to_string(i) + " 0 " + std::to_string(120 + i) + " " + long_mi + "\n";
+  EXPECT_EQ(rescore(s), 5);
+}
+
+TEST_F(Rescore, BatchFindsRelativeEntriesFromTheListsFolder) {
+  mkdir((dir_ / "a").c_str(), 0755);
+  mkdir((dir_ / "b").c_str(), 0755);
+  write_file(dir_ / "a/rat_MI.txt", samples(51, 51));    // 5
+  write_file(dir_ / "b/rat_MI.txt", samples(101, 101));  // 10
+  write_file(dir_ / "top_MI.txt", samples(51, 0));       // 0
+  write_file(dir_ / "with space_MI.txt", samples(51, 51));
+  const std::string list = "a/rat_MI.txt\nb/rat_MI.txt top_MI.txt\r\n" + dir_ / "a/rat_MI.txt" +
+                           "\n  with space_MI.txt \nmissing_MI.txt\n";
+  write_file(dir_ / "FileList.txt", list);
+  platform::change_dir("/");  // wherever the program stands
+  std::string error;
+  std::vector<std::string> paths;
+  ASSERT_TRUE(batch_process_list(dir_ / "FileList.txt", dir_ / "Immobility_Time.txt",
+                                 [&](const std::string&, const std::string& path) {
+                                   paths.push_back(path);
+                                   return rescore_movement_file(path, folder_of(path) + "/" + kRescoreOutput, 6, 2.5)
+                                       .total;
+                                 },
+                                 error));
+  EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"),
+            "a/rat_MI.txt\t5\r\nb/rat_MI.txt\t10\r\ntop_MI.txt\t0\r\n" + dir_ / "a/rat_MI.txt" +
+                "\t5\r\nwith space_MI.txt\t5\r\nmissing_MI.txt\t-1\r\n");
+  ASSERT_EQ(paths.size(), 6u);
+  EXPECT_EQ(paths[1], dir_ / "b/rat_MI.txt");
+  EXPECT_EQ(paths[5], dir_ / "missing_MI.txt");
+  // Each folder keeps the verdicts of its last entry.
+  EXPECT_EQ(read_file(dir_ / "a/ImmobilityIndex.txt"), output({1}, 5));
+  EXPECT_EQ(read_file(dir_ / "b/ImmobilityIndex.txt"), output({1, 1}, 10));
+}
+
+TEST_F(Rescore, AnEmptyListGivesAnEmptyResultAMissingOneNothing) {
+  platform::change_dir(dir_.path());
+  write_file(dir_ / "empty.txt", "");
+  write_file(dir_ / "Immobility_Time.txt", "earlier");
+  std::string error;
+  int calls = 0;
+  const auto count = [&](const std::string&, const std::string&) { return ++calls; };
+  EXPECT_FALSE(batch_process_list("missing.txt", kBatchOutput, count, error));
+  EXPECT_NE(error.find("missing.txt: cannot open list"), std::string::npos) << error;
+  EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "earlier") << "a mistyped list name empties nothing";
+  EXPECT_TRUE(batch_process_list("empty.txt", kBatchOutput, count, error));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "");
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Opening files of every kind, and what the video source keeps when one fails.
+#include <cctype>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "media/media_source.h"
+#include "support/fixtures.h"
+
+namespace {
+
+class VideoSource : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    write_coded_video(*dir_ / "good.avi", test_codecs()[1], 60, 10);
+    write_coded_video(*dir_ / "other.mp4", test_codecs()[3], 30, 10);
+    write_coded_video(*dir_ / "long.avi", test_codecs()[1], 600, 10);
+    run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=33x20:rate=5:duration=1 -c:v rawvideo -pix_fmt bgr24 '" +
+        *dir_ / "odd.avi'");
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  // Opens and grabs at 0, returning what went to standard output.
+  std::string open(const std::string& path) {
+    testing::internal::CaptureStdout();
+    media_open(m_, path.c_str(), Circle{0, 0, 10});
+    grab_frame(m_, 0.0);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  static TempDir* dir_;
+  MediaSource m_;
+};
+TempDir* VideoSource::dir_ = nullptr;
+
+TEST(Conversion, FlipsRowsAndSwapsRedAndBlue) {
+  EXPECT_EQ(make_conversion(1, 2), (std::vector<std::int32_t>{5, 4, 3, 2, 1, 0}));
+  // Stored bottom row P0..P3 then Q0..Q3, each B, G, R.
+  std::vector<std::uint8_t> bits;
+  for (int row = 0; row < 2; ++row)
+    for (int px = 0; px < 4; ++px)
+      for (int c = 0; c < 3; ++c) bits.push_back(static_cast<std::uint8_t>(row * 100 + px * 10 + c));
+  const std::vector<std::int32_t> conv = make_conversion(4, 2);
+  std::vector<std::uint8_t> image;
+  for (std::int32_t i : conv) image.push_back(bits[i]);
+  std::vector<std::uint8_t> expected;
+  for (int row : {1, 0})
+    for (int px = 0; px < 4; ++px)
+      for (int c : {2, 1, 0}) expected.push_back(static_cast<std::uint8_t>(row * 100 + px * 10 + c));
+  EXPECT_EQ(image, expected);
+}
+
+TEST_F(VideoSource, OddWidthsKeepTheirRowsApart) {
+  // 3 bytes a pixel on a 33-pixel row is not a multiple of 4: no padding may creep in.
+  run("ffmpeg -loglevel error -y -i '" + *dir_ / "odd.avi' -f rawvideo -pix_fmt rgb24 -frames:v 1 '" +
+      *dir_ / "odd.rgb'");
+  EXPECT_EQ(open(*dir_ / "odd.avi"), "");
+  ASSERT_EQ(m_.width, 33);
+  const std::string want = read_file(*dir_ / "odd.rgb");
+  EXPECT_EQ(std::string(m_.current.begin(), m_.current.end()), want);
+}
+
+TEST_F(VideoSource, VideoAfterAnAudioStreamIsFound) {
+  const std::string path = *dir_ / "audio_first.mkv";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i sine=duration=2 -f lavfi -i "
+                  "testsrc=size=64x48:rate=10:duration=2 -map 0:a -map 1:v -c:v mpeg4 -c:a pcm_s16le '" +
+                  path + "'"));
+  EXPECT_EQ(open(path), "");
+  EXPECT_EQ(m_.stream_count, 2);
+  EXPECT_EQ(m_.width, 64);
+  EXPECT_NEAR(m_.length, 2.0, 0.11);
+}
+
+TEST_F(VideoSource, TheRecordingIsChosenOverACoverPictureOrAStill) {
+  const std::string cover = *dir_ / "cover.png";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=red:s=32x24 -frames:v 1 '" + cover + "'"));
+  struct Case {
+    const char* name;
+    std::string make;  // ffmpeg output options after the cover and the video inputs
+  };
+  const std::vector<Case> cases = {
+      {"still_first.mkv", "-map 0 -map 1 -c:v:0 mjpeg -c:v:1 mpeg4"},
+      {"cover_first.mp4", "-map 0 -map 1 -c:v:0 png -c:v:1 libx264 -disposition:v:0 attached_pic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -i '" + cover + "' -f lavfi -i testsrc2=size=64x48:rate=10 -t 20 " +
+                    c.make + " '" + *dir_ / c.name + "'"));
+    EXPECT_EQ(open(*dir_ / c.name), "");
+    EXPECT_EQ(m_.width, 64);
+    EXPECT_NEAR(m_.length, 20.0, 0.11);
+  }
+}
+
+TEST_F(VideoSource, FailedOpensReportAndKeepTheEarlierFrame) {
+  write_file(*dir_ / "text.avi", "this is not a video at all, only some words\n");
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i sine=duration=1 '" + *dir_ / "audio.wav'"));
+  ASSERT_EQ(open(*dir_ / "good.avi"), "");
+  grab_frame(m_, 3.0);
+  const std::vector<std::uint8_t> before = m_.current;
+  ASSERT_EQ(read_frame_code(before, m_.width), 30);
+
+  struct Bad {
+    const char* name;
+    bool detector_kept;
+  };
+  for (const Bad& bad : {Bad{"missing.avi", false}, Bad{"text.avi", false}, Bad{"audio.wav", true}}) {
+    SCOPED_TRACE(bad.name);
+    const std::string out = open(*dir_ / bad.name);
+    ASSERT_FALSE(out.empty());
+    EXPECT_LT(std::stoi(out), 0) << "the status is written as a negative number";
+    EXPECT_EQ(out.find('\n'), std::string::npos);
+    EXPECT_EQ(bool(m_.detector), bad.detector_kept);
+    EXPECT_EQ(m_.current, before);
+    EXPECT_EQ(m_.width, kCodeWidth);
+  }
+  // The next good file opens as usual.
+  EXPECT_EQ(open(*dir_ / "other.mp4"), "");
+  EXPECT_EQ(read_frame_code(m_.current, m_.width), 0);
+}
+
+TEST_F(VideoSource, ASecondOpenRemakesTheArraysForItsSize) {
+  ASSERT_EQ(open(*dir_ / "good.avi"), "");
+  ASSERT_EQ(open(*dir_ / "odd.avi"), "");
+  EXPECT_EQ(m_.frame_bytes, 33 * 20 * 3);
+  for (const auto* a : {&m_.current, &m_.previous, &m_.difference}) EXPECT_EQ(a->size(), 33u * 20 * 3);
+  EXPECT_EQ(m_.conversion, make_conversion(33, 20));
+  EXPECT_EQ(m_.raw_size, 40 + 33 * 20 * 3);
+  // The region is rebuilt for the new frame: cut at its edges.
+  EXPECT_EQ(m_.region_offsets, make_region(33, 20, Circle{0, 0, 10}).offsets);
+}
+
+TEST_F(VideoSource, ClosingWhileTheNextFrameIsDecodedAheadIsSafe) {
+  // Each forward step starts decoding the next frame on another thread;
+  // a new open or the end of the source must wait for it (the sanitizer
+  // build saw the old detector freed under that thread).
+  const std::string big = *dir_ / "big.mp4";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=30:duration=4 -c:v libx264 "
+                  "-preset ultrafast '" + big + "'"));
+  for (int i = 0; i < 20; ++i) {
+    MediaSource m;
+    media_open(m, big.c_str(), Circle{0, 0, 10});
+    grab_frame(m, 0.0);
+    grab_frame(m, 0.9);  // the next, at 1.8 s, is decoded meanwhile: 27 frames
+    media_open(m, (*dir_ / "other.mp4").c_str(), Circle{0, 0, 10});
+    grab_frame(m, 0.0);
+    grab_frame(m, 0.9);
+  }
+}
+
+TEST_F(VideoSource, ACutFileGivesItsFramesUpToTheCut) {
+  const std::string whole = read_file(*dir_ / "long.avi");
+  write_file(*dir_ / "cut.avi", whole.substr(0, whole.size() / 2));
+  open(*dir_ / "cut.avi");
+  ASSERT_TRUE(m_.detector);
+  for (double t : {0.5, 1.0, 20.0}) {
+    grab_frame(m_, t);
+    EXPECT_EQ(read_frame_code(m_.current, m_.width), static_cast<int>(t * 10 + 0.5));
+  }
+  testing::internal::CaptureStdout();
+  grab_frame(m_, 55.0);  // past the cut: the last frame there is
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const int last = read_frame_code(m_.current, m_.width);
+  EXPECT_GT(last, 200);
+  EXPECT_LT(last, 550);
+}
+
+TEST_F(VideoSource, AFailedFetchChangesNothing) {
+  const std::string path = *dir_ / "vanishing.avi";
+  ASSERT_TRUE(run("cp '" + *dir_ / "good.avi' '" + path + "'"));
+  ASSERT_EQ(open(path), "");
+  grab_frame(m_, 4.0);
+  const auto current = m_.current, previous = m_.previous, difference = m_.difference;
+  const double mi = m_.movement_index;
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  testing::internal::CaptureStdout();
+  grab_frame(m_, 0.0);  // backwards: must go back to the file, which is empty now
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(out.empty());
+  EXPECT_LT(std::stoi(out), 0);
+  EXPECT_EQ(m_.current, current);
+  EXPECT_EQ(m_.previous, previous);
+  EXPECT_EQ(m_.difference, difference);
+  EXPECT_EQ(m_.movement_index, mi);
+}
+
+}  // namespace
+
+namespace {
+
+// Real camera files, where this machine has them.
+struct Footage {
+  const char* file;
+  int width, height;
+  double length;
+};
+
+class RealFootage : public ::testing::TestWithParam<Footage> {};
+
+TEST_P(RealFootage, OpensAndGivesTheSameFrameByAnyRoad) {
+  const std::string path = std::string(KAVREL_SHARED_DATA) + "/" + GetParam().file;
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+  MediaSource forward, direct;
+  testing::internal::CaptureStdout();
+  media_open(forward, path.c_str(), Circle{});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(forward.detector);
+  EXPECT_EQ(forward.width, GetParam().width);
+  EXPECT_EQ(forward.height, GetParam().height);
+  EXPECT_NEAR(forward.length, GetParam().length, 0.15);
+  // Step forward through a stretch, then ask a fresh source for one frame
+  // of it directly: decoding forward and seeking agree to the byte.
+  double t = 0;
+  for (int i = 0; i < 60; ++i, t = t + 0.1) grab_frame(forward, t);
+  for (double probe : {5.9, 2.0}) {
+    grab_frame(forward, probe);
+    media_open(direct, path.c_str(), Circle{});
+    grab_frame(direct, probe);
+    EXPECT_EQ(forward.current, direct.current) << "at " << probe;
+  }
+  EXPECT_GE(forward.movement_index, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedData, RealFootage,
+                         ::testing::Values(Footage{"mouse_context_cram.avi", 320, 240, 73.2},
+                                           Footage{"mouse_cable_mpeg4_mp3.avi", 500, 281, 10.0},
+                                           Footage{"empty_arena_wmv3.wmv", 320, 240, 9.9}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// Drives the window without a person: choosers and alerts are answered by
+// the test, and every test starts from the window's defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/globals.h"
+#include "media/media_source.h"
+#include "support/fixtures.h"
+#include "ui/main_ui.h"
+
+class Fl_Widget;
+
+namespace gui {
+// The chooser returns this path; an empty one is a cancel.
+extern std::string answer;
+extern std::vector<std::string> alerts;
+extern std::vector<std::string> chooser_titles;
+extern std::vector<std::string> chooser_patterns;
+// Questions asked, and the answer every one gets.
+extern std::vector<std::string> questions;
+extern bool answer_yes;
+void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen = "");
+}  // namespace gui
+
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string start_dir_;
+};

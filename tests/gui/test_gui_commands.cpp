@@ -1,0 +1,377 @@
+// Record, Process Data, Batch Processing and playback, driven through their callbacks.
+#include "gui_fixture.h"  // before the toolkit: X11 defines clash with the test library
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
+#include <sys/stat.h>
+
+#include "system/platform.h"
+#include "commands/play.h"
+#include "support/broken_videos.h"
+#include "ui/callbacks.h"
+#include "ui/video_box.h"
+
+namespace {
+
+class Commands : public GuiTest {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=10 -frames:v 3700 "
+                    "-c:v mjpeg '" + *dir_ / "still.avi'"));
+    write_coded_video(*dir_ / "coded.avi", test_codecs()[2], 300, 10);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  void SetUp() override {
+    GuiTest::SetUp();
+    ui->x0->value(0);
+    ui->y0->value(0);
+    ui->radius->value(10);
+  }
+  void press_record() {
+    ui->record_toggle->value(1);
+    on_record(nullptr, nullptr);
+  }
+  static TempDir* dir_;
+};
+TempDir* Commands::dir_ = nullptr;
+
+TEST_F(Commands, RecordWritesBothFilesBesideTheVideo) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  press_record();
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_NEAR(app->position, 360.1, 1e-6);
+  EXPECT_STREQ(ui->record_time->value(), "240.0");
+  EXPECT_STREQ(ui->record_clock->value(), "4 : 0.0");
+  EXPECT_STREQ(ui->immobility_time->value(), "240");
+  EXPECT_STREQ(ui->position_text->value(), "6 : 0.0");
+  const std::string mi = read_file(*dir_ / "still.avi_MI.txt");
+  EXPECT_EQ(mi.substr(0, 57), "Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t120\t0\r\n1\t0.1\t120.1\t0\r\n");
+  EXPECT_EQ(std::count(mi.begin(), mi.end(), '\n'), 2402);
+  const std::string ii = read_file(*dir_ / "still.avi_II.txt");
+  EXPECT_EQ(ii.substr(ii.size() - 22), "47\t1\r\n\r\nIm. Time\t240\r\n");
+  EXPECT_TRUE(gui::alerts.empty());
+}
+
+TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
+  TempDir cli, gui_dir;
+  write_coded_video(gui_dir / "moving.avi", test_codecs()[1], 3700, 10);
+  ui->x0->value(8);
+  ui->y0->value(4);
+  ui->radius->value(20);
+  ui->movement_threshold->value(50);
+  ui->length_threshold->value(3.7);
+  gui::press(on_open_file, gui_dir / "moving.avi");
+  ui->video_time->value(3.2);
+  on_video_time(nullptr, nullptr);  // start from 3.2 s, reached as a person would
+  press_record();
+  ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 8 --y0 4 --r 20 --movement-threshold 50 "
+                  "--length-threshold 3.7 --start 3.2 --out '" + cli.path() + "' '" + gui_dir / "moving.avi' > /dev/null"));
+  for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt"}) {
+    const std::string window = read_file(gui_dir / f);
+    EXPECT_GT(window.size(), 200u) << f;
+    EXPECT_EQ(read_file(cli / f), window) << f;
+  }
+  platform::change_dir(start_dir_);  // out of the folder before it goes
+}
+
+TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
+  TempDir cli, gui_dir;
+  // 1920 x 1080, one frame a second: 125 s, so Record takes 5 s of samples.
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=1 -t 125 -c:v mpeg4 -q:v 10 '" +
+                  gui_dir / "hd.avi'"));
+  gui::press(on_open_file, gui_dir / "hd.avi");
+  EXPECT_EQ(media->width, 1920);
+  EXPECT_NEAR(ui->video_box->scale(), 1.0 / 3, 1e-9) << "drawn at a third, inside the 640 x 480 view";
+  // A circle over the bottom-right quarter, placed by a click at its centre.
+  ui->radius->value(200);
+  EXPECT_GE(ui->x0->maximum(), 1920);
+  // A click in the view centres the circle there, in the video's pixels.
+  Fl::e_x = ui->video_box->x() + 500;
+  Fl::e_y = ui->video_box->y() + 300;
+  ui->video_box->handle(FL_PUSH);
+  EXPECT_EQ(ui->x0->value(), 1300.0);
+  EXPECT_EQ(ui->y0->value(), 700.0);
+  ASSERT_GT(media->region_count, 0);
+  press_record();
+  ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 1300 --y0 700 --r 200 --out '" + cli.path() + "' '" +
+                  gui_dir / "hd.avi' > /dev/null 2>&1; true"));
+  for (const char* f : {"hd.avi_MI.txt", "hd.avi_II.txt"}) {
+    const std::string window = read_file(gui_dir / f);
+    EXPECT_GT(window.size(), 30u) << f;
+    EXPECT_EQ(read_file(cli / f), window) << f;
+  }
+  platform::change_dir(start_dir_);
+}
+
+TEST_F(Commands, BrokenVideosAreNamedAndTheNextOneOpens) {
+  TempDir broken;
+  for (const BrokenVideo& b : make_broken_videos(broken)) {
+    SCOPED_TRACE(b.name);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    gui::press(on_open_file, broken / b.name);
+    on_step_forward(nullptr, nullptr);
+    press_record();
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (b.expect == BrokenVideo::fails) {
+      EXPECT_NE(err.find(b.name + ": "), std::string::npos) << err;
+    }
+    EXPECT_EQ(ui->record_toggle->value(), 0);
+    gui::press(on_open_file, broken / "good.avi");
+    ui->video_time->value(3.0);
+    on_video_time(nullptr, nullptr);
+    EXPECT_EQ(read_frame_code(media->current, media->width), 30);
+  }
+  platform::change_dir(start_dir_);
+}
+
+TEST_F(Commands, RecordWithoutTwoMinutesAheadSaysSoAndDoesNothing) {
+  press_record();  // no video open
+  EXPECT_EQ(app->position, 0.0);
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  gui::press(on_open_file, *dir_ / "coded.avi");  // 30 s
+  app->position = 4;
+  app->show_position();
+  EXPECT_STREQ(ui->file_name->tooltip(), "less than 120 s of video after the position: nothing to score");
+  press_record();
+  EXPECT_EQ(app->position, 4.0);
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_FALSE(exists(*dir_ / "coded.avi_MI.txt"));
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0], "Not recorded: only 26.0 s of video after the position; Record needs more than 120 s.");
+}
+
+TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));  // 370 s
+  gui::press(on_open_file, other / "still.avi");
+  app->position = 30;
+  app->show_position();
+  EXPECT_STREQ(ui->file_name->tooltip(), "will score 150.0\u2013370.0 s (shorter than 240 s)");
+  gui::answer_yes = false;
+  press_record();
+  ASSERT_EQ(gui::questions.size(), 1u);
+  EXPECT_EQ(gui::questions[0].rfind("Only 220.0 of 240 s can be scored (150.0 to 370.0 s", 0), 0u) << gui::questions[0];
+  EXPECT_FALSE(exists(other / "still.avi_MI.txt"));
+  EXPECT_EQ(app->position, 30.0);
+  gui::answer_yes = true;
+  press_record();
+  EXPECT_TRUE(exists(other / "still.avi_MI.txt"));
+  app->position = 0;
+  app->show_position();
+  EXPECT_STREQ(ui->file_name->tooltip(), "will score 120.0\u2013360.0 s");
+  platform::change_dir(start_dir_);
+}
+
+TEST_F(Commands, AClickDuringTheRecordingEndsItWithCompleteFiles) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  std::remove((*dir_ / "still.avi_MI.txt").c_str());
+  // A whole click handled by the loop's event check: the toggle goes off
+  // and its callback runs inside the running recording.
+  Fl::add_timeout(0.0, [](void*) {
+    ui->record_toggle->value(0);
+    on_record(ui->record_toggle, nullptr);
+  });
+  press_record();
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  const std::string mi = read_file(*dir_ / "still.avi_MI.txt");
+  const auto lines = std::count(mi.begin(), mi.end(), '\n');
+  EXPECT_GE(lines, 1);
+  EXPECT_LT(lines, 2402);
+  EXPECT_EQ(mi.substr(0, 31), "Index\tRecordTime\tVideoTime\tMI\r\n");
+  const std::string ii = read_file(*dir_ / "still.avi_II.txt");
+  EXPECT_EQ(ii.substr(0, 12), "Index\tIm.I\r\n");
+  EXPECT_NE(ii.find("\r\nIm. Time\t"), std::string::npos);
+}
+
+TEST_F(Commands, RecordThatCannotWriteSaysSoAndRecordsNothing) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  ASSERT_EQ(mkdir((other / "still.avi_MI.txt").c_str(), 0755), 0);  // in the way
+  gui::press(on_open_file, other / "still.avi");
+  press_record();
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_NE(gui::alerts[0].find("still.avi_MI.txt"), std::string::npos) << gui::alerts[0];
+  EXPECT_EQ(app->position, 0.0);
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_FALSE(exists(other / "still.avi_II.txt"));
+}
+
+TEST_F(Commands, ACircleWithoutPixelsIsRefusedWithAMessage) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  gui::press(on_open_file, other / "still.avi");
+  ui->radius->value(0);  // a circle without pixels
+  on_region_change(nullptr, nullptr);
+  press_record();
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0].rfind("Recording not started: empty circle", 0), 0u) << gui::alerts[0];
+  EXPECT_FALSE(exists(other / "still.avi_MI.txt"));
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+}
+
+Fl_Widget* widget_labelled(const char* label) {
+  Fl_Widget* found = nullptr;
+  for_each_widget(ui->main_window, [&](Fl_Widget* w) {
+    if (w->label() && std::string(w->label()) == label) found = w;
+  });
+  return found;
+}
+
+// What a person could reach while the recording runs, seen from inside it.
+std::vector<std::string> reachable_during_record;
+
+TEST_F(Commands, WhileRecordingNothingButItsStopActsAndSpaceStartsNothing) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  reachable_during_record.clear();
+  Fl::add_timeout(0.0, [](void*) {
+    for (const char* label : {"Open File", "Process Data", "Batch Processing", "@>", "@|<", "@>|", "X0", "R",
+                              "Video Time", "Movement Threshold", "Show Difference", "Record"})
+      if (widget_labelled(label)->active()) reachable_during_record.push_back(label);
+    ui->record_toggle->value(0);
+  });
+  press_record();
+  EXPECT_EQ(reachable_during_record, std::vector<std::string>{"Record"});
+  for (const char* label : {"Open File", "Process Data", "X0", "Movement Threshold", "Record"})
+    EXPECT_TRUE(widget_labelled(label)->active()) << label << " again after the recording";
+  for (const char* label : {"Record", "Open File", "Process Data", "Batch Processing", "@>"})
+    EXPECT_FALSE(widget_labelled(label)->visible_focus()) << label << " takes no keyboard focus";
+}
+
+TEST_F(Commands, ClosingTheWindowDuringRecordEndsItWholeThenCloses) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  gui::press(on_open_file, other / "still.avi");
+  ui->main_window->show();
+  Fl::add_timeout(0.0, [](void*) { ui->main_window->do_callback(); });
+  press_record();
+  EXPECT_FALSE(ui->main_window->shown());
+  const std::string ii = read_file(other / "still.avi_II.txt");
+  EXPECT_NE(ii.find("\r\nIm. Time\t"), std::string::npos) << "complete files";
+  EXPECT_FALSE(exists(other / "still.avi_MI.txt.part"));
+}
+
+TEST_F(Commands, ProcessDataAndBatchSayWhatWasNotScoredOrSaved) {
+  TempDir other;
+  write_file(other / "rat_II.txt", "Index\tIm.I\r\n0\t1\r\n\r\nIm. Time\t5\r\n");
+  ui->immobility_time->value("35");
+  gui::press(on_process_data, other / "rat_II.txt");
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_NE(gui::alerts[0].find("rat_II.txt: not a movement index file"), std::string::npos) << gui::alerts[0];
+  EXPECT_STREQ(ui->immobility_time->value(), "35") << "no result shown that was not computed";
+  EXPECT_FALSE(exists(other / "ImmobilityIndex.txt"));
+
+  write_file(other / "FileList.txt", "rat_II.txt\n");
+  gui::press(on_batch_processing, other / "FileList.txt");
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_NE(gui::alerts[1].find("1 of 1 entries not re-scored"), std::string::npos) << gui::alerts[1];
+  EXPECT_EQ(read_file(other / "Immobility_Time.txt"), "rat_II.txt\t-1\r\n");
+
+  gui::press(on_batch_processing, other / "NoSuchList.txt");
+  ASSERT_EQ(gui::alerts.size(), 3u);
+  EXPECT_NE(gui::alerts[2].find("cannot open list"), std::string::npos) << gui::alerts[2];
+}
+
+TEST_F(Commands, ProcessDataAndBatchUseTheWindowsThresholds) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  press_record();
+  ui->length_threshold->value(5.0);  // only the first, 51-sample bin can be immobile
+  gui::press(on_process_data, *dir_ / "still.avi_MI.txt");
+  EXPECT_EQ(gui::chooser_titles.back(), "Open Movement Index File");
+  EXPECT_STREQ(ui->immobility_time->value(), "5");
+  EXPECT_EQ(read_file(*dir_ / "ImmobilityIndex.txt").substr(0, 21), "Index\tImI\r\n0\t1\r\n1\t0\r\n");
+  gui::press(on_process_data);  // cancel
+  EXPECT_STREQ(ui->immobility_time->value(), "5");
+
+  write_file(*dir_ / "FileList.txt", "still.avi_MI.txt missing_MI.txt\n");
+  ui->length_threshold->value(2.5);
+  gui::press(on_batch_processing, *dir_ / "FileList.txt");
+  EXPECT_EQ(gui::chooser_titles.back(), "Open List File");
+  EXPECT_EQ(read_file(*dir_ / "Immobility_Time.txt"), "still.avi_MI.txt\t240\r\nmissing_MI.txt\t-1\r\n");
+  EXPECT_STREQ(ui->immobility_time->value(), "240");
+}
+
+// Playback with a clock the test moves: waiting advances it at once.
+std::int64_t fake_now = 0;
+std::vector<std::pair<std::int64_t, double>> checks;  // (clock, position) at each event check
+
+class Playback : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    fake_now = 5000;
+    checks.clear();
+    saved_ = play_clock;
+    play_clock = {[] { return fake_now; }, [](std::int64_t ms) { fake_now += ms; }};
+    Fl::add_check(record_check);
+    gui::press(on_open_file, *dir_ / "coded.avi");
+  }
+  void TearDown() override {
+    Fl::remove_check(record_check);
+    play_clock = saved_;
+    Commands::TearDown();
+  }
+  static void record_check(void*) { checks.emplace_back(fake_now, app->position); }
+  void press_play() {
+    ui->play_toggle->value(1);
+    on_play(nullptr, nullptr);
+  }
+  PlayClock saved_{};
+};
+
+TEST_F(Playback, FiveSecondsShow51Frames) {
+  app->position = 12.0;
+  ui->five_sec->value(1);
+  press_play();
+  EXPECT_EQ(checks.size(), 51u);
+  EXPECT_NEAR(app->position, 17.0, 1e-9);
+  EXPECT_STREQ(ui->position_text->value(), "0 : 17.0");
+  EXPECT_EQ(read_frame_code(media->current, media->width), 170);
+  EXPECT_EQ(ui->play_toggle->value(), 0);
+}
+
+TEST_F(Playback, PacedFramesKeepAFixedSchedule) {
+  ui->real_speed->value(1);
+  ui->five_sec->value(1);
+  press_play();
+  ASSERT_EQ(checks.size(), 51u);
+  // The check before frame k+1 comes after frame k was fetched, and the
+  // clock moves only while waiting: frame k came at that clock or later.
+  for (std::size_t k = 1; k < checks.size(); ++k) EXPECT_GE(checks[k].first, 5000 + 100 * std::int64_t(k));
+  EXPECT_LT(checks.back().first, 5000 + 100 * 51);
+}
+
+TEST_F(Playback, AtTheEndOneFrameAndBack) {
+  on_to_end(nullptr, nullptr);
+  press_play();
+  EXPECT_EQ(checks.size(), 1u);
+  EXPECT_NEAR(app->position, media->length - 0.1, 1e-9);
+  EXPECT_EQ(ui->play_toggle->value(), 0);
+}
+
+TEST_F(Playback, NoVideoSpringsBackOff) {
+  *media = MediaSource{};
+  app->position = 0;
+  press_play();
+  EXPECT_EQ(app->position, 0.0);
+  EXPECT_EQ(ui->play_toggle->value(), 0);
+  EXPECT_TRUE(checks.empty());
+}
+
+TEST_F(Playback, ToStartDuringPlaybackContinuesFromZero) {
+  app->position = 20.0;
+  ui->five_sec->value(1);
+  Fl::add_timeout(0.0, [](void*) { on_to_start(nullptr, nullptr); });
+  press_play();
+  // Counting goes on from where it was: 51 frames, the last ones from 0.
+  EXPECT_LT(app->position, 5.1);
+  EXPECT_EQ(read_frame_code(media->current, media->width), static_cast<int>(std::llround(app->position * 10)));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The main window and the information window as built.
+#include "gui_fixture.h"  // before the toolkit: X11 defines clash with the test library
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Value_Output.H>
+
+#include "ui/callbacks.h"
+#include "ui/info_text.h"
+#include "ui/video_box.h"
+
+namespace {
+
+using WindowTest = GuiTest;
+
+TEST_F(WindowTest, EveryFieldIsSetAndNothingIsShown) {
+  const void* fields[] = {ui->main_window, ui->video_box, ui->x0, ui->y0, ui->radius, ui->boundary_toggle,
+                          ui->play_toggle, ui->position_text, ui->video_time, ui->real_speed, ui->five_sec,
+                          ui->file_name, ui->record_toggle, ui->record_time, ui->record_clock,
+                          ui->immobility_time, ui->movement_threshold, ui->length_threshold,
+                          ui->show_difference, ui->info_window, ui->info_display};
+  for (const void* f : fields) EXPECT_NE(f, nullptr);
+  EXPECT_FALSE(ui->main_window->shown());
+  EXPECT_FALSE(ui->info_window->visible());
+  EXPECT_EQ(ui->main_window->w(), 912);
+  EXPECT_EQ(ui->main_window->h(), 530);
+  EXPECT_STREQ(ui->main_window->label(), "Kavrel");
+  EXPECT_EQ(ui->main_window->resizable(), nullptr);
+  EXPECT_EQ(ui->main_window->user_data(), ui);
+  EXPECT_EQ(ui->main_window->children(), 10);  // 5 frames and 5 widgets of its own
+  EXPECT_EQ(ui->info_window->w(), 395);
+  EXPECT_EQ(ui->info_window->h(), 587);
+  EXPECT_STREQ(ui->info_window->label(), "Kavrel Information");
+  EXPECT_TRUE(ui->info_window->modal());
+}
+
+TEST_F(WindowTest, ControlsStartAtTheirDefaults) {
+  struct Control {
+    Fl_Value_Output* widget;
+    const char* label;
+    double value, maximum, step;
+    int x, y;
+  };
+  const Control controls[] = {
+      {ui->x0, "X0", 166, 640, 1, 690, 296},
+      {ui->y0, "Y0", 96, 480, 1, 765, 296},
+      {ui->radius, "R", 190, 320, 1, 835, 296},
+      {ui->video_time, "Video Time", 0, 1000, 0.1, 755, 76},
+      {ui->movement_threshold, "Movement Threshold", 6, 256, 0.1, 665, 337},
+      {ui->length_threshold, "Length Threshold", 2.5, 5, 0.1, 665, 362},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.label);
+    EXPECT_STREQ(c.widget->label(), c.label);
+    EXPECT_EQ(c.widget->value(), c.value);
+    EXPECT_EQ(c.widget->minimum(), 0);
+    EXPECT_EQ(c.widget->maximum(), c.maximum);
+    EXPECT_DOUBLE_EQ(c.widget->step(), c.step);
+    EXPECT_EQ(c.widget->color(), 215u);
+    EXPECT_EQ(c.widget->x(), c.x);
+    EXPECT_EQ(c.widget->y(), c.y);
+  }
+  EXPECT_EQ(ui->boundary_toggle->value(), 1);
+  for (Fl_Button* b : {ui->play_toggle, ui->record_toggle, ui->show_difference}) {
+    EXPECT_EQ(b->value(), 0);
+    EXPECT_EQ(b->type(), FL_TOGGLE_BUTTON);
+  }
+  EXPECT_EQ(ui->record_toggle->color(), 207u);
+  EXPECT_EQ(ui->record_toggle->selection_color(), 1u);
+  EXPECT_EQ(ui->real_speed->value(), 0);
+  EXPECT_EQ(ui->five_sec->value(), 0);
+  EXPECT_EQ(ui->record_toggle->callback(), on_record);
+  EXPECT_EQ(ui->x0->callback(), on_region_change);
+  EXPECT_EQ(ui->video_time->callback(), on_video_time);
+}
+
+TEST_F(WindowTest, TheInformationTextHas37Lines) {
+  const Fl_Text_Buffer* buffer = ui->info_display->buffer();
+  ASSERT_EQ(buffer, app->info_text);
+  char* text = app->info_text->text();
+  const std::string s(text);
+  free(text);
+  std::size_t sum = 0;
+  for (const std::string& piece : info_text_pieces()) sum += piece.size();
+  EXPECT_EQ(info_text_pieces().size(), 25u);
+  EXPECT_EQ(s.size(), sum);
+  EXPECT_EQ(std::count(s.begin(), s.end(), '\n') + 1, 37);
+  EXPECT_EQ(s.back(), '=');
+  EXPECT_EQ(s.substr(0, 47), std::string(46, '=') + "\n");
+  EXPECT_NE(s.find("Kavrel (version 1.10)\n\n"), std::string::npos);
+  EXPECT_NE(s.find("or a \npurchase through either:\n\n"), std::string::npos);
+}
+
+TEST_F(WindowTest, InformationOpensAndCloseHidesIt) {
+  ui->main_window->show();
+  on_information(nullptr, nullptr);
+  Fl::check();
+  EXPECT_TRUE(ui->info_window->shown());
+  EXPECT_EQ(Fl::modal(), ui->info_window);
+  on_close(nullptr, nullptr);
+  Fl::check();
+  EXPECT_FALSE(ui->info_window->visible());
+  EXPECT_TRUE(ui->main_window->visible());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "support/fixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/kavrel-test-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() { run("rm -rf '" + path_ + "'"); }
+
+const std::vector<Codec>& test_codecs() {
+  static const std::vector<Codec> codecs = {
+      {"wmv2_asf", "wmv", "-c:v wmv2 -q:v 2 -g 12"},
+      {"mpeg4_avi", "avi", "-c:v mpeg4 -q:v 2 -g 12 -bf 2"},
+      {"mjpeg_avi", "avi", "-c:v mjpeg -q:v 2 -pix_fmt yuvj420p"},
+      {"h264_mp4", "mp4", "-c:v libx264 -crf 12 -g 12 -bf 2 -pix_fmt yuv420p"},
+      // A stream without an index: a seek lands between keyframes.
+      {"mpeg4_ts", "ts", "-c:v mpeg4 -q:v 2 -g 12 -bf 2"},
+  };
+  return codecs;
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+void write_coded_video(const std::string& path, const Codec& codec, int frames, int fps) {
+  const std::string cmd = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt gray -s " + std::to_string(kCodeWidth) +
+                          "x" + std::to_string(kCodeHeight) + " -r " + std::to_string(fps) + " -i - " +
+                          codec.options + " '" + path + "'";
+  FILE* pipe = popen(cmd.c_str(), "w");
+  if (!pipe) throw std::runtime_error("cannot start ffmpeg");
+  std::vector<unsigned char> frame(kCodeWidth * kCodeHeight);
+  for (int n = 0; n < frames; ++n) {
+    for (int y = 0; y < kCodeHeight; ++y)
+      for (int x = 0; x < kCodeWidth; ++x) {
+        const int bit = (y / 16) * 4 + x / 16;
+        frame[y * kCodeWidth + x] = (n >> bit) & 1 ? 230 : 20;
+      }
+    fwrite(frame.data(), 1, frame.size(), pipe);
+  }
+  if (pclose(pipe) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
+}
+
+int read_frame_code(const std::vector<std::uint8_t>& rgb, int width) {
+  int code = 0;
+  for (int bit = 0; bit < 12; ++bit) {
+    const int x = (bit % 4) * 16 + 8, y = (bit / 4) * 16 + 8;
+    if (rgb.at(3 * (y * width + x) + 1) > 125) code |= 1 << bit;
+  }
+  return code;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+bool wait_until(const std::function<bool()>& done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    usleep(2000);
+  }
+  return true;
+}
