@@ -1,4 +1,4 @@
-#include "calibrate_command.h"
+#include "commands.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,7 @@ bool write_svg(const std::string& path, const std::string& svg) {
   f.open(path);
   f.write(svg);
   if (f.commit()) return true;
-  std::fprintf(stderr, "kavrel-score: %s\n", f.error().c_str());
+  std::fprintf(stderr, "kavrel-score: %s\n", f.error().message().c_str());
   return false;
 }
 
@@ -32,31 +32,36 @@ std::string fixed(double v, int decimals = 1) {
 
 }  // namespace
 
-int calibrate_command(const ScoreOptions& o) {
+namespace {
+
+// The movement index files with the person's scores for each; false (and
+// why on standard error) when any cannot be read or has no scores.
+bool read_videos(const ScoreOptions& o, std::vector<CalibrationVideo>& videos) {
   HumanScores human;
-  std::string error;
-  if (!read_human_scores(o.manual, human, error)) {
-    std::fprintf(stderr, "kavrel-score: %s\n", error.c_str());
-    return 1;
+  if (const Error read = read_human_scores(o.manual, human); !read.ok()) {
+    std::fprintf(stderr, "kavrel-score: %s\n", read.message().c_str());
+    return false;
   }
-  std::vector<CalibrationVideo> videos;
   for (const std::string& path : o.inputs) {
     CalibrationVideo v;
     v.name = video_key(path);
-    if (const std::string why = read_movement_file(path, v.samples); !why.empty()) {
-      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), why.c_str());
-      return 1;
+    if (const Error read = read_movement_file(path, v.samples); !read.ok()) {
+      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), read.message().c_str());
+      return false;
     }
     const auto found = human.intervals.find(v.name);
     if (found == human.intervals.end()) {
       std::fprintf(stderr, "kavrel-score: %s: no human scores for %s in %s (a video never immobile is listed as %s,,)\n",
                    path.c_str(), v.name.c_str(), o.manual.c_str(), v.name.c_str());
-      return 1;
+      return false;
     }
     v.human = found->second;
     videos.push_back(std::move(v));
   }
-  const Calibration c = calibrate(videos);
+  return true;
+}
+
+void print_report(const Calibration& c) {
   const Agreement& a = c.at_best;
   std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s\n", fixed(c.best.movement).c_str(),
               fixed(c.best.length).c_str());
@@ -75,22 +80,33 @@ int calibrate_command(const ScoreOptions& o) {
                 held ? fixed(c.held_out_best[i].length).c_str() : "",
                 held ? format_double(c.held_out_error[i]).c_str() : "");
   }
+}
+
+bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>& videos, const Calibration& c) {
   bool ok = true;
-  if (!o.plots_dir.empty()) {
-    for (const CalibrationVideo& v : videos)
-      ok = write_svg(o.plots_dir + "/" + v.name + "_MI.svg", movement_plot_svg(v.name, v.samples, c.best)) && ok;
-    ok = write_svg(o.plots_dir + "/human_vs_kavrel.svg", totals_plot_svg(a)) && ok;
-    ok = write_svg(o.plots_dir + "/bland_altman.svg", bland_altman_svg(a)) && ok;
-  }
-  return ok ? 0 : 1;
+  for (const CalibrationVideo& v : videos)
+    ok = write_svg(folder + "/" + v.name + "_MI.svg", movement_plot_svg(v.name, v.samples, c.best)) && ok;
+  ok = write_svg(folder + "/human_vs_kavrel.svg", totals_plot_svg(c.at_best)) && ok;
+  ok = write_svg(folder + "/bland_altman.svg", bland_altman_svg(c.at_best)) && ok;
+  return ok;
+}
+
+}  // namespace
+
+int calibrate_command(const ScoreOptions& o) {
+  std::vector<CalibrationVideo> videos;
+  if (!read_videos(o, videos)) return 1;
+  const Calibration c = calibrate(videos);
+  print_report(c);
+  return o.plots_dir.empty() || write_plots(o.plots_dir, videos, c) ? 0 : 1;
 }
 
 int plot_command(const ScoreOptions& o) {
   bool ok = true;
   for (const std::string& path : o.inputs) {
     std::vector<MovementSample> samples;
-    if (const std::string why = read_movement_file(path, samples); !why.empty()) {
-      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), why.c_str());
+    if (const Error read = read_movement_file(path, samples); !read.ok()) {
+      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), read.message().c_str());
       ok = false;
       continue;
     }

@@ -4,48 +4,67 @@
 #include <cmath>
 #include <cstdlib>
 
-const char* const kScoreUsage =
-    "Usage:\n"
-    "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
-    "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
-    "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
-    "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
-    "                                           thresholds that agree best with a person's scoring\n"
-    "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
-    "\n"
-    "Options (the window's defaults and ranges):\n"
-    "  --x0 N                  left of the circle's square, in the video's pixels (166)\n"
-    "  --y0 N                  top of the circle's square, in the video's pixels (96)\n"
-    "  --r N                   radius (190); a circle with no pixel in a video's frame is\n"
-    "                          an error for that video\n"
-    "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
-    "  --movement-threshold N  0 to 256 (6)\n"
-    "  --length-threshold N    0 to 5 (2.5)\n"
-    "  --start SECONDS         position before the 120 s skip, 0 to 1000 (0)\n"
-    "  --out DIR               write result files (and plots) there instead of beside each input\n"
-    "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
-    "                          interval (file,, for a video never immobile)\n"
-    "  --plots DIR             calibrate: write plots for the best thresholds there\n"
-    "  --jobs N                videos scored at once (one per core)\n"
-    "  --help                  this text\n"
-    "  --                      every word after it is an input file\n"
-    "\n"
-    "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them;\n"
-    "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
-    "standard output as CSV: file,immobility_s,bins,samples,status.\n"
-    "Status: ok (whole), short: (fewer samples than a full recording), damaged: (frames or\n"
-    "samples missing, written nan), or why nothing was scored.\n"
-    "Exit status: 0 all inputs ok, 1 some not (the others are written), 2 bad usage,\n"
-    "130 interrupted (the rows of the videos done are printed).\n"
-    "\n"
-    "Example:\n"
-    "  kavrel-score record --circle 40,60,150 --circle 360,60,150 --jobs 2 day1/*.avi > day1.csv\n";
+#include "analysis/number_format.h"
+#include "summary.h"
+
+namespace {
+
+// "0 to 256 (6)": a setting's range and default as the usage gives them.
+std::string range_of(const Setting& s) {
+  return format_double(s.low) + " to " + format_double(s.high) + " (" + format_double(s.initial) + ")";
+}
+
+}  // namespace
+
+const std::string& score_usage() {
+  static const std::string text =
+      "Usage:\n"
+      "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
+      "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
+      "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
+      "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
+      "                                           thresholds that agree best with a person's scoring\n"
+      "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
+      "\n"
+      "Options (the window's defaults and ranges):\n"
+      "  --x0 N                  left of the circle's square, in the video's pixels (" +
+      format_double(kCircleX0.initial) + ")\n" +
+      "  --y0 N                  top of the circle's square, in the video's pixels (" +
+      format_double(kCircleY0.initial) + ")\n" +
+      "  --r N                   radius (" + format_double(kCircleR.initial) +
+      "); a circle with no pixel in a video's frame is\n"
+      "                          an error for that video\n"
+      "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
+      "  --movement-threshold N  " + range_of(kMovementThreshold) + "\n" +
+      "  --length-threshold N    " + range_of(kLengthThreshold) + "\n" +
+      "  --start SECONDS         position before the " + format_double(kRecordSkip) + " s skip, " +
+      range_of(kStartPosition) + "\n" +
+      "  --out DIR               write result files (and plots) there instead of beside each input\n"
+      "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
+      "                          interval (file,, for a video never immobile)\n"
+      "  --plots DIR             calibrate: write plots for the best thresholds there\n"
+      "  --jobs N                videos scored at once (one per core)\n"
+      "  --help                  this text\n"
+      "  --                      every word after it is an input file\n"
+      "\n"
+      "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them;\n"
+      "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
+      "standard output as CSV: " + std::string(kSummaryColumns) + ".\n" +
+      "Status: ok (whole), short: (fewer samples than a full recording), damaged: (frames or\n"
+      "samples missing, written nan), or why nothing was scored.\n"
+      "Exit status: 0 all inputs ok, 1 some not (the others are written), 2 bad usage,\n"
+      "130 interrupted (the rows of the videos done are printed).\n"
+      "\n"
+      "Example:\n"
+      "  kavrel-score record --circle 40,60,150 --circle 360,60,150 --jobs 2 day1/*.avi > day1.csv\n";
+  return text;
+}
 
 namespace {
 
 // The circle is checked against each video's frame; this only keeps the
 // numbers within the largest frame a video may have.
-constexpr double kMaxCircleReach = 8192;
+constexpr double kMaxCircleReach = kMaxFrameSide;
 
 bool number(const std::string& text, double& out) {
   if (text.empty()) return false;
@@ -68,6 +87,10 @@ bool in_range(const std::string& name, const std::string& text, double low, doub
   return true;
 }
 
+bool in_range(const std::string& name, const std::string& text, const Setting& s, double& out, std::string& error) {
+  return in_range(name, text, s.low, s.high, out, error);
+}
+
 bool circle(const std::string& text, Circle& c, std::string& error) {
   const std::size_t a = text.find(','), b = text.find(',', a == std::string::npos ? a : a + 1);
   if (a == std::string::npos || b == std::string::npos) {
@@ -81,6 +104,53 @@ bool circle(const std::string& text, Circle& c, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// One option and its value; false with the reason when either is wrong.
+bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, std::string& error) {
+  if (a == "--x0") return in_range(a, v, 0, kMaxCircleReach, o.circle.x0, error);
+  if (a == "--y0") return in_range(a, v, 0, kMaxCircleReach, o.circle.y0, error);
+  if (a == "--r") return in_range(a, v, 0, kMaxCircleReach, o.circle.r, error);
+  if (a == "--movement-threshold") return in_range(a, v, kMovementThreshold, o.movement_threshold, error);
+  if (a == "--length-threshold") return in_range(a, v, kLengthThreshold, o.length_threshold, error);
+  if (a == "--start") return in_range(a, v, kStartPosition, o.start, error);
+  if (a == "--out") return o.out_dir = v, true;
+  if (a == "--manual") return o.manual = v, true;
+  if (a == "--plots") return o.plots_dir = v, true;
+  if (a == "--circle") {
+    Circle c;
+    o.circles.push_back(c);
+    return circle(v, o.circles.back(), error);
+  }
+  if (a == "--jobs") {
+    double jobs = 0;
+    const bool ok = in_range(a, v, 1, 256, jobs, error) && jobs == std::floor(jobs);
+    if (!ok && error.empty()) error = "--jobs: a whole number, please";
+    o.jobs = static_cast<int>(jobs);
+    return ok;
+  }
+  error = "unknown option " + a;
+  return false;
+}
+
+// What the command needs, once every word is read.
+bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
+  if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
+      o.command != "plot")
+    error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
+  else if (single_circle && !o.circles.empty())
+    error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";
+  else if (o.inputs.empty())
+    error = "no input files";
+  else if (o.command == "calibrate" && o.manual.empty())
+    error = "calibrate needs --manual HUMAN.csv";
+  else if (o.command == "batch" && o.inputs.size() != 1)
+    error = "batch takes one list file";
+  return error.empty();
+}
+
+}  // namespace
+
 bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool options_ended = false;  // after "--" every word is an input, even "--x"
@@ -89,79 +159,18 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     const std::string& a = args[i];
     if (!options_ended && a == "--") {
       options_ended = true;
-      continue;
-    }
-    if (!options_ended && (a == "--help" || a == "-h")) {
+    } else if (!options_ended && (a == "--help" || a == "-h")) {
       o.help = true;
       return true;
-    }
-    if (options_ended || a.rfind("--", 0) != 0) {
-      if (o.command.empty())
-        o.command = a;
-      else
-        o.inputs.push_back(a);
-      continue;
-    }
-    if (i + 1 >= args.size()) {
+    } else if (options_ended || a.rfind("--", 0) != 0) {
+      (o.command.empty() ? o.command : o.inputs.emplace_back()) = a;
+    } else if (i + 1 >= args.size()) {
       error = a + ": needs a value";
       return false;
-    }
-    const std::string& v = args[++i];
-    double jobs = 0;
-    bool ok = true;
-    single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
-    if (a == "--x0")
-      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.x0, error);
-    else if (a == "--y0")
-      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.y0, error);
-    else if (a == "--r")
-      ok = in_range(a, v, 0, kMaxCircleReach, o.circle.r, error);
-    else if (a == "--movement-threshold")
-      ok = in_range(a, v, 0, 256, o.movement_threshold, error);
-    else if (a == "--length-threshold")
-      ok = in_range(a, v, 0, 5, o.length_threshold, error);
-    else if (a == "--start")
-      ok = in_range(a, v, 0, 1000, o.start, error);
-    else if (a == "--out")
-      o.out_dir = v;
-    else if (a == "--manual")
-      o.manual = v;
-    else if (a == "--plots")
-      o.plots_dir = v;
-    else if (a == "--circle") {
-      Circle c;
-      ok = circle(v, c, error);
-      o.circles.push_back(c);
-    } else if (a == "--jobs") {
-      ok = in_range(a, v, 1, 256, jobs, error) && jobs == std::floor(jobs);
-      if (!ok && error.empty()) error = "--jobs: a whole number, please";
-      o.jobs = static_cast<int>(jobs);
     } else {
-      error = "unknown option " + a;
-      return false;
+      single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
+      if (!apply_option(a, args[++i], o, error)) return false;
     }
-    if (!ok) return false;
   }
-  if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
-      o.command != "plot") {
-    error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
-    return false;
-  }
-  if (single_circle && !o.circles.empty()) {
-    error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";
-    return false;
-  }
-  if (o.inputs.empty()) {
-    error = "no input files";
-    return false;
-  }
-  if (o.command == "calibrate" && o.manual.empty()) {
-    error = "calibrate needs --manual HUMAN.csv";
-    return false;
-  }
-  if (o.command == "batch" && o.inputs.size() != 1) {
-    error = "batch takes one list file";
-    return false;
-  }
-  return true;
+  return complete(o, single_circle, error);
 }

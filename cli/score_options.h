@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/protocol.h"
 #include "analysis/region.h"
 
 struct ScoreOptions {
@@ -10,17 +11,19 @@ struct ScoreOptions {
   std::vector<std::string> inputs;
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
   Circle circle;
-  double movement_threshold = 6;
-  double length_threshold = 2.5;
-  double start = 0;
+  double movement_threshold = kMovementThreshold.initial;
+  double length_threshold = kLengthThreshold.initial;
+  double start = kStartPosition.initial;
   std::string out_dir;
   std::string manual;     // calibrate: the person's scores
   std::string plots_dir;  // calibrate: where its plots go
   int jobs = 0;  // 0: one per core
+  int decoder_threads = 0;  // each decoder's; 0: chosen by codec
   bool help = false;
 };
 
 // Fills `options`; on a bad command line returns false with the reason.
 bool parse_options(int argc, char** argv, ScoreOptions& options, std::string& error);
 
-extern const char* const kScoreUsage;
+// The usage text, with the defaults and ranges it names.
+const std::string& score_usage();

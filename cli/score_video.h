@@ -5,14 +5,7 @@
 #include <vector>
 
 #include "score_options.h"
-
-struct ScoreLine {
-  std::string file;  // the input, with #c<k> for each of several circles
-  int total = -1;
-  int bins = 0;
-  int samples = 0;
-  std::string status = "ok";
-};
+#include "summary.h"
 
 // Writes the result files of `video` and returns one line per circle.
 // `progress` receives the samples taken so far.

@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr double kSampleSpan = 0.1;  // seconds of video each sample stands for
-constexpr int kMovementSteps = 2560;  // 0 to 256 by 0.1
-constexpr int kLengthSteps = 50;      // 0 to 5 by 0.1
+constexpr double kSampleSpan = kSampleStep;  // seconds of video each sample stands for
+// Thresholds are searched in tenths over their whole ranges.
+constexpr int kMovementSteps = static_cast<int>(kMovementThreshold.high * 10);
+constexpr int kLengthSteps = static_cast<int>(kLengthThreshold.high * 10);
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<Interval> merged(std::vector<Interval> in) {
@@ -40,11 +41,11 @@ int kavrel_total(const CalibrationVideo& v, Thresholds t) {
 }
 
 // How many of the length steps j make a bin with `still` samples immobile,
-// compared exactly as the rule compares (still > length * 10).
+// by the rule's own test.
 int immobile_steps(int still) {
   int n = 0;
   for (int j = 0; j <= kLengthSteps; ++j)
-    if (static_cast<double>(still) > (j / 10.0) * 10.0) n = j + 1;
+    if (ImmobilityRule::immobile(still, j / 10.0)) n = j + 1;
   return n;
 }
 
@@ -70,7 +71,7 @@ std::vector<Bin> rule_bins(const CalibrationVideo& video) {
   std::vector<Bin> bins;
   int first = 0;
   for (std::size_t i = 1; i < video.samples.size(); ++i) {  // the first sample never closes a bin
-    if (video.samples[i].index % 50 != 0) continue;
+    if (!ImmobilityRule::ends_bin(video.samples[i].index)) continue;
     Bin b;
     b.first = first;
     b.last = static_cast<int>(i);
@@ -89,70 +90,106 @@ double human_total(const CalibrationVideo& video) {
                  video.samples.back().video_time + kSampleSpan);
 }
 
+namespace {
+
+// Bins judged by Kavrel and by the person, pooled over videos.
+struct BinTally {
+  long bins = 0, agreeing = 0, kavrel_immobile = 0, human_immobile = 0;
+};
+
+// One video's totals and bins under `t`, its bins added to `tally`.
+VideoAgreement agree_on(const CalibrationVideo& v, Thresholds t, BinTally& tally) {
+  VideoAgreement va;
+  va.name = v.name;
+  va.human_total = human_total(v);
+  const std::vector<Bin> bins = rule_bins(v);
+  ImmobilityRule rule(t.movement, t.length);
+  std::size_t b = 0;
+  for (const MovementSample& s : v.samples) {
+    if (auto verdict = rule.take(s.index, s.mi)) {
+      const bool human = bins.at(b++).human_immobile;
+      va.bins_agreeing += verdict->immobile == human;
+      tally.kavrel_immobile += verdict->immobile;
+      tally.human_immobile += human;
+    }
+  }
+  va.kavrel_total = rule.total();
+  va.bins = static_cast<int>(bins.size());
+  tally.bins += va.bins;
+  tally.agreeing += va.bins_agreeing;
+  return va;
+}
+
+// Cohen's kappa of two raters' yes/no verdicts on the same bins.
+double cohen_kappa(const BinTally& t) {
+  if (t.bins == 0) return kNaN;
+  const double observed = static_cast<double>(t.agreeing) / t.bins;
+  const double kavrel_yes = static_cast<double>(t.kavrel_immobile) / t.bins;
+  const double human_yes = static_cast<double>(t.human_immobile) / t.bins;
+  const double by_chance = kavrel_yes * human_yes + (1 - kavrel_yes) * (1 - human_yes);
+  if (by_chance < 1) return (observed - by_chance) / (1 - by_chance);
+  return observed == 1 ? 1.0 : kNaN;
+}
+
+double mean(const std::vector<double>& x) {
+  double sum = 0;
+  for (double v : x) sum += v;
+  return x.empty() ? kNaN : sum / static_cast<double>(x.size());
+}
+
+// Pearson's correlation; not a number when either side does not vary.
+double pearson_r(const std::vector<double>& x, const std::vector<double>& y) {
+  const double mx = mean(x), my = mean(y);
+  double xx = 0, yy = 0, xy = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    xx += (x[i] - mx) * (x[i] - mx);
+    yy += (y[i] - my) * (y[i] - my);
+    xy += (x[i] - mx) * (y[i] - my);
+  }
+  return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : kNaN;
+}
+
+// Bland–Altman: the mean difference and its limits of agreement.
+void bland_altman(const std::vector<double>& differences, Agreement& a) {
+  const double bias = mean(differences);
+  double squares = 0;
+  for (double d : differences) squares += (d - bias) * (d - bias);
+  const std::size_t n = differences.size();
+  const double sd = n > 1 ? std::sqrt(squares / static_cast<double>(n - 1)) : 0.0;
+  a.bias = bias;
+  a.lower = bias - 1.96 * sd;
+  a.upper = bias + 1.96 * sd;
+}
+
+}  // namespace
+
 Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
   Agreement a;
-  long bins = 0, agreeing = 0, kavrel_immobile = 0, human_immobile = 0;
-  double sum_abs = 0;
+  BinTally tally;
+  std::vector<double> kavrel, human, differences, errors;
   for (const CalibrationVideo& v : videos) {
-    VideoAgreement va;
-    va.name = v.name;
-    va.human_total = human_total(v);
-    const std::vector<Bin> vb = rule_bins(v);
-    ImmobilityRule rule(t.movement, t.length);
-    std::size_t b = 0;
-    for (const MovementSample& s : v.samples) {
-      if (auto verdict = rule.take(s.index, s.mi)) {
-        const bool human = vb.at(b++).human_immobile;
-        va.bins_agreeing += verdict->immobile == human;
-        kavrel_immobile += verdict->immobile;
-        human_immobile += human;
-      }
-    }
-    va.kavrel_total = rule.total();
-    va.bins = static_cast<int>(vb.size());
-    bins += va.bins;
-    agreeing += va.bins_agreeing;
-    sum_abs += std::fabs(va.kavrel_total - va.human_total);
-    a.videos.push_back(va);
+    a.videos.push_back(agree_on(v, t, tally));
+    const VideoAgreement& va = a.videos.back();
+    kavrel.push_back(va.kavrel_total);
+    human.push_back(va.human_total);
+    differences.push_back(va.kavrel_total - va.human_total);
+    errors.push_back(std::fabs(differences.back()));
   }
-  const double n = static_cast<double>(videos.size());
-  a.mean_abs_error = videos.empty() ? kNaN : sum_abs / n;
-  a.bin_accuracy = bins ? static_cast<double>(agreeing) / bins : kNaN;
-  if (bins) {
-    const double po = a.bin_accuracy;
-    const double pk = static_cast<double>(kavrel_immobile) / bins, ph = static_cast<double>(human_immobile) / bins;
-    const double pe = pk * ph + (1 - pk) * (1 - ph);
-    a.kappa = pe < 1 ? (po - pe) / (1 - pe) : (po == 1 ? 1.0 : kNaN);
-  } else {
-    a.kappa = kNaN;
-  }
-  double mk = 0, mh = 0, md = 0;
-  for (const VideoAgreement& v : a.videos) {
-    mk += v.kavrel_total / n;
-    mh += v.human_total / n;
-    md += (v.kavrel_total - v.human_total) / n;
-  }
-  double skk = 0, shh = 0, skh = 0, sdd = 0;
-  for (const VideoAgreement& v : a.videos) {
-    const double dk = v.kavrel_total - mk, dh = v.human_total - mh, dd = v.kavrel_total - v.human_total - md;
-    skk += dk * dk;
-    shh += dh * dh;
-    skh += dk * dh;
-    sdd += dd * dd;
-  }
-  a.pearson_r = skk > 0 && shh > 0 ? skh / std::sqrt(skk * shh) : kNaN;
-  const double sd = videos.size() > 1 ? std::sqrt(sdd / (n - 1)) : 0.0;
-  a.bias = videos.empty() ? kNaN : md;
-  a.lower = a.bias - 1.96 * sd;
-  a.upper = a.bias + 1.96 * sd;
+  a.mean_abs_error = mean(errors);
+  a.bin_accuracy = tally.bins ? static_cast<double>(tally.agreeing) / tally.bins : kNaN;
+  a.kappa = cohen_kappa(tally);
+  a.pearson_r = pearson_r(kavrel, human);
+  bland_altman(differences, a);
   return a;
 }
 
-Calibration calibrate(const std::vector<CalibrationVideo>& videos) {
-  const std::size_t n = videos.size();
-  std::vector<Prepared> prep(n);
-  std::size_t largest_bin = 0;
-  for (std::size_t v = 0; v < n; ++v) {
+namespace {
+
+// Each video's bins as the search needs them: their movement indexes sorted.
+std::vector<Prepared> prepare(const std::vector<CalibrationVideo>& videos, std::size_t& largest_bin) {
+  std::vector<Prepared> prep(videos.size());
+  largest_bin = 0;
+  for (std::size_t v = 0; v < videos.size(); ++v) {
     for (const Bin& b : rule_bins(videos[v])) {
       std::vector<double> mi;
       for (int i = b.first; i <= b.last; ++i) {
@@ -166,19 +203,29 @@ Calibration calibrate(const std::vector<CalibrationVideo>& videos) {
     }
     prep[v].human_total = human_total(videos[v]);
   }
+  return prep;
+}
+
+struct Sweep {
+  Thresholds best;
+  std::vector<Thresholds> held_out_best;  // per video, chosen on the others; empty with one video
+};
+
+// Every pair of thresholds, scored on all videos and on all but each one.
+// For each movement threshold the still count of every bin is found once
+// (it only grows with the threshold); every length threshold is then read
+// off per video from two histograms of those counts.
+Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin) {
+  const std::size_t n = prep.size();
   std::vector<int> steps_for(largest_bin + 1);
   for (std::size_t c = 0; c <= largest_bin; ++c) steps_for[c] = immobile_steps(static_cast<int>(c));
-
-  // For each movement threshold, the still count of every bin is found once
-  // (it only grows with the threshold); every length threshold is then read
-  // off per video from two histograms of those counts.
   std::vector<std::vector<std::size_t>> still(n);
   for (std::size_t v = 0; v < n; ++v) still[v].assign(prep[v].bin_mi.size(), 0);
   constexpr int L = kLengthSteps + 1;
   std::vector<std::array<double, L>> error(n);
   std::vector<std::array<long, L>> agree(n);
   Score best;
-  Thresholds best_t;
+  Sweep result;
   std::vector<Score> held_best(n);
   std::vector<Thresholds> held_t(n);
   for (int k = 0; k <= kMovementSteps; ++k) {
@@ -198,7 +245,7 @@ Calibration calibrate(const std::vector<CalibrationVideo>& videos) {
         immobile_above += hi[j + 1] + lo[j + 1];
         hi_above += hi[j + 1];
         lo_at_or_below -= lo[j + 1];
-        error[v][j] = std::fabs(5.0 * immobile_above - prep[v].human_total);
+        error[v][j] = std::fabs(double(kBinSeconds) * immobile_above - prep[v].human_total);
         agree[v][j] = hi_above + lo_at_or_below;
       }
     }
@@ -209,23 +256,33 @@ Calibration calibrate(const std::vector<CalibrationVideo>& videos) {
         all.agreeing += agree[v][j];
       }
       const Thresholds t{mt, j / 10.0};
-      if (all.better_than(best)) best = all, best_t = t;
+      if (all.better_than(best)) best = all, result.best = t;
       for (std::size_t v = 0; v < n && n > 1; ++v) {
         const Score others{all.error - error[v][j], all.agreeing - agree[v][j]};
         if (others.better_than(held_best[v])) held_best[v] = others, held_t[v] = t;
       }
     }
   }
+  if (n > 1) result.held_out_best = held_t;
+  return result;
+}
 
+}  // namespace
+
+Calibration calibrate(const std::vector<CalibrationVideo>& videos) {
+  std::size_t largest_bin = 0;
+  const std::vector<Prepared> prep = prepare(videos, largest_bin);
+  const Sweep found = sweep(prep, largest_bin);
   Calibration c;
-  c.best = best_t;
-  c.at_best = agreement(videos, best_t);
+  c.best = found.best;
+  c.at_best = agreement(videos, found.best);
+  // Leave one video out: its error under the thresholds the others chose.
+  c.held_out_best = found.held_out_best;
   double sum = 0;
-  for (std::size_t v = 0; v < n && n > 1; ++v) {
-    c.held_out_best.push_back(held_t[v]);
-    c.held_out_error.push_back(std::fabs(kavrel_total(videos[v], held_t[v]) - prep[v].human_total));
+  for (std::size_t v = 0; v < c.held_out_best.size(); ++v) {
+    c.held_out_error.push_back(std::fabs(kavrel_total(videos[v], c.held_out_best[v]) - prep[v].human_total));
     sum += c.held_out_error.back();
   }
-  c.cross_validated_error = n > 1 ? sum / n : kNaN;
+  c.cross_validated_error = videos.size() > 1 ? sum / static_cast<double>(videos.size()) : kNaN;
   return c;
 }

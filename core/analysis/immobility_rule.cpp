@@ -6,9 +6,9 @@ std::optional<Verdict> ImmobilityRule::take(int sample_index, double movement_in
     first_ = false;
     return std::nullopt;
   }
-  if (sample_index % 50 != 0) return std::nullopt;
-  Verdict v{verdicts_, static_cast<double>(still_count_) > count_threshold_};
-  if (v.immobile) total_ += 5;
+  if (!ends_bin(sample_index)) return std::nullopt;
+  Verdict v{verdicts_, immobile(still_count_, length_threshold_)};
+  if (v.immobile) total_ += kBinSeconds;
   ++verdicts_;
   still_count_ = 0;
   return v;

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/protocol.h"
+
 // The circle laid over the animal: top-left corner of its square and radius.
 struct Circle {
-  double x0 = 166;
-  double y0 = 96;
-  double r = 190;
+  double x0 = kCircleX0.initial;
+  double y0 = kCircleY0.initial;
+  double r = kCircleR.initial;
 };
 
 // The circle's pixels inside a width x height frame, row by row from the

@@ -1,5 +1,10 @@
 #pragma once
 #include <string>
 
+#include "system/error.h"
+
 // FFmpeg's message for an error code (av_err2str is not usable from C++17).
 std::string av_error_string(int code);
+
+// Keeps "what: FFmpeg's message" for `code` in `into` and returns `code`.
+int av_failure(Error& into, int code, const std::string& what);

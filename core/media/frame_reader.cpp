@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/protocol.h"
 #include "media/av_error.h"
+#include "system/platform.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-int decoder_threads = 0;
 
 namespace {
 constexpr AVRational kTicks{1, 10000000};
@@ -25,17 +26,11 @@ constexpr std::int64_t kBlindJump = 10 * kSecond;
 constexpr int kReadErrorsInARow = 1000;
 // A stream that marks no keyframes is decoded from wherever a seek lands.
 constexpr int kKeySearchPackets = 1000;
-// Larger than any lab camera's frame (8K is 7680 x 4320).
-constexpr int kMaxFrameSide = 8192;
-constexpr std::int64_t kMaxFramePixels = std::int64_t{8192} * 8192;
+constexpr std::int64_t kMaxFramePixels = std::int64_t{kMaxFrameSide} * kMaxFrameSide;
 }  // namespace
 
-int FrameReader::fail(int code, const std::string& what) {
-  error_ = what + ": " + av_error_string(code);
-  return code;
-}
-
 int FrameReader::open(const std::string& filename) {
+  platform::media_init();
   filename_ = filename;
   untimed_ = false;
   fmt_.reset();
@@ -43,12 +38,12 @@ int FrameReader::open(const std::string& filename) {
   index_ = -1;
   // Only regular files: a FIFO or a device would never end.
   struct stat st;
-  if (::stat(filename.c_str(), &st) != 0) return fail(AVERROR(errno), "cannot open");
-  if (S_ISDIR(st.st_mode)) return fail(AVERROR(EISDIR), "cannot open");
-  if (!S_ISREG(st.st_mode)) return fail(AVERROR(EINVAL), "cannot open: not a regular file");
+  if (::stat(filename.c_str(), &st) != 0) return av_failure(error_, AVERROR(errno), "cannot open");
+  if (S_ISDIR(st.st_mode)) return av_failure(error_, AVERROR(EISDIR), "cannot open");
+  if (!S_ISREG(st.st_mode)) return av_failure(error_, AVERROR(EINVAL), "cannot open: not a regular file");
   AVFormatContext* raw = nullptr;
   int r = avformat_open_input(&raw, filename.c_str(), nullptr, nullptr);
-  if (r < 0) return fail(r, "cannot open");
+  if (r < 0) return av_failure(error_, r, "cannot open");
   fmt_.reset(raw);
   // A header may claim any frame size: refuse the unreal ones before any
   // decoder allocates for them, here and while probing the streams.
@@ -57,7 +52,7 @@ int FrameReader::open(const std::string& filename) {
   for (AVDictionary*& d : limits) av_dict_set_int(&d, "max_pixels", kMaxFramePixels, 0);
   r = avformat_find_stream_info(fmt_.get(), limits.data());
   for (AVDictionary*& d : limits) av_dict_free(&d);
-  if (r < 0) return fail(r, "cannot read stream information");
+  if (r < 0) return av_failure(error_, r, "cannot read stream information");
   if (int r2 = check_frame_sizes(); r2 < 0) return r2;
   if (!pkt_) {
     pkt_.reset(av_packet_alloc());
@@ -66,7 +61,7 @@ int FrameReader::open(const std::string& filename) {
     cur_frame_.reset(av_frame_alloc());
     next_frame_.reset(av_frame_alloc());
     if (!pkt_ || !cur_pkt_ || !next_pkt_ || !cur_frame_ || !next_frame_)
-      return fail(AVERROR(ENOMEM), "cannot allocate");
+      return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
   }
   return 0;
 }
@@ -79,7 +74,7 @@ int FrameReader::check_frame_sizes() {
          static_cast<std::int64_t>(p->width) * p->height > kMaxFramePixels)) {
       const std::string size = std::to_string(p->width) + "x" + std::to_string(p->height);
       fmt_.reset();
-      return fail(AVERROR_INVALIDDATA, "frame size " + size + " is larger than a camera makes");
+      return av_failure(error_, AVERROR_INVALIDDATA, "frame size " + size + " is larger than a camera makes");
     }
   }
   return 0;
@@ -121,29 +116,29 @@ int FrameReader::best_video_stream() {
 int FrameReader::select(int index) {
   codec_.reset();
   if (!fmt_ || index < 0 || index >= static_cast<int>(fmt_->nb_streams))
-    return fail(AVERROR_STREAM_NOT_FOUND, "no such stream");
+    return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no such stream");
   AVStream* st = fmt_->streams[index];
   if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
-    return fail(AVERROR_STREAM_NOT_FOUND, "not a video stream");
+    return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "not a video stream");
   const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!dec) return fail(AVERROR_DECODER_NOT_FOUND, "no decoder for this video");
+  if (!dec) return av_failure(error_, AVERROR_DECODER_NOT_FOUND, "no decoder for this video");
   CodecPtr ctx(avcodec_alloc_context3(dec));
-  if (!ctx) return fail(AVERROR(ENOMEM), "cannot allocate decoder");
+  if (!ctx) return av_failure(error_, AVERROR(ENOMEM), "cannot allocate decoder");
   int r = avcodec_parameters_to_context(ctx.get(), st->codecpar);
-  if (r < 0) return fail(r, "bad codec parameters");
+  if (r < 0) return av_failure(error_, r, "bad codec parameters");
   const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
   intra_only_ = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
   // Our own thread already decodes ahead while a frame is used; FFmpeg's
   // threads on top pay only for the heavy decoders (measured on 2 cores).
   const bool heavy = dec->id == AV_CODEC_ID_H264 || dec->id == AV_CODEC_ID_HEVC || dec->id == AV_CODEC_ID_VP9 ||
                      dec->id == AV_CODEC_ID_AV1;
-  ctx->thread_count = decoder_threads > 0 ? decoder_threads : heavy ? 0 : 1;
+  ctx->thread_count = decoder_threads_ > 0 ? decoder_threads_ : heavy ? 0 : 1;
   // Frame threading delays output by a frame per thread; skipping packets
   // needs each packet's frame at once, so intra-only streams use slices.
   ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);
   ctx->pkt_timebase = st->time_base;
   r = avcodec_open2(ctx.get(), dec, nullptr);
-  if (r < 0) return fail(r, "cannot open decoder");
+  if (r < 0) return av_failure(error_, r, "cannot open decoder");
   codec_ = std::move(ctx);
   index_ = index;
   tb_ = st->time_base;
@@ -161,7 +156,7 @@ int FrameReader::select(int index) {
   r = fetch_next();
   if (r < 0) {
     codec_.reset();
-    return r == AVERROR_EOF ? fail(AVERROR_INVALIDDATA, "no frame in the video stream") : r;
+    return r == AVERROR_EOF ? av_failure(error_, AVERROR_INVALIDDATA, "no frame in the video stream") : r;
   }
   first_pts_ = next_pts_;
   promote();
@@ -218,7 +213,7 @@ int FrameReader::decode_next(AVFrame* out) {
       return 0;
     }
     if (r == AVERROR_EOF) return r;
-    if (r != AVERROR(EAGAIN)) return fail(r, "cannot decode");
+    if (r != AVERROR(EAGAIN)) return av_failure(error_, r, "cannot decode");
     if (draining_) return AVERROR_EOF;
     if (read_packet(pkt_.get()) < 0) {
       draining_ = true;
@@ -259,9 +254,9 @@ void FrameReader::promote() {
 int FrameReader::decode_current_packet() {
   if (cur_decoded_) return 0;
   int r = avcodec_send_packet(codec_.get(), cur_pkt_.get());
-  if (r < 0) return fail(r, "cannot decode");
+  if (r < 0) return av_failure(error_, r, "cannot decode");
   r = avcodec_receive_frame(codec_.get(), cur_frame_.get());
-  if (r < 0) return fail(r, "cannot decode");
+  if (r < 0) return av_failure(error_, r, "cannot decode");
   cur_decoded_ = true;
   return 0;
 }
@@ -300,7 +295,7 @@ bool FrameReader::worth_seeking(std::int64_t ticks) const {
 }
 
 int FrameReader::seek_to(std::int64_t ticks) {
-  if (!codec_) return fail(AVERROR(EINVAL), "no video stream selected");
+  if (!codec_) return av_failure(error_, AVERROR(EINVAL), "no video stream selected");
   ticks = std::max<std::int64_t>(ticks, 0);
   if (have_cur_ && shown_by(cur_pts_, ticks) && ((have_next_ && !shown_by(next_pts_, ticks)) || at_end_))
     return decode_current_packet();
@@ -347,7 +342,7 @@ int FrameReader::seek_to(std::int64_t ticks) {
     }
     if (int r = back_off(); r < 0) return r;
   }
-  if (!have_cur_) return fail(AVERROR_INVALIDDATA, "no frame at this time");
+  if (!have_cur_) return av_failure(error_, AVERROR_INVALIDDATA, "no frame at this time");
   return decode_current_packet();
 }
 

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "media/av_handles.h"
-
-// Threads each decoder may use; 0: chosen by codec. Several videos decoded
-// at once do better with one each.
-extern int decoder_threads;
+#include "system/error.h"
 
 class FrameReader {
  public:
+  // Threads the decoder may use, taken at the next select(); 0: chosen by
+  // codec. Several videos decoded at once do better with one each.
+  void set_decoder_threads(int threads) { decoder_threads_ = threads; }
+
   // Opens the file; no stream is selected yet.
   int open(const std::string& filename);
   AVFormatContext* format() const { return fmt_.get(); }
@@ -40,10 +41,10 @@ class FrameReader {
   // Changes whenever frame() becomes another frame.
   std::uint64_t serial() const { return serial_; }
 
-  const std::string& error() const { return error_; }
+  // The last failure's code and reason.
+  const Error& error() const { return error_; }
 
  private:
-  int fail(int code, const std::string& what);
   int check_frame_sizes();
   int reopen();
   int restart_at(std::int64_t ticks, std::int64_t backoff);
@@ -57,7 +58,7 @@ class FrameReader {
   std::int64_t stamp(std::int64_t pts);
 
   std::string filename_;
-  std::string error_;
+  Error error_;
   FormatPtr fmt_;
   CodecPtr codec_;
   PacketPtr pkt_;        // scratch for reading
@@ -66,6 +67,7 @@ class FrameReader {
   FramePtr cur_frame_;
   FramePtr next_frame_;
   int index_ = -1;
+  int decoder_threads_ = 0;
   AVRational tb_{1, 1};
   std::int64_t frame_step_ = 0;    // one frame in stream ticks, for missing timestamps
   std::int64_t first_pts_ = 0;

@@ -13,11 +13,6 @@ int create_media_det(std::unique_ptr<MediaDet>& out) {
   return out ? 0 : AVERROR(ENOMEM);
 }
 
-int MediaDet::fail(int code, const std::string& what) {
-  error_ = what + ": " + av_error_string(code);
-  return code;
-}
-
 AVStream* MediaDet::stream() const {
   if (!open_ || current_ < 0) return nullptr;
   return reader_.format()->streams[current_];
@@ -28,7 +23,7 @@ int MediaDet::put_Filename(const char* name) {
   last_ticks_ = -1;
   open_ = false;
   current_ = -1;
-  if (!name) return fail(AVERROR(EINVAL), "no file name");
+  if (!name) return av_failure(error_, AVERROR(EINVAL), "no file name");
   int r = reader_.open(name);
   if (r < 0) {
     error_ = reader_.error();
@@ -39,29 +34,29 @@ int MediaDet::put_Filename(const char* name) {
 }
 
 int MediaDet::get_OutputStreams(long* count) {
-  if (!open_) return fail(AVERROR(EINVAL), "no file open");
+  if (!open_) return av_failure(error_, AVERROR(EINVAL), "no file open");
   *count = static_cast<long>(reader_.format()->nb_streams);
   return 0;
 }
 
 int MediaDet::get_VideoStream(long* index) {
-  if (!open_) return fail(AVERROR(EINVAL), "no file open");
+  if (!open_) return av_failure(error_, AVERROR(EINVAL), "no file open");
   const int best = reader_.best_video_stream();
-  if (best < 0) return fail(AVERROR_STREAM_NOT_FOUND, "no video stream");
+  if (best < 0) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream");
   *index = best;
   return 0;
 }
 
 int MediaDet::put_CurrentStream(long index) {
   if (!open_ || index < 0 || index >= static_cast<long>(reader_.format()->nb_streams))
-    return fail(AVERROR_STREAM_NOT_FOUND, "no such stream");
+    return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no such stream");
   current_ = static_cast<int>(index);
   return 0;
 }
 
 int MediaDet::get_StreamType(StreamType* type) {
   const AVStream* st = stream();
-  if (!st) return fail(AVERROR_STREAM_NOT_FOUND, "no stream selected");
+  if (!st) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no stream selected");
   switch (st->codecpar->codec_type) {
     case AVMEDIA_TYPE_VIDEO: *type = StreamType::video; break;
     case AVMEDIA_TYPE_AUDIO: *type = StreamType::audio; break;
@@ -73,13 +68,13 @@ int MediaDet::get_StreamType(StreamType* type) {
 int MediaDet::get_FrameRate(double* rate) {
   AVStream* st = stream();
   if (!st || st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
-    return fail(AVERROR_STREAM_NOT_FOUND, "no video stream");
+    return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream");
   *rate = av_q2d(av_guess_frame_rate(reader_.format(), st, nullptr));
   return 0;
 }
 
 int MediaDet::get_StreamLength(double* seconds) {
-  if (!stream()) return fail(AVERROR_STREAM_NOT_FOUND, "no stream selected");
+  if (!stream()) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no stream selected");
   ahead_.wait();
   if (!reader_.selected()) {
     int r = reader_.select(current_);
@@ -94,14 +89,14 @@ int MediaDet::get_StreamLength(double* seconds) {
 
 int MediaDet::get_StreamMediaType(StreamMediaType* type) {
   const AVStream* st = stream();
-  if (!st) return fail(AVERROR_STREAM_NOT_FOUND, "no stream selected");
+  if (!st) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no stream selected");
   *type = StreamMediaType{};
   if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return 0;
   const int w = st->codecpar->width, h = st->codecpar->height;
   // The frame image is width * height * 3 bytes in a 32-bit count.
   if (w <= 0 || h <= 0 ||
       static_cast<std::int64_t>(w) * h * 3 + kBitmapHeaderBytes > std::numeric_limits<std::int32_t>::max())
-    return fail(AVERROR_INVALIDDATA, "unusable frame size " + std::to_string(w) + "x" + std::to_string(h));
+    return av_failure(error_, AVERROR_INVALIDDATA, "unusable frame size " + std::to_string(w) + "x" + std::to_string(h));
   type->video_info = true;
   type->width = w;
   type->height = h;
@@ -149,42 +144,42 @@ int MediaDet::convert(int width, int height) {
   if (width <= 0 || height <= 0) return AVERROR(EINVAL);
   const AVFrame* f = reader_.frame();
   SwsContext* s = scaler_for(f, width, height);
-  if (!s) return fail(AVERROR(EINVAL), "cannot convert this pixel format");
+  if (!s) return av_failure(error_, AVERROR(EINVAL), "cannot convert this pixel format");
   if (!bgr_ || bgr_->width != width || bgr_->height != height) {
     bgr_.reset(av_frame_alloc());
-    if (!bgr_) return fail(AVERROR(ENOMEM), "cannot allocate");
+    if (!bgr_) return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
     bgr_->format = AV_PIX_FMT_BGR24;
     bgr_->width = width;
     bgr_->height = height;
     const int r = av_frame_get_buffer(bgr_.get(), 0);
     if (r < 0) {
       bgr_.reset();
-      return fail(r, "cannot allocate");
+      return av_failure(error_, r, "cannot allocate");
     }
   }
   if (sws_scale(s, f->data, f->linesize, 0, f->height, bgr_->data, bgr_->linesize) <= 0)
-    return fail(AVERROR(EINVAL), "cannot convert frame");
+    return av_failure(error_, AVERROR(EINVAL), "cannot convert frame");
   converted_ = reader_.serial();
   return 0;
 }
 
 int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height) {
-  if (!stream() || !reader_.selected()) return fail(AVERROR_STREAM_NOT_FOUND, "no video stream selected");
-  if (width <= 0 || height <= 0) return fail(AVERROR(EINVAL), "bad bitmap size");
+  if (!stream() || !reader_.selected()) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream selected");
+  if (width <= 0 || height <= 0) return av_failure(error_, AVERROR(EINVAL), "bad bitmap size");
   const long row = width * 3;
   if (!buffer) {
-    if (!size) return fail(AVERROR(EINVAL), "no buffer");
+    if (!size) return av_failure(error_, AVERROR(EINVAL), "no buffer");
     *size = kBitmapHeaderBytes + row * height;
     return 0;
   }
-  if (!std::isfinite(t)) return fail(AVERROR(EINVAL), "bad stream time");
+  if (!std::isfinite(t)) return av_failure(error_, AVERROR(EINVAL), "bad stream time");
   // Nearest 100 ns, so that sums of 0.1 land on the frame they mean.
   const double ticks = std::nearbyint(t * 1e7);
   const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
   const std::int64_t at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
   ahead_.wait();
   int r = reader_.seek_to(at);
-  if (r < 0) return fail(r, "cannot fetch frame at " + std::to_string(t) + " s");
+  if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
   const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
   if (converted_ != reader_.serial() || bgr_->width != width || bgr_->height != height)
     if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;

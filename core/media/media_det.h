@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/av_handles.h"
+#include "system/error.h"
 #include "media/frame_reader.h"
 #include "media/prefetcher.h"
 
@@ -33,6 +34,8 @@ class MediaDet {
   // The decode-ahead job uses the members declared after it: it ends first.
   ~MediaDet() { ahead_.wait(); }
 
+  // See FrameReader::set_decoder_threads; before put_Filename.
+  void set_decoder_threads(int threads) { reader_.set_decoder_threads(threads); }
   int put_Filename(const char* name);
   int get_OutputStreams(long* count);
   int put_CurrentStream(long index);
@@ -49,10 +52,10 @@ class MediaDet {
   // when t lies after the frames the file holds.
   int GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height);
 
-  const std::string& error() const { return error_; }
+  // The last failure's code and reason.
+  const Error& error() const { return error_; }
 
  private:
-  int fail(int code, const std::string& what);
   AVStream* stream() const;
   SwsContext* scaler_for(const AVFrame* f, int width, int height);
   int convert(int width, int height);
@@ -68,7 +71,7 @@ class MediaDet {
   ScalerPtr scaler_;
   FramePtr bgr_;  // the scaler's own output: it may write past a row's end
   int scaler_key_[5] = {0, 0, -1, 0, 0};  // source w, h, format; target w, h
-  std::string error_;
+  Error error_;
   int current_ = -1;
   bool open_ = false;
 };

@@ -1,19 +1,16 @@
 #include "media/media_source.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "analysis/movement_index.h"
+#include "system/report.h"
 
 namespace {
 
-// The status goes to standard output as written, the reason to standard error.
 void report(MediaSource& m, int status) {
   m.status = status;
-  std::printf("%d", static_cast<int>(status));
-  std::fflush(stdout);
-  m.error = m.detector ? m.detector->error() : std::string("cannot create media detector");
-  std::fprintf(stderr, "kavrel: %s: %s\n", m.file.c_str(), m.error.c_str());
+  m.failure = m.detector ? m.detector->error() : Error(status, "cannot create media detector");
+  report_failure(m.file, m.failure);
 }
 
 }  // namespace
@@ -53,6 +50,7 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   m.status = s;
   if (s < 0) return report(m, s);
   MediaDet& d = *m.detector;
+  d.set_decoder_threads(m.decoder_threads);
   if ((s = d.put_Filename(name)) < 0) {
     report(m, s);
     m.detector.reset();

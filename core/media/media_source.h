@@ -9,6 +9,7 @@
 #include "analysis/movement_index.h"
 #include "analysis/region.h"
 #include "media/media_det.h"
+#include "system/error.h"
 
 struct MediaSource {
   std::int32_t status = 0;
@@ -31,8 +32,9 @@ struct MediaSource {
   std::vector<std::int32_t> region_pixels;
   std::int32_t region_count = 0;
   std::vector<Span> region_spans;  // region_offsets as runs along rows
+  int decoder_threads = 0;  // for the next media_open; 0: chosen by codec
   std::string file;   // the name last given to media_open, for messages
-  std::string error;  // why the last failing call failed
+  Error failure;     // the last failing call: its code and why
 
   // Further circles, measured on every grab from the same frame, each
   // against its own previous frame (several animals in one video).
@@ -47,7 +49,7 @@ struct MediaSource {
 
 // Opens `name` (relative to the working directory) and, when every step
 // succeeds, sizes the buffers and builds the region for `circle`.
-// Failures write the status to standard output and a line to standard error.
+// Each failing call is told to the failure hook, with the file's name.
 void media_open(MediaSource& m, const char* name, const Circle& circle);
 
 enum class Grab {

@@ -37,15 +37,13 @@ void entries_of(const std::string& line, const std::string& folder, std::vector<
 
 }  // namespace
 
-bool batch_process_list(const std::string& list, const std::string& output,
-                        const std::function<int(const std::string&, const std::string&)>& process,
-                        std::string& error) {
-  error.clear();
-  InputFile in = open_input_file(list, error);
+Error batch_process_list(const std::string& list, const std::string& output,
+                          const std::function<int(const std::string&, const std::string&)>& process) {
+  Error opened;
+  InputFile in = open_input_file(list, opened);
   if (!in) {
-    const std::string said = "cannot open: ";
-    error = list + ": cannot open list: " + (error.rfind(said, 0) == 0 ? error.substr(said.size()) : error);
-    return false;
+    const std::string said = "cannot open: ", why = opened.message();
+    return Error::failed(list + ": cannot open list: " + (why.rfind(said, 0) == 0 ? why.substr(said.size()) : why));
   }
   // Entries are found from the list's folder, whatever the working directory becomes.
   std::string folder = folder_of(list);
@@ -72,6 +70,5 @@ bool batch_process_list(const std::string& list, const std::string& output,
     out.line(entry + '\t' + std::to_string(result));
   }
   out.commit();
-  error = out.error();
-  return error.empty();
+  return out.error();
 }

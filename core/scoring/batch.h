@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "system/error.h"
+
 constexpr const char* kBatchOutput = "Immobility_Time.txt";
 
 // Reads the entries of the list file `list`, hands each to `process` in
@@ -9,9 +11,7 @@ constexpr const char* kBatchOutput = "Immobility_Time.txt";
 // only when whole). Entries are white-space separated, except that a line
 // naming an existing file whole is one entry (names with spaces). A
 // relative entry is found from the list's folder; `process` gets the entry
-// as written and that path. Returns false, with the reason in `error`,
-// when the list cannot be read (then nothing is written) or the output
-// cannot be written.
-bool batch_process_list(const std::string& list, const std::string& output,
-                        const std::function<int(const std::string& entry, const std::string& path)>& process,
-                        std::string& error);
+// as written and that path. Fails when the list cannot be read (then
+// nothing is written) or the output cannot be written.
+Error batch_process_list(const std::string& list, const std::string& output,
+                          const std::function<int(const std::string& entry, const std::string& path)>& process);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "system/paths.h"
+
 namespace {
 
 std::string trim(const std::string& s) {
@@ -34,19 +36,16 @@ bool seconds(const std::string& text, double& out) {
 }  // namespace
 
 std::string video_key(const std::string& name) {
-  std::string base = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+  std::string base = file_name_of(name);
   const std::string suffix = "_MI.txt";
   if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
     base.erase(base.size() - suffix.size());
   return base;
 }
 
-bool read_human_scores(const std::string& path, HumanScores& scores, std::string& error) {
+Error read_human_scores(const std::string& path, HumanScores& scores) {
   std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
+  if (!in) return Error::failed(path + ": cannot open: " + std::strerror(errno));
   std::string line;
   int number = 0;
   bool header = false;
@@ -57,29 +56,21 @@ bool read_human_scores(const std::string& path, HumanScores& scores, std::string
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (!header) {
       double x;
-      if (f.size() >= 2 && seconds(f[1], x)) {
-        error = where + "a header row (file,start_s,end_s) must come first";
-        return false;
-      }
+      if (f.size() >= 2 && seconds(f[1], x))
+        return Error::failed(where + "a header row (file,start_s,end_s) must come first");
       header = true;
       continue;
     }
-    if (f.size() < 3 || f[0].empty()) {
-      error = where + "expected file,start_s,end_s";
-      return false;
-    }
+    if (f.size() < 3 || f[0].empty()) return Error::failed(where + "expected file,start_s,end_s");
     std::vector<Interval>& list = scores.intervals[video_key(f[0])];
     if (f[1].empty() && f[2].empty()) continue;  // scored, never immobile
     Interval i;
-    if (!seconds(f[1], i.start) || !seconds(f[2], i.end) || i.start < 0 || i.end < i.start) {
-      error = where + "start and end must be seconds with 0 <= start <= end, got '" + f[1] + "', '" + f[2] + "'";
-      return false;
-    }
+    if (!seconds(f[1], i.start) || !seconds(f[2], i.end) || i.start < 0 || i.end < i.start)
+      return Error::failed(where + "start and end must be seconds with 0 <= start <= end, got '" + f[1] + "', '" +
+                            f[2] + "'");
     list.push_back(i);
   }
-  if (!header) {
-    error = path + ": empty, a header row (file,start_s,end_s) must come first";
-    return false;
-  }
-  return true;
+  if (!header)
+    return Error::failed(path + ": empty, a header row (file,start_s,end_s) must come first");
+  return Error();
 }

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "analysis/calibration.h"
+#include "system/error.h"
 
 struct HumanScores {
   std::map<std::string, std::vector<Interval>> intervals;  // by video_key
 };
 
-// False, with "path:line: reason" in `error`, for a file that cannot be
-// read or a row that is not file,start,end with 0 <= start <= end.
-bool read_human_scores(const std::string& path, HumanScores& scores, std::string& error);
+// Refuses, with "path:line: reason", a file that cannot be read or a row
+// that is not file,start,end with 0 <= start <= end.
+Error read_human_scores(const std::string& path, HumanScores& scores);
 
 // What a row's file and a movement index file are matched by: the file
 // name without its folder and without "_MI.txt".

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "system/error.h"
+
 using InputFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-// The open file, or null with the reason in `why` ("cannot open: ...",
+// The open file, or null with the reason in `status` ("cannot open: ...",
 // "cannot open: Is a directory", "not a regular file").
-InputFile open_input_file(const std::string& path, std::string& why);
+InputFile open_input_file(const std::string& path, Error& status);

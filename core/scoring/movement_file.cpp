@@ -54,16 +54,17 @@ std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) 
 
 }  // namespace
 
-std::string read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples) {
+Error read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples) {
   samples.clear();
-  std::string why = read_records(file, samples);
-  if (!why.empty()) samples.clear();
-  return why;
+  const std::string why = read_records(file, samples);
+  if (why.empty()) return Error();
+  samples.clear();
+  return Error::failed(why);
 }
 
-std::string read_movement_file(const std::string& path, std::vector<MovementSample>& samples) {
+Error read_movement_file(const std::string& path, std::vector<MovementSample>& samples) {
   samples.clear();
-  std::string why;
-  const InputFile in = open_input_file(path, why);
-  return in ? read_movement_samples(in.get(), samples) : why;
+  Error status;
+  const InputFile in = open_input_file(path, status);
+  return in ? read_movement_samples(in.get(), samples) : status;
 }

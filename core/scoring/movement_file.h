@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "analysis/sample.h"
+#include "system/error.h"
 
 // Reads the records of a movement index file: the header's four tokens,
 // then every four tokens are a record, up to the first whose video time is
 // not above 0 (the end of the file counts so). A file that is not one
-// Kavrel writes is refused, and the reason returned ("" when read): another
+// Kavrel writes is refused with the reason: another
 // header, a record with a missing field or a field that is not a number,
 // indexes that do not count 0, 1, 2, ..., a negative time.
-std::string read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples);
+Error read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples);
 // The same from a path; only regular files are read.
-std::string read_movement_file(const std::string& path, std::vector<MovementSample>& samples);
+Error read_movement_file(const std::string& path, std::vector<MovementSample>& samples);

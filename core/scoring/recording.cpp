@@ -1,49 +1,54 @@
 #include "scoring/recording.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "analysis/number_format.h"
 
-std::string movement_file_name(const std::string& video_name) { return video_name + "_MI.txt"; }
-std::string immobility_file_name(const std::string& video_name) { return video_name + "_II.txt"; }
+std::string result_base(const std::string& out_dir, const std::string& video_name, std::size_t k, std::size_t count) {
+  const std::string base = out_dir.empty() ? video_name : out_dir + "/" + video_name;
+  return count > 1 ? base + "_c" + std::to_string(k + 1) : base;
+}
+std::string movement_file_name(const std::string& base) { return base + "_MI.txt"; }
+std::string immobility_file_name(const std::string& base) { return base + "_II.txt"; }
 
-bool RecordingFiles::open(const std::string& movement_name, const std::string& immobility_name) {
-  if (!movement_.open(movement_name) || !immobility_.open(immobility_name)) {
-    movement_.discard();
-    immobility_.discard();
+bool RecordingFiles::open(const std::string& base) {
+  if (!movement_.open(movement_file_name(base)) || !immobility_.open(immobility_file_name(base))) {
+    discard();
     return false;
   }
   movement_.line("Index\tRecordTime\tVideoTime\tMI");
-  immobility_.line("Index\tIm.I");
-  return movement_.ok() && immobility_.ok();
+  return movement_.ok() && immobility_.error().ok();
 }
 
 void RecordingFiles::sample(int counter, double record_time, double video_time, double movement_index) {
   movement_.line(std::to_string(counter) + '\t' + format_double(record_time) + '\t' + format_double(video_time) +
                  '\t' + format_double(movement_index));
-  if (auto v = rule_.take(counter, movement_index))
-    immobility_.line(std::to_string(v->number) + (v->immobile ? "\t1" : "\t0"));
+  immobility_.take(counter, movement_index);
 }
 
 bool RecordingFiles::finish() {
-  immobility_.write("\r\nIm. Time\t" + std::to_string(rule_.total()) + "\r\n");
-  const bool a = movement_.finish();
   const bool b = immobility_.finish();
+  const bool a = movement_.finish();
   return a && b;
 }
 
 bool RecordingFiles::commit() {
-  if (!movement_.ok() || !immobility_.ok()) {
-    movement_.discard();
-    immobility_.discard();
+  if (!movement_.ok() || !immobility_.error().ok()) {
+    discard();
     return false;
   }
   const bool a = movement_.commit();
-  const bool b = immobility_.commit();
+  const bool b = immobility_.file().commit();
   return a && b;
 }
 
-const std::string& RecordingFiles::error() const { return movement_.ok() ? immobility_.error() : movement_.error(); }
+void RecordingFiles::discard() {
+  movement_.discard();
+  immobility_.file().discard();
+}
+
+const Error& RecordingFiles::error() const { return movement_.ok() ? immobility_.error() : movement_.error(); }
 
 SampleRun run_samples(MediaSource& m, double& position, const double& step, double length,
                       const std::function<bool()>& keep_going,
@@ -84,11 +89,13 @@ std::string recording_status(const RecordResult& r) {
   char why[160];
   switch (r.outcome) {
     case RecordOutcome::not_enough_video: return "too short: less than 120 s of video after the start";
-    case RecordOutcome::empty_region: return "empty circle: no pixel of it lies in the frame";
-    case RecordOutcome::cannot_write: return "cannot write " + r.error;
+    case RecordOutcome::empty_region:
+      return (r.empty_circle > 0 ? "circle " + std::to_string(r.empty_circle) + ": " : std::string()) +
+             "empty circle: no pixel of it lies in the frame";
+    case RecordOutcome::cannot_write: return "cannot write " + r.write.message();
     case RecordOutcome::recorded: break;
   }
-  if (!r.error.empty()) return "write failed: " + r.error;
+  if (!r.write.ok()) return "write failed: " + r.write.message();
   const SampleRun& s = r.run;
   if (s.past_last_frame > 0) {
     if (s.last_frame_time < 0) return "damaged: frames end before the first sample";
@@ -102,32 +109,64 @@ std::string recording_status(const RecordResult& r) {
   return length_status(s.samples);
 }
 
+std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
+                                         const std::string& video_name, const std::string& out_dir,
+                                         double movement_threshold, double length_threshold,
+                                         const RecordHooks& hooks) {
+  const std::size_t circles = 1 + m.extra_regions.size();
+  std::vector<RecordResult> results(circles);
+  const auto all = [&](RecordOutcome outcome, const Error& write = Error()) {
+    for (RecordResult& r : results) {
+      r.outcome = outcome;
+      r.write = write;
+    }
+    return results;
+  };
+  const double length = m.length;
+  if (!m.detector || !(position + kRecordSkip < length)) return results;
+  for (std::size_t k = 0; k < circles; ++k)
+    if ((k == 0 ? m.region_count : m.extra_regions[k - 1].count) <= 0) {
+      for (RecordResult& r : results) {
+        r.outcome = RecordOutcome::empty_region;
+        r.empty_circle = circles > 1 ? static_cast<int>(k + 1) : 0;
+      }
+      return results;
+    }
+  std::vector<std::unique_ptr<RecordingFiles>> files;
+  for (std::size_t k = 0; k < circles; ++k) {
+    files.emplace_back(new RecordingFiles(movement_threshold, length_threshold));
+    if (!files.back()->open(result_base(out_dir, video_name, k, circles)))
+      return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
+  }
+  position = position + kRecordSkip;
+  const SampleRun run = run_samples(m, position, step, length, hooks.keep_going,
+                                    [&](int counter, double record_time, double pos, bool measured) {
+                                      for (std::size_t k = 0; k < circles; ++k) {
+                                        const double mi = k == 0 ? m.movement_index
+                                                                 : m.extra_regions[k - 1].movement_index;
+                                        files[k]->sample(counter, record_time, pos, measured ? mi : kNotMeasured);
+                                      }
+                                      if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
+                                    });
+  // No circle's earlier files are replaced unless every circle's are written.
+  bool written = true;
+  for (auto& f : files) written = f->finish() && written;
+  for (std::size_t k = 0; k < circles && written; ++k) written = files[k]->commit();
+  for (std::size_t k = 0; k < circles; ++k) {
+    RecordResult& r = results[k];
+    r.outcome = RecordOutcome::recorded;
+    r.run = run;
+    r.total = files[k]->total();
+    r.bins = files[k]->verdicts();
+    if (!written) r.write = files[k]->error().ok() ? Error::failed("another circle's files") : files[k]->error();
+  }
+  if (!written)
+    for (auto& f : files) f->discard();
+  return results;
+}
+
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
                           const std::string& out_dir, double movement_threshold, double length_threshold,
                           const RecordHooks& hooks) {
-  RecordResult result;
-  const double length = m.length;
-  if (!m.detector || !(position + kRecordSkip < length)) return result;
-  if (m.region_count <= 0) {
-    result.outcome = RecordOutcome::empty_region;
-    return result;
-  }
-  const std::string prefix = out_dir.empty() ? std::string() : out_dir + "/";
-  RecordingFiles files(movement_threshold, length_threshold);
-  if (!files.open(prefix + movement_file_name(video_name), prefix + immobility_file_name(video_name))) {
-    result.outcome = RecordOutcome::cannot_write;
-    result.error = files.error();
-    return result;
-  }
-  position = position + kRecordSkip;
-  result.outcome = RecordOutcome::recorded;
-  result.run = run_samples(m, position, step, length, hooks.keep_going,
-                           [&](int counter, double record_time, double pos, bool measured) {
-                             files.sample(counter, record_time, pos, measured ? m.movement_index : kNotMeasured);
-                             if (hooks.after_sample) hooks.after_sample(pos, record_time, files.total());
-                           });
-  result.total = files.total();
-  result.bins = files.verdicts();
-  if (!files.finish() || !files.commit()) result.error = files.error();
-  return result;
+  return record_circles(m, position, step, video_name, out_dir, movement_threshold, length_threshold, hooks)[0];
 }

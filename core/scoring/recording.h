@@ -1,25 +1,28 @@
 #pragma once
 // Recording: one sample per step from 120 s after the position, for 240 s
-// of record time, written to the movement index file and the immobility file.
+// of record time, written for each circle to its movement index file and
+// its immobility file.
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "analysis/immobility_rule.h"
-#include "scoring/result_file.h"
+#include "analysis/protocol.h"
 #include "media/media_source.h"
+#include "scoring/result_file.h"
+#include "scoring/verdict_file.h"
+#include "system/error.h"
 
-constexpr double kRecordSkip = 120.0;    // seconds of video skipped before sampling
-constexpr double kRecordSpan = 240.0;    // seconds of record time
 // Written for a sample whose movement could not be measured; re-scoring reads it as not still.
 constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
 
-std::string movement_file_name(const std::string& video_name);    // name + "_MI.txt"
-std::string immobility_file_name(const std::string& video_name);  // name + "_II.txt"
-
-// Samples of a recording that nothing cuts short: 240 s of 0.1 s steps,
-// counted as the loop sums them (the sum stays below 240 after 2400 steps).
-constexpr int kFullRecordingSamples = 2401;
+// Where circle k (from 0) of `count` of a video's results go, without the
+// "_MI.txt" or "_II.txt": "<out_dir>/<video_name>", or with "_c<k+1>"
+// after the name when the video has several circles. An empty `out_dir`
+// is the working directory.
+std::string result_base(const std::string& out_dir, const std::string& video_name, std::size_t k, std::size_t count);
+std::string movement_file_name(const std::string& base);    // base + "_MI.txt"
+std::string immobility_file_name(const std::string& base);  // base + "_II.txt"
 
 // "ok" for a recording of every sample, "short: N of 2401 samples" for fewer.
 std::string length_status(int samples);
@@ -28,24 +31,26 @@ std::string length_status(int samples);
 // temporary names; commit() puts them in place.
 class RecordingFiles {
  public:
-  RecordingFiles(double movement_threshold, double length_threshold) : rule_(movement_threshold, length_threshold) {}
+  RecordingFiles(double movement_threshold, double length_threshold)
+      : immobility_(VerdictFormat::recording, movement_threshold, length_threshold) {}
   // Starts both files and writes their headers; false (with error()) when
   // either cannot be made, in which case neither is left behind.
-  bool open(const std::string& movement_name, const std::string& immobility_name);
+  bool open(const std::string& base);
   // Writes the sample's line and scores it.
   void sample(int counter, double record_time, double video_time, double movement_index);
   // Writes the trailer; false when anything failed.
   bool finish();
   // Renames both into place; false when anything failed (nothing renamed).
   bool commit();
-  int total() const { return rule_.total(); }
-  int verdicts() const { return rule_.verdicts(); }
-  const std::string& error() const;
+  // Removes both temporary files; earlier results stay.
+  void discard();
+  int total() const { return immobility_.total(); }
+  int verdicts() const { return immobility_.verdicts(); }
+  const Error& error() const;
 
  private:
-  ImmobilityRule rule_;
   ResultFile movement_;
-  ResultFile immobility_;
+  VerdictFile immobility_;
 };
 
 // What the sample loop met.
@@ -69,12 +74,14 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
 
 enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write };
 
+// One circle's result.
 struct RecordResult {
   RecordOutcome outcome = RecordOutcome::not_enough_video;
   SampleRun run;
   int total = 0;
   int bins = 0;
-  std::string error;  // for cannot_write, or a failure while writing
+  Error write;  // for cannot_write, or a failure while writing
+  int empty_circle = 0;  // empty_region with several circles: the one (from 1) with no pixel
 };
 
 // The result's status in one word and its reason: "ok" only for a whole
@@ -84,15 +91,23 @@ std::string recording_status(const RecordResult& r);
 
 struct RecordHooks {
   std::function<bool()> keep_going = [] { return true; };
+  // After each sample: the first circle's total so far.
   std::function<void(double position, double record_time, int total)> after_sample;
 };
 
-// Records the open video for one circle (the region of `m`) from `position`,
-// writing "<video_name>_MI.txt" and "_II.txt" into `out_dir` (empty: the
-// working directory). With less than 120 s of video ahead, a circle with
-// no pixels in the frame, or files that cannot be made, nothing is
-// recorded and the position is kept. Earlier files of those names stay
-// as they were until the recording ends, stopped or not.
+// Records the open video for each of its circles (the region of `m`, then
+// its extra regions) from `position`, writing each circle's files to
+// result_base(out_dir, video_name, k, circles). With less than 120 s of
+// video ahead, a circle with no pixels in the frame, or files that cannot
+// be made, nothing is recorded and the position is kept. Earlier files of
+// those names stay as they were until the recording ends, stopped or not,
+// and none is replaced unless every circle's files are written.
+std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
+                                         const std::string& video_name, const std::string& out_dir,
+                                         double movement_threshold, double length_threshold,
+                                         const RecordHooks& hooks);
+
+// record_circles for a source with one circle: its result.
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
                           const std::string& out_dir, double movement_threshold, double length_threshold,
                           const RecordHooks& hooks);

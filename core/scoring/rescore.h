@@ -1,22 +1,23 @@
 #pragma once
 #include <string>
 
+#include "system/error.h"
+
 constexpr const char* kRescoreOutput = "ImmobilityIndex.txt";
 
 struct RescoreResult {
-  int total = -1;             // seconds, or -1 when the input is refused
-  int bins = 0;               // verdicts given
-  int samples = 0;            // records scored
-  int not_measured = 0;       // records whose movement index is nan
-  std::string error;          // why the input was refused
-  std::string write_error;    // "file: reason" when the output could not be written
+  int total = -1;       // seconds, or -1 when the input is refused
+  int bins = 0;         // verdicts given
+  int samples = 0;      // records scored
+  int not_measured = 0; // records whose movement index is nan
+  Error input;         // why the input was refused
+  Error output;        // "file: reason" when the output could not be written
 };
 
 // Scores a movement index file again with the given thresholds and writes
 // the verdicts and the total to `output` (in place only when whole; an
-// empty `output`: nothing is written). The
-// input is not changed; an input that is not a movement index file is
-// refused and nothing is written.
+// empty `output`: nothing is written). The input is not changed; an input
+// that is not a movement index file is refused and nothing is written.
 RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
                                     double length_threshold);
 

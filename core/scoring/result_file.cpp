@@ -8,17 +8,17 @@
 #include <unistd.h>
 
 void ResultFile::failed(const std::string& name) {
-  if (error_.empty()) error_ = name + ": " + std::strerror(errno);
+  if (error_.ok()) error_ = Error::failed(name + ": " + std::strerror(errno));
 }
 
 bool ResultFile::open(const std::string& name) {
   discard();
   name_ = name;
-  error_.clear();
+  error_ = Error();
   // What the rename would replace must be a file (or a link, replaced itself).
   struct stat there;
   if (::lstat(name.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
-    error_ = name + (S_ISDIR(there.st_mode) ? ": Is a directory" : ": not a regular file");
+    error_ = Error::failed(name + (S_ISDIR(there.st_mode) ? ": Is a directory" : ": not a regular file"));
     return false;
   }
   const std::string part = temporary_name(name);
@@ -34,12 +34,12 @@ bool ResultFile::open(const std::string& name) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(part.c_str(), &named) != 0 ||
       held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
     ::close(fd);
-    if (error_.empty()) error_ = name + ": in use by another run";
+    if (error_.ok()) error_ = Error::failed(name + ": in use by another run");
     return false;
   }
   if (!S_ISREG(held.st_mode) || ::ftruncate(fd, 0) != 0 || !(file_ = ::fdopen(fd, "wb"))) {
     if (S_ISREG(held.st_mode)) failed(name);
-    else error_ = name + ": not a regular file";
+    else error_ = Error::failed(name + ": not a regular file");
     ::close(fd);
     return false;
   }
@@ -58,7 +58,7 @@ bool ResultFile::finish() {
 
 bool ResultFile::commit() {
   if (!file_) {
-    if (error_.empty()) error_ = name_ + ": not open";
+    if (error_.ok()) error_ = Error::failed(name_ + ": not open");
     return false;
   }
   if (finish() && std::rename(temporary_name(name_).c_str(), name_.c_str()) != 0) failed(name_);

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "system/error.h"
+
 // A result file written line by line under a temporary name beside its own
 // ("<name>.part"), renamed into place only by commit(): until then an
 // earlier file of that name stays as it was, and a run that dies leaves
@@ -36,9 +38,9 @@ class ResultFile {
   // Closes and removes the temporary file; the named file stays as it was.
   void discard();
 
-  bool ok() const { return error_.empty(); }
-  // "name: reason" of the first failure, or empty.
-  const std::string& error() const { return error_; }
+  bool ok() const { return error_.ok(); }
+  // The first failure, "name: reason".
+  const Error& error() const { return error_; }
 
   static std::string temporary_name(const std::string& name) { return name + ".part"; }
 
@@ -48,5 +50,5 @@ class ResultFile {
 
   std::FILE* file_ = nullptr;
   std::string name_;
-  std::string error_;
+  Error error_;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <mutex>
 #include <unistd.h>
 
 extern "C" {
@@ -10,11 +11,11 @@ extern "C" {
 
 namespace platform {
 
-// FFmpeg's own chatter is left out; failures are reported by the program.
-void media_init() { av_log_set_level(AV_LOG_FATAL); }
+void media_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
 void media_shutdown() {}
-
-bool change_dir(const std::string& dir) { return ::chdir(dir.c_str()) == 0; }
 
 std::string current_dir() {
   std::string buf(PATH_MAX, '\0');

@@ -6,12 +6,11 @@
 namespace platform {
 
 // Media access needs no per-thread setup here; kept so start-up and
-// shutdown read the same on every system.
+// shutdown read the same on every system. media_init keeps FFmpeg's own
+// log lines off standard error (the core reports failures through its
+// hook); the video source calls it too, so every user of the core is silent.
 void media_init();
 void media_shutdown();
-
-// Changes the process's working directory; false when it cannot.
-bool change_dir(const std::string& dir);
 
 std::string current_dir();
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "analysis/protocol.h"
 #include "app/file_path.h"
 
 class Fl_Text_Buffer;
@@ -14,7 +15,7 @@ struct AppState : FilePath {
   double position = 0.0;  // seconds of stream time
   int minutes = 0;        // the position's split as last shown
   double seconds = 0.0;
-  double step = 0.1;      // the sampling step, never changed
+  double step = kSampleStep;  // the sampling step, never changed
 
   void open_video(const char* path);
   void show_position();

@@ -11,6 +11,3 @@ struct FilePath {
 // Turns a chosen path into its parts and makes its directory the working
 // directory (when that directory exists). A null path changes nothing.
 void set_file_path(FilePath& file, const char* chosen);
-
-// The path as stored: unchanged on POSIX, with '\' separators on Windows.
-std::string normalise_separators(std::string path);

@@ -1,14 +1,24 @@
 #include "app/start.h"
 
+#include <cstdio>
+
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "media/media_source.h"
 #include "system/platform.h"
+#include "system/report.h"
 #include "ui/info_text.h"
 #include "ui/main_ui.h"
 
 void start_up() {
   platform::media_init();
+  // A failing video call prints its status number, as the window always has,
+  // and its reason on standard error.
+  set_failure_hook([](const std::string& file, const Error& s) {
+    std::printf("%d", s.code());
+    std::fflush(stdout);
+    std::fprintf(stderr, "kavrel: %s: %s\n", file.c_str(), s.message().c_str());
+  });
   ui = make_window();
   media = new MediaSource;
   app = new AppState;

@@ -14,19 +14,17 @@ void batch_process() {
   if (!chosen) return;
   set_file_path(*app, chosen);
   const std::string list = app->path;
-  std::string error, first_failure;
+  std::string first_failure;
   int entries = 0, failed = 0;
-  const bool written = batch_process_list(app->name, kBatchOutput,
-                                          [&](const std::string&, const std::string& path) {
-                                            ++entries;
-                                            std::string failure;
-                                            const int total = app->process_movement_file(path.c_str(), &failure);
-                                            if (total < 0 && failed++ == 0) first_failure = failure;
-                                            return total;
-                                          },
-                                          error);
-  if (!written)
-    complain("Batch not saved: " + error);
+  const Error written = batch_process_list(app->name, kBatchOutput, [&](const std::string&, const std::string& path) {
+    ++entries;
+    std::string failure;
+    const int total = app->process_movement_file(path.c_str(), &failure);
+    if (total < 0 && failed++ == 0) first_failure = failure;
+    return total;
+  });
+  if (!written.ok())
+    complain("Batch not saved: " + written.message());
   else if (failed > 0)
     complain(list + ": " + std::to_string(failed) + " of " + std::to_string(entries) +
              " entries not re-scored (-1 in " + kBatchOutput + "); the first: " + first_failure);

@@ -18,7 +18,7 @@ int AppState::process_movement_file(const char* chosen, std::string* failure) {
   const RescoreResult r =
       rescore_movement_file(name, kRescoreOutput, ui->movement_threshold->value(), ui->length_threshold->value());
   // Only a result computed and saved is shown.
-  if (r.total >= 0 && r.write_error.empty()) {
+  if (r.total >= 0 && r.output.ok()) {
     show_immobility_time(r.total);
     return r.total;
   }

@@ -9,6 +9,7 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
 
+#include "analysis/protocol.h"
 #include "ui/callbacks.h"
 #include "ui/info_window.h"
 #include "ui/video_box.h"
@@ -66,14 +67,14 @@ MainUi::MainUi() {
   (new Fl_Button(665, 11, 85, 24, "Open File"))->callback(on_open_file);  // 2
 
   frame(660, 266, 245, 59);                                              // 3
-  x0 = number(690, 296, 50, 24, "X0", 640, 1);                           // 4
-  x0->value(166);
+  x0 = number(690, 296, 50, 24, "X0", kCircleX0.high, 1);                // 4
+  x0->value(kCircleX0.initial);
   x0->callback(on_region_change);
-  y0 = number(765, 296, 50, 24, "Y0", 480, 1);                           // 5
-  y0->value(96);
+  y0 = number(765, 296, 50, 24, "Y0", kCircleY0.high, 1);                // 5
+  y0->value(kCircleY0.initial);
   y0->callback(on_region_change);
-  radius = number(835, 296, 50, 24, "R", 320, 1);                        // 6
-  radius->value(190);
+  radius = number(835, 296, 50, 24, "R", kCircleR.high, 1);              // 6
+  radius->value(kCircleR.initial);
   radius->callback(on_region_change);
   boundary_toggle = new Fl_Button(665, 271, 115, 24, "Draw Boundary");   // 7
   boundary_toggle->type(FL_TOGGLE_BUTTON);
@@ -92,7 +93,7 @@ MainUi::MainUi() {
   position_text->labeltype(FL_NO_LABEL);
   position_text->textfont(1);
   position_text->align(FL_ALIGN_CENTER);
-  video_time = number(755, 76, 60, 24, "Video Time", 1000, 0.1);         // 11
+  video_time = number(755, 76, 60, 24, "Video Time", kStartPosition.high, kSampleStep);  // 11
   video_time->textfont(1);
   video_time->callback(on_video_time);
   (new Fl_Button(730, 46, 35, 24, "@<|"))->callback(on_step_back);       // 12
@@ -126,13 +127,13 @@ MainUi::MainUi() {
   Fl_Group::current()->end();
 
   frame(660, 332, 245, 118);                                             // 26
-  movement_threshold = number(665, 337, 50, 24, "Movement Threshold", 256, 0.1);  // 27
-  movement_threshold->value(6);
+  movement_threshold = number(665, 337, 50, 24, "Movement Threshold", kMovementThreshold.high, 0.1);  // 27
+  movement_threshold->value(kMovementThreshold.initial);
   movement_threshold->align(FL_ALIGN_RIGHT);
   (new Fl_Button(665, 392, 125, 24, "Process Data"))->callback(on_process_data);           // 28
   (new Fl_Button(665, 422, 125, 24, "Batch Processing"))->callback(on_batch_processing);   // 29
-  length_threshold = number(665, 362, 50, 24, "Length Threshold", 5, 0.1);        // 30
-  length_threshold->value(2.5);
+  length_threshold = number(665, 362, 50, 24, "Length Threshold", kLengthThreshold.high, 0.1);  // 30
+  length_threshold->value(kLengthThreshold.initial);
   length_threshold->align(FL_ALIGN_RIGHT);
   Fl_Group::current()->end();
 

@@ -21,7 +21,7 @@ void AppState::open_video(const char* chosen) {
   position = 0;
   show_position();
   media_open(*media, name.c_str(), current_circle());
-  if (media->status < 0) complain("Not opened: " + path + ": " + media->error);
+  if (media->status < 0) complain("Not opened: " + path + ": " + media->failure.message());
   grab_frame(*media, 0.0);
   ui->file_name->value(path.c_str());
   // Nothing of the last video's recording stays on show.

@@ -15,16 +15,16 @@
 
 namespace {
 
-struct Outcome {
+struct Error {
   int status;
   std::string out;  // standard output
 };
 
-Outcome score(const std::string& args) {
+Error score(const std::string& args) {
   TempDir tmp;
   const int rc = std::system((std::string(KAVREL_SCORE) + " " + args + " > '" + tmp / "out" + "' 2> '" +
                               tmp / "err" + "'").c_str());
-  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(tmp / "out")};
+  return Error{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(tmp / "out")};
 }
 
 class ScoreCli : public ::testing::Test {
@@ -45,8 +45,8 @@ TempDir* ScoreCli::dir_ = nullptr;
 TEST_F(ScoreCli, JobsDoNotChangeResults) {
   TempDir one, two;
   const std::string videos = " '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'";
-  const Outcome r1 = score("record --x0 0 --y0 0 --r 20 --jobs 1 --out '" + one.path() + "'" + videos);
-  const Outcome r2 = score("record --x0 0 --y0 0 --r 20 --jobs 2 --out '" + two.path() + "'" + videos);
+  const Error r1 = score("record --x0 0 --y0 0 --r 20 --jobs 1 --out '" + one.path() + "'" + videos);
+  const Error r2 = score("record --x0 0 --y0 0 --r 20 --jobs 2 --out '" + two.path() + "'" + videos);
   EXPECT_EQ(r1.status, 0);
   EXPECT_EQ(r2.status, 0);
   EXPECT_EQ(r1.out, r2.out);
@@ -74,7 +74,7 @@ TEST_F(ScoreCli, SeveralCirclesScoreLikeOneAtATime) {
 
 TEST_F(ScoreCli, AMissingVideoFailsAloneAndIsNamed) {
   TempDir out;
-  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi' '" + *dir_ /
+  const Error r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi' '" + *dir_ /
                           "gone.avi' '" + *dir_ / "b.avi'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(*dir_ / "gone.avi,-1,0,0,cannot open video"), std::string::npos) << r.out;
@@ -93,7 +93,7 @@ TEST_F(ScoreCli, BadUsageIsRefusedBeforeAnyWork) {
   }
   EXPECT_FALSE(exists(out / "a.avi_MI.txt"));
   EXPECT_EQ(score("record --out '" + *dir_ / "no/such/folder' '" + *dir_ / "a.avi'").status, 1);
-  const Outcome help = score("--help");
+  const Error help = score("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Example:"), std::string::npos);
 }
@@ -102,7 +102,7 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
   TempDir work;
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --movement-threshold 50 --out '" + work.path() + "' '" + *dir_ / "a.avi'").status,
             0);
-  const Outcome r = score("rescore --movement-threshold 50 --length-threshold 3.7 '" + work / "a.avi_MI.txt'");
+  const Error r = score("rescore --movement-threshold 50 --length-threshold 3.7 '" + work / "a.avi_MI.txt'");
   EXPECT_EQ(r.status, 0);
   const std::string ii = read_file(work / "ImmobilityIndex.txt");
   const std::size_t at = ii.rfind('\t');
@@ -111,7 +111,7 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
 
   write_file(work / "list.txt", "a.avi_MI.txt\nmissing_MI.txt\n");
   std::remove((work / "ImmobilityIndex.txt").c_str());
-  const Outcome b = score("batch --movement-threshold 50 --length-threshold 3.7 '" + work / "list.txt'");
+  const Error b = score("batch --movement-threshold 50 --length-threshold 3.7 '" + work / "list.txt'");
   EXPECT_EQ(b.status, 1);
   EXPECT_EQ(read_file(work / "Immobility_Time.txt"), "a.avi_MI.txt\t" + total + "\r\nmissing_MI.txt\t-1\r\n");
   EXPECT_FALSE(exists(work / "ImmobilityIndex.txt")) << "entries of one folder would overwrite one another's";
@@ -125,7 +125,7 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --out '" + work.path() + "' '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'").status, 0);
   write_file(work / "human.csv", "file,start_s,end_s\na.avi,130,150\nb.avi,,\n");
   const std::string files = " '" + work / "a.avi_MI.txt' '" + work / "b.avi_MI.txt'";
-  const Outcome c = score("calibrate --manual '" + work / "human.csv' --plots '" + work.path() + "'" + files);
+  const Error c = score("calibrate --manual '" + work / "human.csv' --plots '" + work.path() + "'" + files);
   EXPECT_EQ(c.status, 0);
   EXPECT_NE(c.out.find("Best thresholds: Movement Threshold "), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("\na.avi,20,"), std::string::npos) << c.out;
@@ -140,7 +140,7 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   EXPECT_NE(read_file(err / "e").find("b.avi_MI.txt: no human scores for b.avi"), std::string::npos);
   EXPECT_EQ(score("calibrate" + files).status, 2) << "--manual is required";
 
-  const Outcome p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
+  const Error p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.out, work / "a.avi_MI.svg\n");
 }
@@ -149,7 +149,7 @@ TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
   TempDir broken, out;
   std::string inputs;
   for (const BrokenVideo& b : make_broken_videos(broken)) inputs += " '" + broken / b.name + "'";
-  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "'" + inputs + " '" + *dir_ / "a.avi'");
+  const Error r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "'" + inputs + " '" + *dir_ / "a.avi'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(broken / "folder.avi,-1,0,0,cannot open video: cannot open: Is a directory"),
             std::string::npos) << r.out;
@@ -166,7 +166,7 @@ TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
   TempDir out;
   const std::string whole = read_file(*dir_ / "c.mp4");
   write_file(out / "cut.mp4", whole.substr(0, whole.size() / 2));
-  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
+  const Error r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
                           out / "cut.mp4'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,ok\n"), std::string::npos) << r.out;
@@ -174,7 +174,7 @@ TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
   EXPECT_NE(r.out.find(",2401,damaged: frames end at "), std::string::npos) << r.out;
 
   // A circle with no pixel in the frame writes nothing.
-  const Outcome empty = score("record --x0 600 --y0 400 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'");
+  const Error empty = score("record --x0 600 --y0 400 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'");
   EXPECT_EQ(empty.status, 1);
   EXPECT_NE(empty.out.find(",-1,0,0,empty circle"), std::string::npos) << empty.out;
   EXPECT_FALSE(exists(out / "a.avi_MI.txt"));
@@ -189,7 +189,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
                                    " --out '" + out.path() + "' '" + d1 / "rat.avi' '" + d2 / "rat.avi'",
                                    " '" + d1 / "rat.avi' '" + d1.path() + "/./rat.avi'"}) {
     SCOPED_TRACE(twice);
-    const Outcome r = score("record --x0 0 --y0 0 --r 20" + twice);
+    const Error r = score("record --x0 0 --y0 0 --r 20" + twice);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
   }
@@ -201,7 +201,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   ASSERT_EQ(::write(held, "theirs", 6), 6);
-  const Outcome locked = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + d1 / "rat.avi'");
+  const Error locked = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + d1 / "rat.avi'");
   ::close(held);
   EXPECT_EQ(locked.status, 1);
   EXPECT_NE(locked.out.find("in use by another run"), std::string::npos) << locked.out;
@@ -213,7 +213,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   ASSERT_TRUE(run("cp '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'"));
   EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, 2);
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
-  const Outcome to_out = score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt'");
+  const Error to_out = score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt'");
   EXPECT_EQ(to_out.status, 0) << to_out.out;
   EXPECT_TRUE(exists(out / "ImmobilityIndex.txt")) << "--out is honoured";
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
@@ -223,7 +223,7 @@ TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
   TempDir out;
   const std::string odd = out / "x.avi\nr 0 180 48 2401 rat7.avi";
   ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + odd + "'"));
-  const Outcome r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
+  const Error r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "file,immobility_s,bins,samples,status\n\"" + odd + "\",0,48,2401,ok\n");
 }
@@ -301,7 +301,7 @@ TEST_F(ScoreCli, AKilledRecordingKeepsEverySampleTakenWholeAndTheEarlierResult) 
   }
 
   // The next run over it writes a whole result.
-  const Outcome again = score("record --jobs 1 --x0 0 --y0 0 --r 50 '" + out / "big.avi'");
+  const Error again = score("record --jobs 1 --x0 0 --y0 0 --r 50 '" + out / "big.avi'");
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_FALSE(exists(mi + ".part"));
   text = read_file(mi);

@@ -27,12 +27,18 @@ TEST_F(BrokenVideos, EachFailsCleanlyOrGivesFrames) {
   for (const BrokenVideo& b : corpus_) {
     SCOPED_TRACE(b.name);
     const std::string path = *dir_ / b.name;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    media_open(m, path.c_str(), Circle{0, 0, 20});
-    for (double t : {0.0, 0.5, 1.0, 30.0, 0.2, 1e9, -5.0}) grab_frame(m, t);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string out, err;
+    {
+      ReportedFailures reported;
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      media_open(m, path.c_str(), Circle{0, 0, 20});
+      for (double t : {0.0, 0.5, 1.0, 30.0, 0.2, 1e9, -5.0}) grab_frame(m, t);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the core prints nothing";
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the core prints nothing";
+      out = reported.codes;
+      err = reported.messages.empty() ? "" : reported.messages[0];
+    }
     const bool opened = b.expect == BrokenVideo::opens || (b.expect == BrokenVideo::either && out.empty());
     if (opened) {
       EXPECT_EQ(out, "") << err;
@@ -41,13 +47,13 @@ TEST_F(BrokenVideos, EachFailsCleanlyOrGivesFrames) {
     } else {
       ASSERT_FALSE(out.empty());
       EXPECT_LT(std::stoi(out), 0);
-      EXPECT_NE(err.find(path + ": "), std::string::npos) << "names the file: " << err;
+      EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << "names the file: " << err;
     }
     // The next good file opens and gives the right frame.
-    testing::internal::CaptureStdout();
+    ReportedFailures reported;
     media_open(m, (*dir_ / "good.avi").c_str(), Circle{0, 0, 20});
     grab_frame(m, 3.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reported.codes, "");
     EXPECT_EQ(read_frame_code(m.current, m.width), 30);
   }
 }

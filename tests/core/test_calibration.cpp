@@ -117,8 +117,8 @@ TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
              "/data/rat2.wmv,,\n"
              "\n");
   HumanScores h;
-  std::string error;
-  ASSERT_TRUE(read_human_scores(dir / "ok.csv", h, error)) << error;
+  const Error read = read_human_scores(dir / "ok.csv", h);
+  ASSERT_TRUE(read.ok()) << read.message();
   ASSERT_EQ(h.intervals.size(), 2u);
   EXPECT_EQ(h.intervals["rat1.wmv"].size(), 2u);
   EXPECT_TRUE(h.intervals["rat2.wmv"].empty());
@@ -134,8 +134,9 @@ TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
   for (const auto& [content, message] : bad) {
     write_file(dir / "bad.csv", content);
     HumanScores b;
-    EXPECT_FALSE(read_human_scores(dir / "bad.csv", b, error)) << content;
-    EXPECT_NE(error.find(message), std::string::npos) << error;
+    const Error refused = read_human_scores(dir / "bad.csv", b);
+    EXPECT_FALSE(refused.ok()) << content;
+    EXPECT_NE(refused.message().find(message), std::string::npos) << refused.message();
   }
 }
 

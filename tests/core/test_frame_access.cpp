@@ -44,9 +44,9 @@ class FrameAccess : public ::testing::TestWithParam<Case> {
     const Case& c = GetParam();
     const std::string name = std::string(c.codec.name) + "_" + std::to_string(c.fps) + "." + c.codec.extension;
     write_coded_video(*dir_ / name, c.codec, kFrames, c.fps);
-    testing::internal::CaptureStdout();
+    ReportedFailures reported;
     media_open(m_, (*dir_ / name).c_str(), Circle{});
-    ASSERT_EQ(testing::internal::GetCapturedStdout(), "") << "an open that succeeds writes nothing";
+    ASSERT_EQ(reported.codes, "") << "an open that succeeds reports nothing";
     ASSERT_TRUE(m_.detector);
     ASSERT_EQ(m_.width, kCodeWidth);
     ASSERT_EQ(m_.height, kCodeHeight);

@@ -95,9 +95,7 @@ TEST_F(Recording, NothingWithoutTwoMinutesOfVideoAhead) {
   for (auto [video, start] : {std::pair{"short.avi", 0.0}, {"still.avi", 83.5}, {"missing.avi", 0.0}}) {
     SCOPED_TRACE(video);
     std::remove((*dir_ / (std::string(video) + "_MI.txt")).c_str());
-    testing::internal::CaptureStdout();
     const RecordResult r = record(video, start);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.outcome, RecordOutcome::not_enough_video);
     EXPECT_EQ(position_, start);
     EXPECT_FALSE(exists(*dir_ / (std::string(video) + "_MI.txt")));
@@ -127,7 +125,7 @@ TEST_F(Recording, AFileThatCannotBeCreatedStopsItAndKeepsOldResults) {
   mkdir((out + "/still400.avi_II.txt").c_str(), 0755);  // in the way of the immobility file
   const RecordResult r = record("still400.avi", 0, {}, out);
   EXPECT_EQ(r.outcome, RecordOutcome::cannot_write);
-  EXPECT_NE(r.error.find("still400.avi_II.txt"), std::string::npos) << r.error;
+  EXPECT_NE(r.write.message().find("still400.avi_II.txt"), std::string::npos) << r.write.message();
   EXPECT_EQ(read_file(out + "/still400.avi_MI.txt"), "earlier results\r\n");
   EXPECT_EQ(position_, 0.0);
 }
@@ -169,11 +167,9 @@ class DamagedRecording : public ::testing::Test {
   // Records `video`; the movement index column of every sample.
   RecordResult record(const std::string& video, std::vector<std::string>& mi) {
     MediaSource m;
-    testing::internal::CaptureStdout();  // the source's status numbers
     media_open(m, (*dir_ / video).c_str(), Circle{0, 0, 20});
     double position = 0, step = 0.1;
     const RecordResult r = record_video(m, position, step, video, dir_->path(), 6, 2.5, {});
-    testing::internal::GetCapturedStdout();
     mi.clear();
     for (const std::string& line : lines(read_file(*dir_ / (video + "_MI.txt"))))
       mi.push_back(line.substr(line.rfind('\t') + 1));
@@ -274,8 +270,8 @@ TEST(ResultFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   for (int i = 0; i < 10; ++i) f.line("0\t0\t120\t0");
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(f.ok());
-  EXPECT_NE(f.error().find(name), std::string::npos);
-  EXPECT_NE(f.error().find("File too large"), std::string::npos) << f.error();
+  EXPECT_NE(f.error().message().find(name), std::string::npos);
+  EXPECT_NE(f.error().message().find("File too large"), std::string::npos) << f.error().message();
   EXPECT_FALSE(f.commit());
   EXPECT_EQ(read_file(name), "earlier\r\n");
   EXPECT_FALSE(exists(ResultFile::temporary_name(name)));
@@ -291,7 +287,7 @@ TEST(ResultFile, TheNameChangesOnlyAtCommitAndOneRunAtATime) {
   EXPECT_EQ(read_file(name), "earlier\r\n");
   EXPECT_EQ(read_file(ResultFile::temporary_name(name)), "new\r\n");
   EXPECT_FALSE(second.open(name)) << "a second run may not write into the first's file";
-  EXPECT_NE(second.error().find("in use by another run"), std::string::npos) << second.error();
+  EXPECT_NE(second.error().message().find("in use by another run"), std::string::npos) << second.error().message();
   ASSERT_TRUE(first.commit());
   EXPECT_EQ(read_file(name), "new\r\n");
   EXPECT_FALSE(exists(ResultFile::temporary_name(name)));

@@ -32,7 +32,7 @@ std::string output(const std::vector<int>& verdicts, int total) {
 class Rescore : public ::testing::Test {
  protected:
   void SetUp() override { start_ = platform::current_dir(); }
-  void TearDown() override { platform::change_dir(start_); }
+  void TearDown() override { enter_dir(start_); }
   int rescore(const std::string& content, double mt = 6, double lt = 2.5) {
     write_file(dir_ / "in_MI.txt", content);
     return rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", mt, lt).total;
@@ -90,8 +90,8 @@ TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
     if (!c.content.empty()) write_file(input, c.content);
     const RescoreResult r = rescore_movement_file(input, dir_ / "out.txt", 6, 2.5);
     EXPECT_EQ(r.total, -1);
-    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
-    EXPECT_EQ(rescore_status(r), r.error);
+    EXPECT_NE(r.input.message().find(c.reason), std::string::npos) << r.input.message();
+    EXPECT_EQ(rescore_status(r), r.input.message());
     EXPECT_EQ(read_file(dir_ / "out.txt"), "earlier");
   }
 }
@@ -141,16 +141,14 @@ TEST_F(Rescore, BatchFindsRelativeEntriesFromTheListsFolder) {
   const std::string list = "a/rat_MI.txt\nb/rat_MI.txt top_MI.txt\r\n" + dir_ / "a/rat_MI.txt" +
                            "\n  with space_MI.txt \nmissing_MI.txt\n";
   write_file(dir_ / "FileList.txt", list);
-  platform::change_dir("/");  // wherever the program stands
-  std::string error;
+  enter_dir("/");  // wherever the program stands
   std::vector<std::string> paths;
   ASSERT_TRUE(batch_process_list(dir_ / "FileList.txt", dir_ / "Immobility_Time.txt",
                                  [&](const std::string&, const std::string& path) {
                                    paths.push_back(path);
                                    return rescore_movement_file(path, folder_of(path) + "/" + kRescoreOutput, 6, 2.5)
                                        .total;
-                                 },
-                                 error));
+                                 }).ok());
   EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"),
             "a/rat_MI.txt\t5\r\nb/rat_MI.txt\t10\r\ntop_MI.txt\t0\r\n" + dir_ / "a/rat_MI.txt" +
                 "\t5\r\nwith space_MI.txt\t5\r\nmissing_MI.txt\t-1\r\n");
@@ -163,16 +161,16 @@ TEST_F(Rescore, BatchFindsRelativeEntriesFromTheListsFolder) {
 }
 
 TEST_F(Rescore, AnEmptyListGivesAnEmptyResultAMissingOneNothing) {
-  platform::change_dir(dir_.path());
+  enter_dir(dir_.path());
   write_file(dir_ / "empty.txt", "");
   write_file(dir_ / "Immobility_Time.txt", "earlier");
-  std::string error;
   int calls = 0;
   const auto count = [&](const std::string&, const std::string&) { return ++calls; };
-  EXPECT_FALSE(batch_process_list("missing.txt", kBatchOutput, count, error));
-  EXPECT_NE(error.find("missing.txt: cannot open list"), std::string::npos) << error;
+  const Error missing = batch_process_list("missing.txt", kBatchOutput, count);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_NE(missing.message().find("missing.txt: cannot open list"), std::string::npos) << missing.message();
   EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "earlier") << "a mistyped list name empties nothing";
-  EXPECT_TRUE(batch_process_list("empty.txt", kBatchOutput, count, error));
+  EXPECT_TRUE(batch_process_list("empty.txt", kBatchOutput, count).ok());
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "");
 }

@@ -21,12 +21,17 @@ class VideoSource : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete dir_; }
 
-  // Opens and grabs at 0, returning what went to standard output.
+  // Opens and grabs at 0, returning the codes of the failures reported.
+  // The core itself prints nothing.
   std::string open(const std::string& path) {
+    ReportedFailures reported;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     media_open(m_, path.c_str(), Circle{0, 0, 10});
     grab_frame(m_, 0.0);
-    return testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    return reported.codes;
   }
 
   static TempDir* dir_;
@@ -109,8 +114,7 @@ TEST_F(VideoSource, FailedOpensReportAndKeepTheEarlierFrame) {
     SCOPED_TRACE(bad.name);
     const std::string out = open(*dir_ / bad.name);
     ASSERT_FALSE(out.empty());
-    EXPECT_LT(std::stoi(out), 0) << "the status is written as a negative number";
-    EXPECT_EQ(out.find('\n'), std::string::npos);
+    EXPECT_LT(std::stoi(out), 0) << "a failure has a negative code";
     EXPECT_EQ(bool(m_.detector), bad.detector_kept);
     EXPECT_EQ(m_.current, before);
     EXPECT_EQ(m_.width, kCodeWidth);
@@ -158,9 +162,9 @@ TEST_F(VideoSource, ACutFileGivesItsFramesUpToTheCut) {
     grab_frame(m_, t);
     EXPECT_EQ(read_frame_code(m_.current, m_.width), static_cast<int>(t * 10 + 0.5));
   }
-  testing::internal::CaptureStdout();
+  ReportedFailures reported;
   grab_frame(m_, 55.0);  // past the cut: the last frame there is
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(reported.codes, "");
   const int last = read_frame_code(m_.current, m_.width);
   EXPECT_GT(last, 200);
   EXPECT_LT(last, 550);
@@ -174,9 +178,9 @@ TEST_F(VideoSource, AFailedFetchChangesNothing) {
   const auto current = m_.current, previous = m_.previous, difference = m_.difference;
   const double mi = m_.movement_index;
   ASSERT_EQ(truncate(path.c_str(), 0), 0);
-  testing::internal::CaptureStdout();
+  ReportedFailures reported;
   grab_frame(m_, 0.0);  // backwards: must go back to the file, which is empty now
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = reported.codes;
   ASSERT_FALSE(out.empty());
   EXPECT_LT(std::stoi(out), 0);
   EXPECT_EQ(m_.current, current);
@@ -202,9 +206,9 @@ TEST_P(RealFootage, OpensAndGivesTheSameFrameByAnyRoad) {
   const std::string path = std::string(KAVREL_SHARED_DATA) + "/" + GetParam().file;
   if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
   MediaSource forward, direct;
-  testing::internal::CaptureStdout();
+  ReportedFailures reported;
   media_open(forward, path.c_str(), Circle{});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(reported.codes, "");
   ASSERT_TRUE(forward.detector);
   EXPECT_EQ(forward.width, GetParam().width);
   EXPECT_EQ(forward.height, GetParam().height);

@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   std::size_t entries = 0, bytes = 0;
-  std::string error;
   batch_process_list("list.txt", kBatchOutput, [&](const std::string& entry, const std::string& path) {
     // Words have no white space; a whole line may, when it names a file.
     struct stat st;
@@ -38,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++entries;
     bytes += entry.size();
     return -1;
-  }, error);
+  });
   if (bytes > size) __builtin_trap();
   (void)entries;
   return 0;

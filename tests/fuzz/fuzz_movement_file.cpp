@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* f = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
   if (!f) return 0;
   std::vector<MovementSample> samples;
-  const std::string why = read_movement_samples(f, samples);
-  if (!why.empty() && !samples.empty()) __builtin_trap();  // refused files give no samples
+  const Error read = read_movement_samples(f, samples);
+  if (!read.ok() && !samples.empty()) __builtin_trap();  // refused files give no samples
   std::fclose(f);
   ImmobilityRule rule(6, 2.5);
   for (const MovementSample& s : samples) rule.take(s.index, s.mi);

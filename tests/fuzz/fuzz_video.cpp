@@ -11,7 +11,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::media_init();
-  std::freopen("/dev/null", "w", stdout);  // status numbers
   return 0;
 }
 

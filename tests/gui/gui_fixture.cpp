@@ -59,4 +59,4 @@ void GuiTest::SetUp() {
   app->position = 0;
 }
 
-void GuiTest::TearDown() { platform::change_dir(start_dir_); }
+void GuiTest::TearDown() { enter_dir(start_dir_); }

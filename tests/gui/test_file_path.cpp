@@ -41,7 +41,7 @@ TEST(SetFilePath, SplitsAndMovesTheWorkingDirectory) {
   const std::string long_name(300, 'x');
   set_file_path(f, (v + "/" + long_name).c_str());
   EXPECT_EQ(f.name, long_name);
-  platform::change_dir(start);
+  enter_dir(start);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
     EXPECT_GT(window.size(), 200u) << f;
     EXPECT_EQ(read_file(cli / f), window) << f;
   }
-  platform::change_dir(start_dir_);  // out of the folder before it goes
+  enter_dir(start_dir_);  // out of the folder before it goes
 }
 
 TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
@@ -105,7 +105,7 @@ TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
     EXPECT_GT(window.size(), 30u) << f;
     EXPECT_EQ(read_file(cli / f), window) << f;
   }
-  platform::change_dir(start_dir_);
+  enter_dir(start_dir_);
 }
 
 TEST_F(Commands, BrokenVideosAreNamedAndTheNextOneOpens) {
@@ -128,7 +128,7 @@ TEST_F(Commands, BrokenVideosAreNamedAndTheNextOneOpens) {
     on_video_time(nullptr, nullptr);
     EXPECT_EQ(read_frame_code(media->current, media->width), 30);
   }
-  platform::change_dir(start_dir_);
+  enter_dir(start_dir_);
 }
 
 TEST_F(Commands, RecordWithoutTwoMinutesAheadSaysSoAndDoesNothing) {
@@ -166,7 +166,7 @@ TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
   app->position = 0;
   app->show_position();
   EXPECT_STREQ(ui->file_name->tooltip(), "will score 120.0\u2013360.0 s");
-  platform::change_dir(start_dir_);
+  enter_dir(start_dir_);
 }
 
 TEST_F(Commands, AClickDuringTheRecordingEndsItWithCompleteFiles) {

@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +9,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "system/report.h"
 
 #include <chrono>
 
@@ -82,4 +86,17 @@ bool wait_until(const std::function<bool()>& done, double seconds) {
     usleep(2000);
   }
   return true;
+}
+
+ReportedFailures::ReportedFailures() {
+  set_failure_hook([this](const std::string& subject, const Error& status) {
+    codes += std::to_string(status.code());
+    messages.push_back(subject + ": " + status.message());
+  });
+}
+
+ReportedFailures::~ReportedFailures() { set_failure_hook(nullptr); }
+
+void enter_dir(const std::string& dir) {
+  if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
 }

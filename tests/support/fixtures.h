@@ -44,3 +44,20 @@ void write_file(const std::string& path, const std::string& content);
 // Polls until done() holds; false only after a bound that only a hang reaches.
 // Tests wait for a condition this way, never for a span of time.
 bool wait_until(const std::function<bool()>& done, double seconds = 60);
+
+// Makes `dir` the working directory (tests put it back after the window's
+// commands have moved it).
+void enter_dir(const std::string& dir);
+
+// Collects what the core reports while it lives (the window prints the same
+// codes on standard output): `codes` each code in turn, `messages` each
+// "subject: reason".
+class ReportedFailures {
+ public:
+  ReportedFailures();
+  ~ReportedFailures();
+  ReportedFailures(const ReportedFailures&) = delete;
+  ReportedFailures& operator=(const ReportedFailures&) = delete;
+  std::string codes;
+  std::vector<std::string> messages;
+};

@@ -1,0 +1,156 @@
+// kavrel-score record: every video in a worker process of its own, the
+// rows of the summary in input order as soon as each video is done.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "outputs.h"
+#include "progress.h"
+#include "score_video.h"
+#include "summary.h"
+#include "system/paths.h"
+#include "worker_pool.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void on_interrupt(int) { interrupted = 1; }
+
+void catch_interrupts() {
+  struct sigaction sa {};
+  sa.sa_handler = on_interrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// Runs in the worker: scores the video and reports through `out`.
+void score_in_worker(const std::string& video, const ScoreOptions& o, int out) {
+  FILE* report = fdopen(out, "w");
+  const std::vector<ScoreLine> lines = score_video(video, o, [&](int samples) {
+    if (samples % 25 == 0) {
+      std::fputs(progress_message(samples).c_str(), report);
+      std::fflush(report);
+    }
+  });
+  for (std::size_t k = 0; k < lines.size(); ++k) std::fputs(result_message(k, lines[k]).c_str(), report);
+  std::fclose(report);
+}
+
+// The results of every video, gathered from the workers' messages.
+class Results {
+ public:
+  Results(const ScoreOptions& o, std::size_t circles)
+      : o_(o), circles_(circles), lines_(o.inputs.size()), done_(o.inputs.size(), false) {}
+
+  void take(std::size_t video, const WorkerMessage& m) {
+    ScoreLine l = m.line;
+    if (m.circle >= circles_ || lines_[video].size() != m.circle) return;  // out of order: ignored
+    l.file = row_name(video, m.circle);
+    lines_[video].push_back(l);
+  }
+  bool complete(std::size_t video) const { return lines_[video].size() == circles_; }
+  // The worker has ended: circles it did not report get why.
+  void ended(std::size_t video, int wait_status) {
+    const std::string failure = WIFSIGNALED(wait_status)
+                                    ? "worker died: " + std::string(strsignal(WTERMSIG(wait_status)))
+                                    : "worker failed";
+    for (std::size_t c = lines_[video].size(); c < circles_; ++c) {
+      ScoreLine l;
+      l.file = row_name(video, c);
+      l.status = failure;
+      lines_[video].push_back(l);
+    }
+    done_[video] = true;
+  }
+  // Prints the rows of every video done, in input order, up to the first not done.
+  void print_ready() {
+    for (; next_row_ < lines_.size() && done_[next_row_]; ++next_row_) print(next_row_);
+  }
+  // After an interrupt: the rows of every video done.
+  void print_done() {
+    for (std::size_t v = next_row_; v < lines_.size(); ++v)
+      if (done_[v]) print(v);
+  }
+  std::size_t done_count() const { return static_cast<std::size_t>(std::count(done_.begin(), done_.end(), true)); }
+  bool all_ok() const { return all_ok_; }
+
+ private:
+  std::string row_name(std::size_t video, std::size_t k) const {
+    return circles_ == 1 ? o_.inputs[video] : o_.inputs[video] + "#c" + std::to_string(k + 1);
+  }
+  void print(std::size_t video) {
+    for (const ScoreLine& l : lines_[video]) {
+      print_summary_row(l);
+      all_ok_ = all_ok_ && l.status == "ok";
+    }
+  }
+
+  const ScoreOptions& o_;
+  std::size_t circles_;
+  std::vector<std::vector<ScoreLine>> lines_;
+  std::vector<bool> done_;
+  std::size_t next_row_ = 0;
+  bool all_ok_ = true;
+};
+
+}  // namespace
+
+int record_command(const ScoreOptions& options) {
+  if (!options.out_dir.empty() && !writable_folder(options.out_dir)) return 1;
+  const auto key = [&](const std::string& v) {
+    return real_file(options.out_dir.empty() ? folder_of(v) : options.out_dir, file_name_of(v));
+  };
+  if (outputs_collide(options.inputs, key, "result files")) return 2;
+  catch_interrupts();
+
+  const std::size_t videos = options.inputs.size();
+  const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  ScoreOptions o = options;
+  // The cores are shared among the videos, not among the threads of each.
+  if (jobs > 1 && videos > 1) o.decoder_threads = 1;
+  Results results(o, o.circles.empty() ? 1 : o.circles.size());
+  Progress progress(videos);
+  print_summary_header();
+
+  WorkerPool pool(jobs);
+  std::size_t next = 0;
+  while ((next < videos || !pool.idle()) && !interrupted) {
+    for (; next < videos && pool.has_room(); ++next) {
+      if (!pool.start(next, [&](int out) { score_in_worker(o.inputs[next], o, out); })) {
+        std::perror("kavrel-score: cannot start a worker");
+        interrupted = 1;
+        break;
+      }
+      progress.started(next);
+    }
+    for (const WorkerPool::Event& e : pool.wait(500)) {
+      if (e.kind == WorkerPool::Event::line) {
+        const WorkerMessage m = parse_worker_message(e.text);
+        if (m.kind == WorkerMessage::progress) progress.advanced(e.job, m.samples);
+        if (m.kind == WorkerMessage::result) results.take(e.job, m);
+        continue;
+      }
+      if (!results.complete(e.job) && interrupted) continue;  // stopped by the interrupt, not done
+      results.ended(e.job, e.wait_status);
+      progress.finished(e.job);
+    }
+    results.print_ready();
+  }
+  if (interrupted) {
+    // Every worker stops: their results stay in their temporary files, the earlier ones in place.
+    pool.kill_all();
+    results.print_done();
+    std::fprintf(stderr, "kavrel-score: interrupted: %zu of %zu videos scored\n", results.done_count(), videos);
+    summary_written(130);
+    return 130;
+  }
+  progress.done();
+  return summary_written(results.all_ok() ? 0 : 1);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Runs jobs in worker processes, at most a given number at once: a crash or
+// a hang in one harms no other. Each worker writes lines to a pipe; the
+// pool hands them out as they arrive and tells when a worker has ended.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "worker_protocol.h"
+
+class WorkerPool {
+ public:
+  // Runs in the child; writes its messages to `out` and returns.
+  using Job = std::function<void(int out)>;
+
+  struct Event {
+    enum Kind { line, ended } kind = line;
+    std::size_t job = 0;
+    std::string text;     // line: one line the worker wrote
+    int wait_status = 0;  // ended: as waitpid gives it
+  };
+
+  explicit WorkerPool(int max_workers) : max_workers_(max_workers) {}
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool() { kill_all(); }
+
+  bool has_room() const { return static_cast<int>(running_.size()) < max_workers_; }
+  bool idle() const { return running_.empty(); }
+  // Starts `run` as job number `job` in a new process; false (errno set)
+  // when no process or pipe could be made.
+  bool start(std::size_t job, const Job& run);
+  // Waits up to `timeout_ms` for output and returns what happened, every
+  // line of a worker before its end. A signal ends the wait early.
+  std::vector<Event> wait(int timeout_ms);
+  // Kills and reaps every running worker.
+  void kill_all();
+
+ private:
+  struct Worker {
+    pid_t pid = -1;
+    int pipe = -1;
+    std::size_t job = 0;
+    LineBuffer lines;
+  };
+  int max_workers_;
+  std::vector<Worker> running_;
+};

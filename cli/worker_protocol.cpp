@@ -1,0 +1,35 @@
+#include "worker_protocol.h"
+
+#include <cstdio>
+
+std::string progress_message(int samples) { return "p " + std::to_string(samples) + "\n"; }
+
+std::string result_message(std::size_t circle, const ScoreLine& line) {
+  std::string status = line.status;
+  for (char& c : status)
+    if (c == '\n' || c == '\r') c = ' ';
+  return "r " + std::to_string(circle) + " " + std::to_string(line.total) + " " + std::to_string(line.bins) + " " +
+         std::to_string(line.samples) + " " + status + "\n";
+}
+
+WorkerMessage parse_worker_message(const std::string& text) {
+  WorkerMessage m;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "p %d%n", &m.samples, &used) == 1 && used == static_cast<int>(text.size())) {
+    m.kind = WorkerMessage::progress;
+  } else if (std::sscanf(text.c_str(), "r %zu %d %d %d %n", &m.circle, &m.line.total, &m.line.bins, &m.line.samples,
+                         &used) == 4 &&
+             used > 0) {
+    m.kind = WorkerMessage::result;
+    m.line.status = text.substr(static_cast<std::size_t>(used));
+  }
+  return m;
+}
+
+bool LineBuffer::next(std::string& line) {
+  const std::size_t eol = buffer_.find('\n');
+  if (eol == std::string::npos) return false;
+  line = buffer_.substr(0, eol);
+  buffer_.erase(0, eol + 1);
+  return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The one writer of verdict files: a recording's "_II.txt" and re-scoring's
+// "ImmobilityIndex.txt". Both hold a header, one "bin<TAB>0|1" line per
+// verdict and the total; they differ only in the header's second word and
+// in whether the total ends its line.
+#include <string>
+
+#include "analysis/immobility_rule.h"
+#include "scoring/result_file.h"
+
+enum class VerdictFormat {
+  recording,  // "Index\tIm.I" ... "Im. Time\tN\r\n"
+  rescore,    // "Index\tImI" ... "Im. Time\tN"
+};
+
+class VerdictFile {
+ public:
+  VerdictFile(VerdictFormat format, double movement_threshold, double length_threshold)
+      : format_(format), rule_(movement_threshold, length_threshold) {}
+
+  // Starts the file and writes its header; an empty name writes nothing
+  // (the verdicts are still given). False, with error(), when it cannot be made.
+  bool open(const std::string& name);
+  // Scores one sample and writes the verdict it gives, if any.
+  void take(int sample_index, double movement_index);
+  // Writes the total; false when anything failed.
+  bool finish();
+
+  ResultFile& file() { return file_; }
+  const Error& error() const { return file_.error(); }
+  int total() const { return rule_.total(); }
+  int verdicts() const { return rule_.verdicts(); }
+
+ private:
+  VerdictFormat format_;
+  ImmobilityRule rule_;
+  ResultFile file_;
+};
