@@ -39,6 +39,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 run_tests build-asan
 
+# The core's tests under ThreadSanitizer: the decode-ahead thread and its
+# owner must never touch the same state at once.
+KAVREL_BUILD_DIR=build-tsan KAVREL_TSAN=1 bash scripts/setup.sh
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/core_tests
+
 # The fuzz targets, each over its seeds once (bench/fuzz.sh runs them for longer).
 KAVREL_BUILD_DIR=build-fuzz KAVREL_FUZZ=1 bash scripts/setup.sh
 run_tests build-fuzz

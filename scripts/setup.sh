@@ -28,6 +28,7 @@ options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ -n "${KAVREL_TESTS:-}" ]; then options+=(-DBUILD_TESTING=ON); else options+=(-DBUILD_TESTING=OFF); fi
 [ -n "${CI:-}" ] && options+=(-DKAVREL_WERROR=ON)
 [ -n "${KAVREL_SANITIZE:-}" ] && options+=(-DKAVREL_SANITIZE=ON)
+[ -n "${KAVREL_TSAN:-}" ] && options+=(-DKAVREL_TSAN=ON -DKAVREL_GUI=OFF)
 compiler=()
 [ -n "${KAVREL_FUZZ:-}" ] && options+=(-DKAVREL_FUZZ=ON) && compiler=(env CXX=clang++)
 "${compiler[@]}" cmake -S . -B "$build_dir" "${options[@]}" >/dev/null

@@ -56,11 +56,11 @@ int FrameReader::open(const std::string& filename) {
   if (int r2 = check_frame_sizes(); r2 < 0) return r2;
   if (!pkt_) {
     pkt_.reset(av_packet_alloc());
-    cur_pkt_.reset(av_packet_alloc());
-    next_pkt_.reset(av_packet_alloc());
-    cur_frame_.reset(av_frame_alloc());
-    next_frame_.reset(av_frame_alloc());
-    if (!pkt_ || !cur_pkt_ || !next_pkt_ || !cur_frame_ || !next_frame_)
+    cur_.packet.reset(av_packet_alloc());
+    next_.packet.reset(av_packet_alloc());
+    cur_.frame.reset(av_frame_alloc());
+    next_.frame.reset(av_frame_alloc());
+    if (!pkt_ || !cur_.packet || !next_.packet || !cur_.frame || !next_.frame)
       return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
   }
   return 0;
@@ -132,7 +132,13 @@ int FrameReader::select(int index) {
   // threads on top pay only for the heavy decoders (measured on 2 cores).
   const bool heavy = dec->id == AV_CODEC_ID_H264 || dec->id == AV_CODEC_ID_HEVC || dec->id == AV_CODEC_ID_VP9 ||
                      dec->id == AV_CODEC_ID_AV1;
+#ifdef KAVREL_TSAN
+  // FFmpeg's threads are not instrumented: without them the report is about ours.
+  ctx->thread_count = 1;
+  (void)heavy;
+#else
   ctx->thread_count = decoder_threads_ > 0 ? decoder_threads_ : heavy ? 0 : 1;
+#endif
   // Frame threading delays output by a frame per thread; skipping packets
   // needs each packet's frame at once, so intra-only streams use slices.
   ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);
@@ -147,7 +153,8 @@ int FrameReader::select(int index) {
   frame_step_ = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb_));
 
   // Time 0 is the first frame as decoded, whatever the container says.
-  have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
+  cur_.held = next_.held = cur_.decoded = false;
+  input_ = Input::reading;
   read_errors_ = 0;
   need_key_ = false;
   last_pts_ = AV_NOPTS_VALUE;
@@ -158,7 +165,7 @@ int FrameReader::select(int index) {
     codec_.reset();
     return r == AVERROR_EOF ? av_failure(error_, AVERROR_INVALIDDATA, "no frame in the video stream") : r;
   }
-  first_pts_ = next_pts_;
+  first_pts_ = next_.pts;
   promote();
   r = decode_current_packet();
   if (r < 0) {
@@ -209,14 +216,14 @@ int FrameReader::decode_next(AVFrame* out) {
   for (;;) {
     int r = avcodec_receive_frame(codec_.get(), out);
     if (r == 0) {
-      next_pts_ = stamp(out->best_effort_timestamp);
+      next_.pts = stamp(out->best_effort_timestamp);
       return 0;
     }
     if (r == AVERROR_EOF) return r;
     if (r != AVERROR(EAGAIN)) return av_failure(error_, r, "cannot decode");
-    if (draining_) return AVERROR_EOF;
+    if (input_ != Input::reading) return AVERROR_EOF;
     if (read_packet(pkt_.get()) < 0) {
-      draining_ = true;
+      input_ = Input::draining;
       avcodec_send_packet(codec_.get(), nullptr);  // the last frames come out only now
       continue;
     }
@@ -228,36 +235,36 @@ int FrameReader::decode_next(AVFrame* out) {
 int FrameReader::fetch_next() {
   int r;
   if (intra_only_) {
-    r = read_packet(next_pkt_.get());
-    if (r == 0) next_pts_ = stamp(next_pkt_->pts != AV_NOPTS_VALUE ? next_pkt_->pts : next_pkt_->dts);
+    r = read_packet(next_.packet.get());
+    if (r == 0) next_.pts = stamp(next_.packet->pts != AV_NOPTS_VALUE ? next_.packet->pts : next_.packet->dts);
   } else {
-    r = decode_next(next_frame_.get());
+    r = decode_next(next_.frame.get());
   }
-  if (r == 0) have_next_ = true;
+  if (r == 0) next_.held = true;
   return r;
 }
 
 void FrameReader::promote() {
   if (intra_only_) {
-    std::swap(cur_pkt_, next_pkt_);
-    cur_decoded_ = false;
+    std::swap(cur_.packet, next_.packet);
+    cur_.decoded = false;
   } else {
-    std::swap(cur_frame_, next_frame_);
-    cur_decoded_ = true;
+    std::swap(cur_.frame, next_.frame);
+    cur_.decoded = true;
   }
-  cur_pts_ = next_pts_;
-  have_cur_ = true;
-  have_next_ = false;
+  cur_.pts = next_.pts;
+  cur_.held = true;
+  next_.held = false;
   ++serial_;
 }
 
 int FrameReader::decode_current_packet() {
-  if (cur_decoded_) return 0;
-  int r = avcodec_send_packet(codec_.get(), cur_pkt_.get());
+  if (cur_.decoded) return 0;
+  int r = avcodec_send_packet(codec_.get(), cur_.packet.get());
   if (r < 0) return av_failure(error_, r, "cannot decode");
-  r = avcodec_receive_frame(codec_.get(), cur_frame_.get());
+  r = avcodec_receive_frame(codec_.get(), cur_.frame.get());
   if (r < 0) return av_failure(error_, r, "cannot decode");
-  cur_decoded_ = true;
+  cur_.decoded = true;
   return 0;
 }
 
@@ -274,7 +281,8 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   const std::int64_t ts = first_pts_ + av_rescale_q(goal, kTicks, tb_);
   if (av_seek_frame(fmt_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) return reopen();
   avcodec_flush_buffers(codec_.get());
-  have_cur_ = have_next_ = cur_decoded_ = draining_ = at_end_ = false;
+  cur_.held = next_.held = cur_.decoded = false;
+  input_ = Input::reading;
   read_errors_ = 0;
   need_key_ = true;
   skipped_to_key_ = 0;
@@ -285,7 +293,7 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
 
 bool FrameReader::worth_seeking(std::int64_t ticks) const {
   if (untimed_) return false;
-  const std::int64_t ahead = have_next_ ? next_pts_ : cur_pts_;
+  const std::int64_t ahead = next_.held ? next_.pts : cur_.pts;
   if (shown_by(ahead + av_rescale_q(kShortJump, kTicks, tb_), ticks) == false) return false;
   const AVStream* st = fmt_->streams[index_];
   const std::int64_t ts = first_pts_ + av_rescale_q(ticks, kTicks, tb_);
@@ -297,58 +305,74 @@ bool FrameReader::worth_seeking(std::int64_t ticks) const {
 int FrameReader::seek_to(std::int64_t ticks) {
   if (!codec_) return av_failure(error_, AVERROR(EINVAL), "no video stream selected");
   ticks = std::max<std::int64_t>(ticks, 0);
-  if (have_cur_ && shown_by(cur_pts_, ticks) && ((have_next_ && !shown_by(next_pts_, ticks)) || at_end_))
+  if (cur_.held && shown_by(cur_.pts, ticks) && ((next_.held && !shown_by(next_.pts, ticks)) || (input_ == Input::ended)))
     return decode_current_packet();
 
-  std::int64_t backoff = 0;
-  if (!have_cur_ || !shown_by(cur_pts_, ticks) || worth_seeking(ticks)) {
-    int r = restart_at(ticks, backoff);
+  if (!cur_.held || !shown_by(cur_.pts, ticks) || worth_seeking(ticks)) {
+    int r = restart_at(ticks, 0);
     if (r < 0) return r;
   }
+  return decode_up_to(ticks, true);
+}
+
+int FrameReader::step_forward_to(std::int64_t ticks) {
+  if (!codec_ || !cur_.held) return 0;
+  ticks = std::max<std::int64_t>(ticks, 0);
+  if (!shown_by(cur_.pts, ticks)) return 0;  // behind: left to seek_to
+  if ((next_.held && !shown_by(next_.pts, ticks)) || (input_ == Input::ended)) return decode_current_packet();
+  if (worth_seeking(ticks)) return 0;  // a seek: left to seek_to
+  return decode_up_to(ticks, false);
+}
+
+int FrameReader::decode_up_to(std::int64_t ticks, bool may_seek) {
+  std::int64_t backoff = 0;
   // Seek again further before the wanted time, twice as far each time.
   auto back_off = [&] {
     backoff = std::max<std::int64_t>(2 * backoff, kSecond);
     return restart_at(ticks, backoff);
   };
   for (;;) {
-    if (!have_next_) {
+    if (!next_.held) {
       int r = fetch_next();
       if (r == AVERROR_EOF) {
         // Landed too near the end to decode anything: go back further.
-        if (!have_cur_ && !from_start_) {
+        if (!cur_.held && !from_start_) {
+          if (!may_seek) return 0;
           if (int r2 = back_off(); r2 < 0) return r2;
           continue;
         }
-        at_end_ = true;
+        input_ = Input::ended;
         break;
       }
       if (r < 0) return r;
     }
-    if (next_pts_ == AV_NOPTS_VALUE) {
+    if (next_.pts == AV_NOPTS_VALUE) {
       // Landed where frames carry no time: go back until they do, or to the start.
-      have_next_ = false;
+      if (!may_seek) return 0;  // seek_to sees the same frame and goes back
+      next_.held = false;
       if (int r = back_off(); r < 0) return r;
       continue;
     }
-    if (shown_by(next_pts_, ticks)) {
+    if (shown_by(next_.pts, ticks)) {
       promote();
       continue;
     }
-    if (have_cur_) break;
+    if (cur_.held) break;
     // The seek landed after the wanted time: go back further.
     if (from_start_) {
       promote();  // nothing lies before the first frame
       break;
     }
+    if (!may_seek) return 0;
     if (int r = back_off(); r < 0) return r;
   }
-  if (!have_cur_) return av_failure(error_, AVERROR_INVALIDDATA, "no frame at this time");
+  if (!cur_.held) return av_failure(error_, AVERROR_INVALIDDATA, "no frame at this time");
   return decode_current_packet();
 }
 
 bool FrameReader::shows_a_frame_at(std::int64_t ticks) const {
-  if (!at_end_ || !have_cur_) return true;
-  return !shown_by(cur_pts_ + 2 * frame_step_, ticks);
+  if (input_ != Input::ended || !cur_.held) return true;
+  return !shown_by(cur_.pts + 2 * frame_step_, ticks);
 }
 
 double FrameReader::length_seconds() {

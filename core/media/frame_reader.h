@@ -33,7 +33,11 @@ class FrameReader {
   // frame): the last frame shown at or before it, the first frame for
   // earlier times, the last frame for later ones.
   int seek_to(std::int64_t ticks);
-  const AVFrame* frame() const { return cur_frame_.get(); }
+  // The decode-ahead job's entry: seek_to(ticks) where that only decodes
+  // forward from the current frame; anything that would need a seek, a
+  // reopen or going back is left undone (0) for the next seek_to.
+  int step_forward_to(std::int64_t ticks);
+  const AVFrame* frame() const { return cur_.frame.get(); }
   // After seek_to(ticks): false when `ticks` lie past the end of the last
   // frame that decoded (with one frame's grace), as in a file cut short
   // whose header promises more: frame() is then only the last frame.
@@ -47,6 +51,7 @@ class FrameReader {
  private:
   int check_frame_sizes();
   int reopen();
+  int decode_up_to(std::int64_t ticks, bool may_seek);
   int restart_at(std::int64_t ticks, std::int64_t backoff);
   bool shown_by(std::int64_t pts, std::int64_t ticks) const;
   bool worth_seeking(std::int64_t ticks) const;
@@ -62,28 +67,32 @@ class FrameReader {
   FormatPtr fmt_;
   CodecPtr codec_;
   PacketPtr pkt_;        // scratch for reading
-  PacketPtr cur_pkt_;    // intra-only streams: the packet of the current frame
-  PacketPtr next_pkt_;   // intra-only streams: the one after it
-  FramePtr cur_frame_;
-  FramePtr next_frame_;
+  // The frame shown now and the one after it (read ahead to know when the
+  // current one ends). Intra-only streams keep the packet and decode it
+  // only when the frame is wanted.
+  struct Slot {
+    FramePtr frame;
+    PacketPtr packet;      // intra-only streams
+    std::int64_t pts = 0;
+    bool held = false;     // the slot has a frame, or its packet
+    bool decoded = false;  // `frame` is its picture
+  };
+  Slot cur_, next_;
+  // Where reading the stream stands: reading packets; all read, the
+  // decoder gives out its last frames; no frame left after the current one.
+  enum class Input { reading, draining, ended };
+  Input input_ = Input::reading;
   int index_ = -1;
   int decoder_threads_ = 0;
   AVRational tb_{1, 1};
   std::int64_t frame_step_ = 0;    // one frame in stream ticks, for missing timestamps
   std::int64_t first_pts_ = 0;
   std::int64_t last_pts_ = AV_NOPTS_VALUE;
-  std::int64_t cur_pts_ = 0;
-  std::int64_t next_pts_ = 0;
   bool intra_only_ = false;  // every frame a keyframe: skip decoding unneeded ones
-  bool have_cur_ = false;
-  bool have_next_ = false;
-  bool cur_decoded_ = false;
-  bool draining_ = false;
-  bool at_end_ = false;
   bool from_start_ = false;  // nothing skipped since the file's beginning
-  bool untimed_ = false;
+  bool untimed_ = false;     // frames carry no times: seeking cannot place them
   int read_errors_ = 0;      // in a row: a damaged packet is skipped, endless ones end the stream
-  bool need_key_ = false;   // after a seek: packets before the first keyframe are skipped
+  bool need_key_ = false;    // after a seek: packets before the first keyframe are skipped
   int skipped_to_key_ = 0;
-  std::uint64_t serial_ = 0;     // frames carry no times: seeking cannot place them
+  std::uint64_t serial_ = 0;  // counts the frames made current
 };

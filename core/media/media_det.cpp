@@ -19,7 +19,7 @@ AVStream* MediaDet::stream() const {
 }
 
 int MediaDet::put_Filename(const char* name) {
-  ahead_.wait();
+  const Prefetcher::Idle idle(ahead_);
   last_ticks_ = -1;
   open_ = false;
   current_ = -1;
@@ -34,12 +34,14 @@ int MediaDet::put_Filename(const char* name) {
 }
 
 int MediaDet::get_OutputStreams(long* count) {
+  const Prefetcher::Idle idle(ahead_);
   if (!open_) return av_failure(error_, AVERROR(EINVAL), "no file open");
   *count = static_cast<long>(reader_.format()->nb_streams);
   return 0;
 }
 
 int MediaDet::get_VideoStream(long* index) {
+  const Prefetcher::Idle idle(ahead_);
   if (!open_) return av_failure(error_, AVERROR(EINVAL), "no file open");
   const int best = reader_.best_video_stream();
   if (best < 0) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream");
@@ -48,6 +50,7 @@ int MediaDet::get_VideoStream(long* index) {
 }
 
 int MediaDet::put_CurrentStream(long index) {
+  const Prefetcher::Idle idle(ahead_);
   if (!open_ || index < 0 || index >= static_cast<long>(reader_.format()->nb_streams))
     return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no such stream");
   current_ = static_cast<int>(index);
@@ -55,6 +58,7 @@ int MediaDet::put_CurrentStream(long index) {
 }
 
 int MediaDet::get_StreamType(StreamType* type) {
+  const Prefetcher::Idle idle(ahead_);
   const AVStream* st = stream();
   if (!st) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no stream selected");
   switch (st->codecpar->codec_type) {
@@ -66,6 +70,7 @@ int MediaDet::get_StreamType(StreamType* type) {
 }
 
 int MediaDet::get_FrameRate(double* rate) {
+  const Prefetcher::Idle idle(ahead_);
   AVStream* st = stream();
   if (!st || st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
     return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream");
@@ -74,8 +79,8 @@ int MediaDet::get_FrameRate(double* rate) {
 }
 
 int MediaDet::get_StreamLength(double* seconds) {
+  const Prefetcher::Idle idle(ahead_);
   if (!stream()) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no stream selected");
-  ahead_.wait();
   if (!reader_.selected()) {
     int r = reader_.select(current_);
     if (r < 0) {
@@ -88,6 +93,7 @@ int MediaDet::get_StreamLength(double* seconds) {
 }
 
 int MediaDet::get_StreamMediaType(StreamMediaType* type) {
+  const Prefetcher::Idle idle(ahead_);
   const AVStream* st = stream();
   if (!st) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no stream selected");
   *type = StreamMediaType{};
@@ -164,6 +170,7 @@ int MediaDet::convert(int width, int height) {
 }
 
 int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height) {
+  const Prefetcher::Idle idle(ahead_);
   if (!stream() || !reader_.selected()) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream selected");
   if (width <= 0 || height <= 0) return av_failure(error_, AVERROR(EINVAL), "bad bitmap size");
   const long row = width * 3;
@@ -177,7 +184,6 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   const double ticks = std::nearbyint(t * 1e7);
   const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
   const std::int64_t at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
-  ahead_.wait();
   int r = reader_.seek_to(at);
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
   const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;

@@ -35,7 +35,10 @@ class MediaDet {
   ~MediaDet() { ahead_.wait(); }
 
   // See FrameReader::set_decoder_threads; before put_Filename.
-  void set_decoder_threads(int threads) { reader_.set_decoder_threads(threads); }
+  void set_decoder_threads(int threads) {
+    const Prefetcher::Idle idle(ahead_);
+    reader_.set_decoder_threads(threads);
+  }
   int put_Filename(const char* name);
   int get_OutputStreams(long* count);
   int put_CurrentStream(long index);
@@ -53,7 +56,10 @@ class MediaDet {
   int GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height);
 
   // The last failure's code and reason.
-  const Error& error() const { return error_; }
+  const Error& error() {
+    const Prefetcher::Idle idle(ahead_);  // the job may be failing just now
+    return error_;
+  }
 
  private:
   AVStream* stream() const;
@@ -62,9 +68,12 @@ class MediaDet {
 
   FrameReader reader_;
   // Steps forward by the last step after every fetch, ahead of the next
-  // request, and converts that frame too.
+  // request, and converts that frame too. It only decodes forward (never
+  // seeks or reopens), and runs only between public calls: each waits for
+  // it first (Prefetcher::Idle).
   Prefetcher ahead_{[this](std::int64_t ticks) {
-    if (reader_.seek_to(ticks) >= 0) convert(bgr_ ? bgr_->width : 0, bgr_ ? bgr_->height : 0);
+    if (reader_.step_forward_to(ticks) >= 0 && reader_.serial() != converted_)
+      convert(bgr_ ? bgr_->width : 0, bgr_ ? bgr_->height : 0);
   }};
   std::int64_t last_ticks_ = -1;
   std::uint64_t converted_ = 0;  // the reader's serial of the frame in bgr_; 0: none

@@ -26,7 +26,7 @@ std::vector<std::int32_t> make_conversion(int width, int height) {
   return table;
 }
 
-void build_region(MediaSource& m, const Circle& circle) {
+void make_region_lists(MediaSource& m, const Circle& circle) {
   PixelRegion r = make_region(m.width, m.height, circle);
   m.region_offsets = std::move(r.offsets);
   m.region_pixels = std::move(r.pixels);
@@ -89,7 +89,7 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   m.difference.assign(m.frame_bytes, 0);
   m.conversion = make_conversion(width, height);
   m.extra_regions.clear();
-  build_region(m, circle);
+  make_region_lists(m, circle);
 }
 
 Grab grab_frame(MediaSource& m, double t) {

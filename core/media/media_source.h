@@ -68,5 +68,6 @@ std::vector<std::int32_t> make_conversion(int width, int height);
 // Adds a further circle for the open video (see extra_regions).
 void add_region(MediaSource& m, const Circle& circle);
 
-// Rebuilds the region lists for the current frame size.
-void build_region(MediaSource& m, const Circle& circle);
+// Rebuilds the region lists of `circle` for the current frame size (the
+// window's build_region reads the circle from its controls).
+void make_region_lists(MediaSource& m, const Circle& circle);

@@ -11,7 +11,9 @@ Prefetcher::~Prefetcher() {
 
 void Prefetcher::start(std::int64_t arg) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // One job at a time: a start while one runs would hand it a second argument under way.
+    changed_.wait(lock, [this] { return !pending_; });
     arg_ = arg;
     pending_ = true;
   }

@@ -10,7 +10,7 @@
 
 Circle current_circle() { return Circle{ui->x0->value(), ui->y0->value(), ui->radius->value()}; }
 
-void build_region(MediaSource& m) { build_region(m, current_circle()); }
+void build_region(MediaSource& m) { make_region_lists(m, current_circle()); }
 
 void on_region_change(Fl_Widget*, void*) {
   build_region(*media);

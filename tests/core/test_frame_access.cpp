@@ -1,6 +1,8 @@
 // Which frame a grab yields, on every container and codec we write.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <memory>
 
@@ -37,13 +39,17 @@ int expected_frame(double t, int fps) {
 
 class FrameAccess : public ::testing::TestWithParam<Case> {
  protected:
-  static void SetUpTestSuite() { dir_ = new TempDir; }
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    made_.clear();
+  }
   static void TearDownTestSuite() { delete dir_; }
 
   void SetUp() override {
     const Case& c = GetParam();
     const std::string name = std::string(c.codec.name) + "_" + std::to_string(c.fps) + "." + c.codec.extension;
-    write_coded_video(*dir_ / name, c.codec, kFrames, c.fps);
+    // Each video is made once for all the tests that read it.
+    if (made_.insert(name).second) write_coded_video(*dir_ / name, c.codec, kFrames, c.fps);
     ReportedFailures reported;
     media_open(m_, (*dir_ / name).c_str(), Circle{});
     ASSERT_EQ(reported.codes, "") << "an open that succeeds reports nothing";
@@ -59,9 +65,11 @@ class FrameAccess : public ::testing::TestWithParam<Case> {
   }
 
   static TempDir* dir_;
+  static std::set<std::string> made_;
   MediaSource m_;
 };
 TempDir* FrameAccess::dir_ = nullptr;
+std::set<std::string> FrameAccess::made_;
 
 TEST_P(FrameAccess, LengthIsTheStreamDuration) {
   EXPECT_NEAR(m_.length, kFrames / double(GetParam().fps), 1.0 / GetParam().fps + 1e-6);

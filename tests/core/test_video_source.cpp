@@ -135,10 +135,10 @@ TEST_F(VideoSource, ASecondOpenRemakesTheArraysForItsSize) {
   EXPECT_EQ(m_.region_offsets, make_region(33, 20, Circle{0, 0, 10}).offsets);
 }
 
-TEST_F(VideoSource, ClosingWhileTheNextFrameIsDecodedAheadIsSafe) {
+TEST_F(VideoSource, ANewOpenWhileTheNextFrameIsDecodedAheadGivesTheNewFrames) {
   // Each forward step starts decoding the next frame on another thread;
   // a new open or the end of the source must wait for it (the sanitizer
-  // build saw the old detector freed under that thread).
+  // builds saw the old detector freed under that thread).
   const std::string big = *dir_ / "big.mp4";
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=30:duration=4 -c:v libx264 "
                   "-preset ultrafast '" + big + "'"));
@@ -149,7 +149,8 @@ TEST_F(VideoSource, ClosingWhileTheNextFrameIsDecodedAheadIsSafe) {
     grab_frame(m, 0.9);  // the next, at 1.8 s, is decoded meanwhile: 27 frames
     media_open(m, (*dir_ / "other.mp4").c_str(), Circle{0, 0, 10});
     grab_frame(m, 0.0);
-    grab_frame(m, 0.9);
+    ASSERT_EQ(grab_frame(m, 0.9), Grab::ok);
+    EXPECT_EQ(read_frame_code(m.current, m.width), 9);
   }
 }
 
