@@ -7,3 +7,4 @@ int rescore_command(const ScoreOptions& options);
 int batch_command(const ScoreOptions& options);
 int calibrate_command(const ScoreOptions& options);
 int plot_command(const ScoreOptions& options);
+int summarize_command(const ScoreOptions& options);

@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
   if (options.command == "rescore") return rescore_command(options);
   if (options.command == "calibrate") return calibrate_command(options);
   if (options.command == "plot") return plot_command(options);
+  if (options.command == "summarize") return summarize_command(options);
   return batch_command(options);
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "system/platform.h"
-#include "scoring/recording.h"
 
 namespace {
 
@@ -24,12 +23,12 @@ std::string clock_text(double seconds) {
 }
 }  // namespace
 
-Progress::Progress(std::size_t videos)
-    : samples_(videos, -1), start_ms_(platform::monotonic_ms()), terminal_(isatty(2)) {}
+Progress::Progress(std::size_t videos, int full_samples)
+    : samples_(videos, -1), full_samples_(full_samples), start_ms_(platform::monotonic_ms()), terminal_(isatty(2)) {}
 
 double Progress::fraction() const {
   double sum = 0;
-  for (int s : samples_) sum += s == -2 ? 1.0 : s < 0 ? 0.0 : std::min(1.0, s / double(kFullRecordingSamples));
+  for (int s : samples_) sum += s == -2 ? 1.0 : s < 0 ? 0.0 : std::min(1.0, s / double(full_samples_));
   return samples_.empty() ? 1.0 : sum / samples_.size();
 }
 
@@ -65,7 +64,7 @@ void Progress::draw() {
   int lines = 0;
   for (std::size_t v = 0; v < samples_.size(); ++v) {
     if (samples_[v] < 0) continue;
-    const double f = std::min(1.0, samples_[v] / double(kFullRecordingSamples));
+    const double f = std::min(1.0, samples_[v] / double(full_samples_));
     out += "  video " + std::to_string(v + 1) + " " + bar(f, 30) + " " + std::to_string(int(f * 100)) + "%\n";
     ++lines;
   }

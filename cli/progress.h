@@ -7,7 +7,8 @@
 
 class Progress {
  public:
-  explicit Progress(std::size_t videos);
+  // `full_samples`: the samples of one whole video.
+  Progress(std::size_t videos, int full_samples);
   void started(std::size_t video);
   void advanced(std::size_t video, int samples);
   void finished(std::size_t video);
@@ -18,6 +19,7 @@ class Progress {
   double fraction() const;
 
   std::vector<int> samples_;  // per video; -1 not started, -2 finished
+  int full_samples_;
   std::size_t finished_ = 0;
   std::int64_t start_ms_;
   std::int64_t last_draw_ms_ = 0;

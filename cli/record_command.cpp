@@ -46,8 +46,8 @@ void score_in_worker(const std::string& video, const ScoreOptions& o, int out) {
 // The results of every video, gathered from the workers' messages.
 class Results {
  public:
-  Results(const ScoreOptions& o, std::size_t circles)
-      : o_(o), circles_(circles), lines_(o.inputs.size()), done_(o.inputs.size(), false) {}
+  Results(const ScoreOptions& o, std::size_t circles, const Summary& summary)
+      : o_(o), circles_(circles), summary_(summary), lines_(o.inputs.size()), done_(o.inputs.size(), false) {}
 
   void take(std::size_t video, const WorkerMessage& m) {
     ScoreLine l = m.line;
@@ -87,13 +87,14 @@ class Results {
   }
   void print(std::size_t video) {
     for (const ScoreLine& l : lines_[video]) {
-      print_summary_row(l);
+      summary_.print_row(l);
       all_ok_ = all_ok_ && l.status == "ok";
     }
   }
 
   const ScoreOptions& o_;
   std::size_t circles_;
+  const Summary& summary_;
   std::vector<std::vector<ScoreLine>> lines_;
   std::vector<bool> done_;
   std::size_t next_row_ = 0;
@@ -115,9 +116,10 @@ int record_command(const ScoreOptions& options) {
   ScoreOptions o = options;
   // The cores are shared among the videos, not among the threads of each.
   if (jobs > 1 && videos > 1) o.decoder_threads = 1;
-  Results results(o, o.circles.empty() ? 1 : o.circles.size());
-  Progress progress(videos);
-  print_summary_header();
+  const Summary summary(o.window.span);
+  Results results(o, o.circles.empty() ? 1 : o.circles.size(), summary);
+  Progress progress(videos, o.window.full_samples());
+  summary.print_header();
 
   WorkerPool pool(jobs);
   std::size_t next = 0;

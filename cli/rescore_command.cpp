@@ -17,7 +17,7 @@ std::string rescore_folder(const std::string& input, const ScoreOptions& o) {
 
 // Process Data on one path, told as a summary row.
 ScoreLine rescore_one(const std::string& name, const std::string& path, const std::string& output,
-                      const ScoreOptions& o) {
+                      const ScoreOptions& o, const Summary& summary) {
   const RescoreResult r = rescore_movement_file(path, output, o.movement_threshold, o.length_threshold);
   ScoreLine l;
   l.file = name;
@@ -25,7 +25,8 @@ ScoreLine rescore_one(const std::string& name, const std::string& path, const st
   l.bins = r.bins;
   l.samples = r.samples;
   l.status = rescore_status(r);
-  print_summary_row(l);
+  l.immobile_bins = r.immobile_bins;
+  summary.print_row(l);
   return l;
 }
 
@@ -34,11 +35,12 @@ ScoreLine rescore_one(const std::string& name, const std::string& path, const st
 int rescore_command(const ScoreOptions& o) {
   const auto key = [&](const std::string& input) { return real_file(rescore_folder(input, o), kRescoreOutput); };
   if (outputs_collide(o.inputs, key, kRescoreOutput)) return 2;
-  print_summary_header();
+  const Summary summary(o.window.span);
+  summary.print_header();
   bool all_ok = true;
   for (const std::string& input : o.inputs) {
     const std::string output = rescore_folder(input, o) + "/" + kRescoreOutput;
-    all_ok = rescore_one(input, input, output, o).status == "ok" && all_ok;
+    all_ok = rescore_one(input, input, output, o, summary).status == "ok" && all_ok;
   }
   return summary_written(all_ok ? 0 : 1);
 }
@@ -46,12 +48,13 @@ int rescore_command(const ScoreOptions& o) {
 int batch_command(const ScoreOptions& o) {
   const std::string& list = o.inputs[0];
   const std::string output = (o.out_dir.empty() ? folder_of(list) : o.out_dir) + "/" + kBatchOutput;
-  print_summary_header();
+  const Summary summary(o.window.span);
+  summary.print_header();
   bool all_ok = true;
   // Entries are scored into the summary and the batch file only: their
   // verdict files would overwrite one another in a shared folder.
   const Error written = batch_process_list(list, output, [&](const std::string& entry, const std::string& path) {
-    const ScoreLine l = rescore_one(entry, path, std::string(), o);
+    const ScoreLine l = rescore_one(entry, path, std::string(), o, summary);
     all_ok = all_ok && l.status == "ok";
     return l.total;
   });

@@ -25,6 +25,7 @@ const std::string& score_usage() {
       "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
       "                                           thresholds that agree best with a person's scoring\n"
       "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
+      "  kavrel-score summarize [options] FILE... the summary of existing _II.txt or _MI.txt files\n"
       "\n"
       "Options (the window's defaults and ranges):\n"
       "  --x0 N                  left of the circle's square, in the video's pixels (" +
@@ -37,8 +38,10 @@ const std::string& score_usage() {
       "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
       "  --movement-threshold N  " + range_of(kMovementThreshold) + "\n" +
       "  --length-threshold N    " + range_of(kLengthThreshold) + "\n" +
-      "  --start SECONDS         position before the " + format_double(kRecordSkip) + " s skip, " +
-      range_of(kStartPosition) + "\n" +
+      "  --start SECONDS         position before the skip, " + range_of(kStartPosition) + "\n" +
+      "  --skip SECONDS          video skipped after the position, " + range_of(kSkipSetting) + "\n" +
+      "  --span SECONDS          record time scored, " + range_of(kSpanSetting) + "; a tail suspension\n"
+      "                          test scores 6 minutes: --skip 0 --span 360\n" +
       "  --out DIR               write result files (and plots) there instead of beside each input\n"
       "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
       "                          interval (file,, for a video never immobile)\n"
@@ -49,7 +52,9 @@ const std::string& score_usage() {
       "\n"
       "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them;\n"
       "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
-      "standard output as CSV: " + std::string(kSummaryColumns) + ".\n" +
+      "standard output as CSV: " + std::string(kSummaryColumns) + ", then from the 5 s bins\n" +
+      "latency_s (start of the first immobile bin), bouts, longest_bout_s and min1_s,\n"
+      "min2_s, ... (immobile seconds in each minute of record time).\n"
       "Status: ok (whole), short: (fewer samples than a full recording), damaged: (frames or\n"
       "samples missing, written nan), or why nothing was scored.\n"
       "Exit status: 0 all inputs ok, 1 some not (the others are written), 2 bad usage,\n"
@@ -114,6 +119,8 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--movement-threshold") return in_range(a, v, kMovementThreshold, o.movement_threshold, error);
   if (a == "--length-threshold") return in_range(a, v, kLengthThreshold, o.length_threshold, error);
   if (a == "--start") return in_range(a, v, kStartPosition, o.start, error);
+  if (a == "--skip") return in_range(a, v, kSkipSetting, o.window.skip, error);
+  if (a == "--span") return in_range(a, v, kSpanSetting, o.window.span, error);
   if (a == "--out") return o.out_dir = v, true;
   if (a == "--manual") return o.manual = v, true;
   if (a == "--plots") return o.plots_dir = v, true;
@@ -136,7 +143,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
 // What the command needs, once every word is read.
 bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
   if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
-      o.command != "plot")
+      o.command != "plot" && o.command != "summarize")
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
   else if (single_circle && !o.circles.empty())
     error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";

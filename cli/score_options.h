@@ -7,13 +7,14 @@
 #include "analysis/region.h"
 
 struct ScoreOptions {
-  std::string command;  // record, rescore, batch, calibrate or plot
+  std::string command;  // record, rescore, batch, calibrate, plot or summarize
   std::vector<std::string> inputs;
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
   Circle circle;
   double movement_threshold = kMovementThreshold.initial;
   double length_threshold = kLengthThreshold.initial;
   double start = kStartPosition.initial;
+  ScoredWindow window;  // --skip and --span
   std::string out_dir;
   std::string manual;     // calibrate: the person's scores
   std::string plots_dir;  // calibrate: where its plots go

@@ -1,8 +1,15 @@
 #include "summary.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "analysis/endpoints.h"
+
+namespace {
+std::string number_or_empty(const std::optional<int>& n) { return n ? std::to_string(*n) : std::string(); }
+}  // namespace
 
 std::string csv_field(const std::string& s) {
   if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
@@ -11,13 +18,34 @@ std::string csv_field(const std::string& s) {
   return q + "\"";
 }
 
-void print_summary_header() {
-  std::printf("%s\n", kSummaryColumns);
+std::string Summary::header() const {
+  std::string h = std::string(kSummaryColumns) + ",latency_s,bouts,longest_bout_s";
+  const Endpoints none = endpoints_of({}, span_s_);
+  for (std::size_t m = 1; m <= none.minutes_s.size(); ++m) h += ",min" + std::to_string(m) + "_s";
+  return labels_ ? h + ",label" : h;
+}
+
+std::string Summary::row(const ScoreLine& l) const {
+  std::string r = csv_field(l.file) + "," + std::to_string(l.total) + "," + std::to_string(l.bins) + "," +
+                  (l.samples < 0 ? std::string() : std::to_string(l.samples)) + "," + csv_field(l.status);
+  const Endpoints e = endpoints_of(l.immobile_bins, span_s_);
+  if (l.immobile_bins.empty()) {  // nothing judged: nothing to report
+    r += ",,,";
+    for (std::size_t m = 0; m < e.minutes_s.size(); ++m) r += ",";
+  } else {
+    r += "," + number_or_empty(e.latency_s) + "," + std::to_string(e.bouts) + "," + std::to_string(e.longest_bout_s);
+    for (const std::optional<int>& m : e.minutes_s) r += "," + number_or_empty(m);
+  }
+  return labels_ ? r + "," + csv_field(l.label) : r;
+}
+
+void Summary::print_header() const {
+  std::printf("%s\n", header().c_str());
   std::fflush(stdout);
 }
 
-void print_summary_row(const ScoreLine& l) {
-  std::printf("%s,%d,%d,%d,%s\n", csv_field(l.file).c_str(), l.total, l.bins, l.samples, csv_field(l.status).c_str());
+void Summary::print_row(const ScoreLine& l) const {
+  std::printf("%s\n", row(l).c_str());
   std::fflush(stdout);
   if (l.status != "ok") std::fprintf(stderr, "kavrel-score: %s: %s\n", l.file.c_str(), l.status.c_str());
 }

@@ -1,24 +1,45 @@
 #pragma once
-// The run's summary on standard output: CSV, one row per video and circle.
+// The run's summary on standard output: CSV, one row per video and circle,
+// the result and the endpoints labs report.
 #include <string>
+#include <vector>
 
-// The header row's columns.
+// The columns every row starts with.
 constexpr const char* kSummaryColumns = "file,immobility_s,bins,samples,status";
+// Then, from the bins' verdicts: latency_s,bouts,longest_bout_s,min1_s,...
+// one minute column per minute of the scored span.
 
 struct ScoreLine {
   std::string file;  // the input, with #c<k> for each of several circles
   int total = -1;
   int bins = 0;
-  int samples = 0;
+  int samples = 0;  // -1: not known (an empty cell)
   std::string status = "ok";
+  std::vector<bool> immobile_bins;  // the verdicts, for the endpoints
+  std::string label;                // a table's label, when one was given
 };
 
 // A field quoted as CSV wants it when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& s);
 
-// Prints the header row.
-void print_summary_header();
-// Prints the row of `line`, and on standard error why it is not ok.
-void print_summary_row(const ScoreLine& line);
+class Summary {
+ public:
+  // `span_s`: the record time scored, which sets the minute columns.
+  // `labels`: a last column with each row's label.
+  explicit Summary(double span_s, bool labels = false) : span_s_(span_s), labels_(labels) {}
+  std::string header() const;
+  // The row of `line`, without its line break.
+  std::string row(const ScoreLine& line) const;
+
+  // Prints the header.
+  void print_header() const;
+  // Prints the row, and on standard error why it is not ok.
+  void print_row(const ScoreLine& line) const;
+
+ private:
+  double span_s_;
+  bool labels_;
+};
+
 // `status`, or 1 when the summary could not be written (a summary lost is a failure).
 int summary_written(int status);

@@ -8,8 +8,10 @@ std::string result_message(std::size_t circle, const ScoreLine& line) {
   std::string status = line.status;
   for (char& c : status)
     if (c == '\n' || c == '\r') c = ' ';
+  std::string verdicts;
+  for (bool immobile : line.immobile_bins) verdicts += immobile ? '1' : '0';
   return "r " + std::to_string(circle) + " " + std::to_string(line.total) + " " + std::to_string(line.bins) + " " +
-         std::to_string(line.samples) + " " + status + "\n";
+         std::to_string(line.samples) + " " + (verdicts.empty() ? "-" : verdicts) + " " + status + "\n";
 }
 
 WorkerMessage parse_worker_message(const std::string& text) {
@@ -20,8 +22,15 @@ WorkerMessage parse_worker_message(const std::string& text) {
   } else if (std::sscanf(text.c_str(), "r %zu %d %d %d %n", &m.circle, &m.line.total, &m.line.bins, &m.line.samples,
                          &used) == 4 &&
              used > 0) {
+    const std::size_t at = static_cast<std::size_t>(used), end = text.find(' ', at);
+    if (end == std::string::npos) return m;
+    const std::string verdicts = text.substr(at, end - at);
+    if (verdicts != "-") {
+      if (verdicts.find_first_not_of("01") != std::string::npos) return m;
+      for (char c : verdicts) m.line.immobile_bins.push_back(c == '1');
+    }
     m.kind = WorkerMessage::result;
-    m.line.status = text.substr(static_cast<std::size_t>(used));
+    m.line.status = text.substr(end + 1);
   }
   return m;
 }

@@ -50,7 +50,7 @@ void RecordingFiles::discard() {
 
 const Error& RecordingFiles::error() const { return movement_.ok() ? immobility_.error() : movement_.error(); }
 
-SampleRun run_samples(MediaSource& m, double& position, const double& step, double length,
+SampleRun run_samples(MediaSource& m, double& position, const double& step, double length, double span,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int, double, double, bool)>& on_sample) {
   SampleRun run;
@@ -60,7 +60,7 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
   int counter = 0;
   if (!(length > position)) return run;
   for (;;) {
-    if (!(record_time < kRecordSpan)) break;
+    if (!within_span(record_time, span)) break;
     if (!keep_going()) break;
     const Grab got = grab_frame(m, position);
     const bool measured = got == Grab::ok && previous_fetched;
@@ -80,15 +80,16 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
   return run;
 }
 
-std::string length_status(int samples) {
-  if (samples >= kFullRecordingSamples) return "ok";
-  return "short: " + std::to_string(samples) + " of " + std::to_string(kFullRecordingSamples) + " samples";
+std::string length_status(int samples, int full_samples) {
+  if (samples >= full_samples) return "ok";
+  return "short: " + std::to_string(samples) + " of " + std::to_string(full_samples) + " samples";
 }
 
 std::string recording_status(const RecordResult& r) {
   char why[160];
   switch (r.outcome) {
-    case RecordOutcome::not_enough_video: return "too short: less than 120 s of video after the start";
+    case RecordOutcome::not_enough_video:
+      return "too short: less than " + format_double(r.skip) + " s of video after the start";
     case RecordOutcome::empty_region:
       return (r.empty_circle > 0 ? "circle " + std::to_string(r.empty_circle) + ": " : std::string()) +
              "empty circle: no pixel of it lies in the frame";
@@ -106,15 +107,19 @@ std::string recording_status(const RecordResult& r) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
     return why;
   }
-  return length_status(s.samples);
+  return length_status(s.samples, r.full_samples);
 }
 
 std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
                                          const std::string& video_name, const std::string& out_dir,
                                          double movement_threshold, double length_threshold,
-                                         const RecordHooks& hooks) {
+                                         const RecordHooks& hooks, const ScoredWindow& window) {
   const std::size_t circles = 1 + m.extra_regions.size();
   std::vector<RecordResult> results(circles);
+  for (RecordResult& r : results) {
+    r.full_samples = window.full_samples();
+    r.skip = window.skip;
+  }
   const auto all = [&](RecordOutcome outcome, const Error& write = Error()) {
     for (RecordResult& r : results) {
       r.outcome = outcome;
@@ -123,7 +128,7 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
     return results;
   };
   const double length = m.length;
-  if (!m.detector || !(position + kRecordSkip < length)) return results;
+  if (!m.detector || !(position + window.skip < length)) return results;
   for (std::size_t k = 0; k < circles; ++k)
     if ((k == 0 ? m.region_count : m.extra_regions[k - 1].count) <= 0) {
       for (RecordResult& r : results) {
@@ -138,8 +143,8 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
     if (!files.back()->open(result_base(out_dir, video_name, k, circles)))
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
-  position = position + kRecordSkip;
-  const SampleRun run = run_samples(m, position, step, length, hooks.keep_going,
+  position = position + window.skip;
+  const SampleRun run = run_samples(m, position, step, length, window.span, hooks.keep_going,
                                     [&](int counter, double record_time, double pos, bool measured) {
                                       for (std::size_t k = 0; k < circles; ++k) {
                                         const double mi = k == 0 ? m.movement_index
@@ -158,6 +163,7 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
     r.run = run;
     r.total = files[k]->total();
     r.bins = files[k]->verdicts();
+    r.immobile_bins = files[k]->immobile_bins();
     if (!written) r.write = files[k]->error().ok() ? Error::failed("another circle's files") : files[k]->error();
   }
   if (!written)

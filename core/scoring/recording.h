@@ -25,7 +25,7 @@ std::string movement_file_name(const std::string& base);    // base + "_MI.txt"
 std::string immobility_file_name(const std::string& base);  // base + "_II.txt"
 
 // "ok" for a recording of every sample, "short: N of 2401 samples" for fewer.
-std::string length_status(int samples);
+std::string length_status(int samples, int full_samples = kFullRecordingSamples);
 
 // The two files of one circle, and its rule. Both are written under
 // temporary names; commit() puts them in place.
@@ -46,6 +46,7 @@ class RecordingFiles {
   void discard();
   int total() const { return immobility_.total(); }
   int verdicts() const { return immobility_.verdicts(); }
+  const std::vector<bool>& immobile_bins() const { return immobility_.immobile_bins(); }
   const Error& error() const;
 
  private:
@@ -62,12 +63,12 @@ struct SampleRun {
 };
 
 // Runs the sample loop: the priming fetch one step before the position,
-// then while record time is below 240 s and the position below `length`,
+// then while record time is below `span` and the position below `length`,
 // `keep_going`, fetch at the position, `on_sample`, and advance position
 // and record time by `step` (both read afresh at every use, as running sums).
 // A sample is `measured` when its frame and the one a step before were
 // fetched; otherwise its movement index means nothing and is written nan.
-SampleRun run_samples(MediaSource& m, double& position, const double& step, double length,
+SampleRun run_samples(MediaSource& m, double& position, const double& step, double length, double span,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int counter, double record_time, double position, bool measured)>&
                           on_sample);
@@ -82,6 +83,9 @@ struct RecordResult {
   int bins = 0;
   Error write;  // for cannot_write, or a failure while writing
   int empty_circle = 0;  // empty_region with several circles: the one (from 1) with no pixel
+  int full_samples = kFullRecordingSamples;  // of a whole recording of its window
+  double skip = kRecordSkip;                 // the window's, for the message
+  std::vector<bool> immobile_bins;           // the verdicts, bin by bin
 };
 
 // The result's status in one word and its reason: "ok" only for a whole
@@ -96,8 +100,9 @@ struct RecordHooks {
 };
 
 // Records the open video for each of its circles (the region of `m`, then
-// its extra regions) from `position`, writing each circle's files to
-// result_base(out_dir, video_name, k, circles). With less than 120 s of
+// its extra regions) from `position` over `window` (the written one unless
+// given), writing each circle's files to
+// result_base(out_dir, video_name, k, circles). With less than `skip` s of
 // video ahead, a circle with no pixels in the frame, or files that cannot
 // be made, nothing is recorded and the position is kept. Earlier files of
 // those names stay as they were until the recording ends, stopped or not,
@@ -105,7 +110,7 @@ struct RecordHooks {
 std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
                                          const std::string& video_name, const std::string& out_dir,
                                          double movement_threshold, double length_threshold,
-                                         const RecordHooks& hooks);
+                                         const RecordHooks& hooks, const ScoredWindow& window = ScoredWindow());
 
 // record_circles for a source with one circle: its result.
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "system/error.h"
 
@@ -12,6 +13,7 @@ struct RescoreResult {
   int not_measured = 0; // records whose movement index is nan
   Error input;         // why the input was refused
   Error output;        // "file: reason" when the output could not be written
+  std::vector<bool> immobile_bins;  // the verdicts, bin by bin
 };
 
 // Scores a movement index file again with the given thresholds and writes

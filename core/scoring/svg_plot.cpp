@@ -105,7 +105,7 @@ std::string movement_plot_svg(const std::string& name, const std::vector<Movemen
     if (auto v = rule.take(s.index, s.mi)) immobile.push_back(v->immobile);
 
   const double t0 = samples.empty() ? 0 : samples.front().video_time;
-  const double span = samples.empty() ? 1 : samples.back().video_time + 0.1 - t0;
+  const double span = samples.empty() ? 1 : samples.back().video_time + kSampleStep - t0;
   double top = t.movement;
   for (const MovementSample& s : samples)
     if (std::isfinite(s.mi)) top = std::max(top, s.mi);

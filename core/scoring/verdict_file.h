@@ -4,14 +4,21 @@
 // verdict and the total; they differ only in the header's second word and
 // in whether the total ends its line.
 #include <string>
+#include <vector>
 
 #include "analysis/immobility_rule.h"
 #include "scoring/result_file.h"
+#include "system/error.h"
 
 enum class VerdictFormat {
   recording,  // "Index\tIm.I" ... "Im. Time\tN\r\n"
   rescore,    // "Index\tImI" ... "Im. Time\tN"
 };
+
+// The verdicts of a verdict file read back (either kind); a file that is
+// not one Kavrel writes, or whose total does not match its verdicts, is
+// refused with the reason.
+Error read_verdict_file(const std::string& path, std::vector<bool>& immobile_bins, int& total);
 
 class VerdictFile {
  public:
@@ -30,9 +37,12 @@ class VerdictFile {
   const Error& error() const { return file_.error(); }
   int total() const { return rule_.total(); }
   int verdicts() const { return rule_.verdicts(); }
+  // Every verdict so far, bin by bin: true for immobile.
+  const std::vector<bool>& immobile_bins() const { return immobile_; }
 
  private:
   VerdictFormat format_;
   ImmobilityRule rule_;
   ResultFile file_;
+  std::vector<bool> immobile_;
 };

@@ -15,16 +15,19 @@
 
 namespace {
 
-struct Error {
+const std::string kHeader =
+    "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s\n";
+
+struct Outcome {
   int status;
   std::string out;  // standard output
 };
 
-Error score(const std::string& args) {
+Outcome score(const std::string& args) {
   TempDir tmp;
   const int rc = std::system((std::string(KAVREL_SCORE) + " " + args + " > '" + tmp / "out" + "' 2> '" +
                               tmp / "err" + "'").c_str());
-  return Error{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(tmp / "out")};
+  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(tmp / "out")};
 }
 
 class ScoreCli : public ::testing::Test {
@@ -45,12 +48,12 @@ TempDir* ScoreCli::dir_ = nullptr;
 TEST_F(ScoreCli, JobsDoNotChangeResults) {
   TempDir one, two;
   const std::string videos = " '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'";
-  const Error r1 = score("record --x0 0 --y0 0 --r 20 --jobs 1 --out '" + one.path() + "'" + videos);
-  const Error r2 = score("record --x0 0 --y0 0 --r 20 --jobs 2 --out '" + two.path() + "'" + videos);
+  const Outcome r1 = score("record --x0 0 --y0 0 --r 20 --jobs 1 --out '" + one.path() + "'" + videos);
+  const Outcome r2 = score("record --x0 0 --y0 0 --r 20 --jobs 2 --out '" + two.path() + "'" + videos);
   EXPECT_EQ(r1.status, 0);
   EXPECT_EQ(r2.status, 0);
   EXPECT_EQ(r1.out, r2.out);
-  EXPECT_EQ(r1.out.substr(0, 38), "file,immobility_s,bins,samples,status\n");
+  EXPECT_EQ(r1.out.substr(0, r1.out.find('\n') + 1), kHeader);
   for (const char* f : {"a.avi_MI.txt", "a.avi_II.txt", "b.avi_MI.txt", "b.avi_II.txt"}) {
     ASSERT_TRUE(exists(one / f)) << f;
     EXPECT_EQ(read_file(one / f), read_file(two / f)) << f;
@@ -74,7 +77,7 @@ TEST_F(ScoreCli, SeveralCirclesScoreLikeOneAtATime) {
 
 TEST_F(ScoreCli, AMissingVideoFailsAloneAndIsNamed) {
   TempDir out;
-  const Error r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi' '" + *dir_ /
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi' '" + *dir_ /
                           "gone.avi' '" + *dir_ / "b.avi'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(*dir_ / "gone.avi,-1,0,0,cannot open video"), std::string::npos) << r.out;
@@ -93,7 +96,7 @@ TEST_F(ScoreCli, BadUsageIsRefusedBeforeAnyWork) {
   }
   EXPECT_FALSE(exists(out / "a.avi_MI.txt"));
   EXPECT_EQ(score("record --out '" + *dir_ / "no/such/folder' '" + *dir_ / "a.avi'").status, 1);
-  const Error help = score("--help");
+  const Outcome help = score("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Example:"), std::string::npos);
 }
@@ -102,7 +105,7 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
   TempDir work;
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --movement-threshold 50 --out '" + work.path() + "' '" + *dir_ / "a.avi'").status,
             0);
-  const Error r = score("rescore --movement-threshold 50 --length-threshold 3.7 '" + work / "a.avi_MI.txt'");
+  const Outcome r = score("rescore --movement-threshold 50 --length-threshold 3.7 '" + work / "a.avi_MI.txt'");
   EXPECT_EQ(r.status, 0);
   const std::string ii = read_file(work / "ImmobilityIndex.txt");
   const std::size_t at = ii.rfind('\t');
@@ -111,7 +114,7 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
 
   write_file(work / "list.txt", "a.avi_MI.txt\nmissing_MI.txt\n");
   std::remove((work / "ImmobilityIndex.txt").c_str());
-  const Error b = score("batch --movement-threshold 50 --length-threshold 3.7 '" + work / "list.txt'");
+  const Outcome b = score("batch --movement-threshold 50 --length-threshold 3.7 '" + work / "list.txt'");
   EXPECT_EQ(b.status, 1);
   EXPECT_EQ(read_file(work / "Immobility_Time.txt"), "a.avi_MI.txt\t" + total + "\r\nmissing_MI.txt\t-1\r\n");
   EXPECT_FALSE(exists(work / "ImmobilityIndex.txt")) << "entries of one folder would overwrite one another's";
@@ -125,7 +128,7 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --out '" + work.path() + "' '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'").status, 0);
   write_file(work / "human.csv", "file,start_s,end_s\na.avi,130,150\nb.avi,,\n");
   const std::string files = " '" + work / "a.avi_MI.txt' '" + work / "b.avi_MI.txt'";
-  const Error c = score("calibrate --manual '" + work / "human.csv' --plots '" + work.path() + "'" + files);
+  const Outcome c = score("calibrate --manual '" + work / "human.csv' --plots '" + work.path() + "'" + files);
   EXPECT_EQ(c.status, 0);
   EXPECT_NE(c.out.find("Best thresholds: Movement Threshold "), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("\na.avi,20,"), std::string::npos) << c.out;
@@ -140,7 +143,7 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   EXPECT_NE(read_file(err / "e").find("b.avi_MI.txt: no human scores for b.avi"), std::string::npos);
   EXPECT_EQ(score("calibrate" + files).status, 2) << "--manual is required";
 
-  const Error p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
+  const Outcome p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.out, work / "a.avi_MI.svg\n");
 }
@@ -149,7 +152,7 @@ TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
   TempDir broken, out;
   std::string inputs;
   for (const BrokenVideo& b : make_broken_videos(broken)) inputs += " '" + broken / b.name + "'";
-  const Error r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "'" + inputs + " '" + *dir_ / "a.avi'");
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "'" + inputs + " '" + *dir_ / "a.avi'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(broken / "folder.avi,-1,0,0,cannot open video: cannot open: Is a directory"),
             std::string::npos) << r.out;
@@ -166,15 +169,15 @@ TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
   TempDir out;
   const std::string whole = read_file(*dir_ / "c.mp4");
   write_file(out / "cut.mp4", whole.substr(0, whole.size() / 2));
-  const Error r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
                           out / "cut.mp4'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,ok\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,ok,0,1,240,60,60,60,60\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(out / "cut.mp4,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",2401,damaged: frames end at "), std::string::npos) << r.out;
 
   // A circle with no pixel in the frame writes nothing.
-  const Error empty = score("record --x0 600 --y0 400 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'");
+  const Outcome empty = score("record --x0 600 --y0 400 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'");
   EXPECT_EQ(empty.status, 1);
   EXPECT_NE(empty.out.find(",-1,0,0,empty circle"), std::string::npos) << empty.out;
   EXPECT_FALSE(exists(out / "a.avi_MI.txt"));
@@ -189,7 +192,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
                                    " --out '" + out.path() + "' '" + d1 / "rat.avi' '" + d2 / "rat.avi'",
                                    " '" + d1 / "rat.avi' '" + d1.path() + "/./rat.avi'"}) {
     SCOPED_TRACE(twice);
-    const Error r = score("record --x0 0 --y0 0 --r 20" + twice);
+    const Outcome r = score("record --x0 0 --y0 0 --r 20" + twice);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
   }
@@ -201,7 +204,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   ASSERT_EQ(::write(held, "theirs", 6), 6);
-  const Error locked = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + d1 / "rat.avi'");
+  const Outcome locked = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + d1 / "rat.avi'");
   ::close(held);
   EXPECT_EQ(locked.status, 1);
   EXPECT_NE(locked.out.find("in use by another run"), std::string::npos) << locked.out;
@@ -213,7 +216,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   ASSERT_TRUE(run("cp '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'"));
   EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, 2);
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
-  const Error to_out = score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt'");
+  const Outcome to_out = score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt'");
   EXPECT_EQ(to_out.status, 0) << to_out.out;
   EXPECT_TRUE(exists(out / "ImmobilityIndex.txt")) << "--out is honoured";
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
@@ -223,9 +226,9 @@ TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
   TempDir out;
   const std::string odd = out / "x.avi\nr 0 180 48 2401 rat7.avi";
   ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + odd + "'"));
-  const Error r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
+  const Outcome r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "file,immobility_s,bins,samples,status\n\"" + odd + "\",0,48,2401,ok\n");
+  EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,ok,,0,0,0,0,0,0\n");
 }
 
 TEST_F(ScoreCli, OptionRulesAndAFailedSummary) {
@@ -261,7 +264,7 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   ASSERT_EQ(::kill(-pid, SIGINT), 0);  // as Ctrl-C does: the whole group
   ASSERT_TRUE(wait_until([&] { return exists(out / "rc"); }));
   EXPECT_EQ(read_file(out / "rc"), "130\n");
-  EXPECT_EQ(read_file(out / "out"), "file,immobility_s,bins,samples,status\n" + *dir_ / "a.avi,0,48,2401,ok\n");
+  EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,ok,,0,0,0,0,0,0\n");
   EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
   EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
 }
@@ -301,11 +304,85 @@ TEST_F(ScoreCli, AKilledRecordingKeepsEverySampleTakenWholeAndTheEarlierResult) 
   }
 
   // The next run over it writes a whole result.
-  const Error again = score("record --jobs 1 --x0 0 --y0 0 --r 50 '" + out / "big.avi'");
+  const Outcome again = score("record --jobs 1 --x0 0 --y0 0 --r 50 '" + out / "big.avi'");
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_FALSE(exists(mi + ".part"));
   text = read_file(mi);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2402);
+}
+
+}  // namespace
+
+namespace {
+
+// A video whose still stretches are known: 64 x 48, 10 fps, 370 s of a
+// cellular automaton that changes every frame, frozen from 150 to 170 s, 200 to 215 s and 300 s on.
+// From the default start (record time 0 at 120 s) the immobile bins are
+// 6-9, 16-18 and 36-47.
+class LabOutputs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i cellauto=s=64x48:r=10:rule=110 -frames:v 3700 -filter_complex "
+                    "'[0]split=4[a][b][c][d];[a][b]freezeframes=first=1500:last=1699:replace=1500[x];"
+                    "[x][c]freezeframes=first=2000:last=2149:replace=2000[y];"
+                    "[y][d]freezeframes=first=3000:last=3699:replace=3000' -c:v mpeg4 -q:v 2 '" + *dir_ / "known.avi'"));
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static constexpr const char* kCircle = "--x0 0 --y0 0 --r 20 --movement-threshold 5";
+  static TempDir* dir_;
+};
+TempDir* LabOutputs::dir_ = nullptr;
+
+TEST_F(LabOutputs, TheSummaryCarriesLatencyBoutsAndMinutes) {
+  TempDir out;
+  const Outcome r = score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,ok,30,3,60,20,15,0,60\n");
+
+  // The same from the files written: verdicts as they are, movement indexes scored again.
+  const Outcome s = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_II.txt' '" +
+                          out / "known.avi_MI.txt'");
+  EXPECT_EQ(s.status, 0) << s.out;
+  EXPECT_EQ(s.out, kHeader + out / "known.avi_II.txt,95,48,,ok,30,3,60,20,15,0,60\n" + out /
+                       "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60\n");
+
+  // rescore writes the same columns.
+  const Outcome again = score(std::string("rescore --movement-threshold 5 '") + out / "known.avi_MI.txt'");
+  EXPECT_EQ(again.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60\n");
+}
+
+TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
+  TempDir out;
+  // A tail suspension test: all six minutes from the start; record time is video time.
+  const Outcome r = score(std::string("record ") + kCircle + " --skip 0 --span 360 --out '" + out.path() + "' '" +
+                          *dir_ / "known.avi'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s,min5_s,"
+            "min6_s\n" + *dir_ / "known.avi,95,72,3601,ok,150,3,60,0,0,20,15,0,60\n");
+  EXPECT_EQ(read_file(out / "known.avi_MI.txt").rfind("Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t0\t", 0), 0u)
+      << "the first sample is at the position itself";
+  // A window longer than the video is short, as Record's is.
+  const Outcome longer = score(std::string("record ") + kCircle + " --skip 100 --span 300 --out '" + out.path() +
+                               "' '" + *dir_ / "known.avi'");
+  EXPECT_EQ(longer.status, 1);
+  EXPECT_NE(longer.out.find(",short: 2700 of 3001 samples,"), std::string::npos) << longer.out;
+}
+
+TEST_F(LabOutputs, SummarizeRefusesWhatIsNotAResult) {
+  TempDir out;
+  write_file(out / "notes.txt", "Index\tIm.I\r\n0\t1\r\n1\t2\r\n");
+  write_file(out / "wrong_total_II.txt", "Index\tIm.I\r\n0\t1\r\n1\t0\r\n\r\nIm. Time\t10\r\n");
+  write_file(out / "short_II.txt", "Index\tIm.I\r\n0\t1\r\n1\t0\r\n\r\nIm. Time\t5\r\n");
+  const Outcome r = score("summarize '" + out / "notes.txt' '" + out / "wrong_total_II.txt' '" + out / "missing' '" +
+                          out / "short_II.txt'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("notes.txt,-1,0,,not a verdict file: bin 1 reads '1 2',,,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrong_total_II.txt,-1,0,,not a verdict file: its total is not 5 s"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("missing,-1,0,,cannot open: No such file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("short_II.txt,5,2,,short: 2 of 48 bins,0,1,5,,,,\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

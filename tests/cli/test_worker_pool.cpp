@@ -20,6 +20,7 @@ TEST(WorkerProtocol, MessagesReadBackAsWritten) {
   l.bins = 48;
   l.samples = 2401;
   l.status = "damaged: frames end at 301.2 s";
+  l.immobile_bins = {false, true, true, false};
   struct Case {
     std::string text;
     WorkerMessage::Kind kind;
@@ -31,6 +32,8 @@ TEST(WorkerProtocol, MessagesReadBackAsWritten) {
                                          {"p", WorkerMessage::unknown},
                                          {"p 12 extra", WorkerMessage::unknown},
                                          {"r 1 2", WorkerMessage::unknown},
+                                         {"r 0 5 1 51 01x ok", WorkerMessage::unknown},
+                                         {"r 0 5 1 51 01", WorkerMessage::unknown},
                                          {"x 1 2 3 4 ok", WorkerMessage::unknown}}) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;
@@ -44,6 +47,8 @@ TEST(WorkerProtocol, MessagesReadBackAsWritten) {
   EXPECT_EQ(m.line.bins, 48);
   EXPECT_EQ(m.line.samples, 2401);
   EXPECT_EQ(m.line.status, l.status);
+  EXPECT_EQ(m.line.immobile_bins, l.immobile_bins);
+  EXPECT_TRUE(parse_worker_message("r 0 -1 0 0 - cannot open video: x").line.immobile_bins.empty());
 }
 
 TEST(WorkerProtocol, AStatusWithLineBreaksStaysOneMessage) {
@@ -65,9 +70,9 @@ TEST(WorkerProtocol, LinesAreWholeHoweverTheBytesArrive) {
   ASSERT_TRUE(b.next(line));
   EXPECT_EQ(line, "p 50");
   EXPECT_FALSE(b.next(line));
-  b.append(" 1 2 3 ok\n", 10);
+  b.append(" 1 2 3 - ok\n", 12);
   ASSERT_TRUE(b.next(line));
-  EXPECT_EQ(line, "r 0 1 2 3 ok");
+  EXPECT_EQ(line, "r 0 1 2 3 - ok");
 }
 
 TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndACrashIsTold) {

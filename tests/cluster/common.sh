@@ -31,7 +31,7 @@ readme_block() {
 check_against_local() {  # MERGED_CSV VIDEO...
   local merged=$1; shift
   [ "$(grep -c '^file,' "$merged")" -eq 1 ] || fail "the merged summary has not exactly one header: $(cat "$merged")"
-  [ "$(head -n 1 "$merged")" = "file,immobility_s,bins,samples,status" ] || fail "the header is not first"
+  head -n 1 "$merged" | grep -q '^file,immobility_s,bins,samples,status,' || fail "the header is not first"
   [ "$(($(wc -l < "$merged") - 1))" -eq $# ] || fail "expected $# rows: $(cat "$merged")"
   local reference=$work/reference
   mkdir -p "$reference"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/endpoints.h"
 #include "analysis/immobility_rule.h"
 #include "analysis/movement_index.h"
 #include "analysis/number_format.h"
@@ -118,6 +119,45 @@ TEST(ImmobilityRule, TheFirstSampleIsExemptWhateverItsIndex) {
   EXPECT_FALSE(rule.take(100, 0.0));  // a multiple of 50, but the first
   EXPECT_FALSE(rule.take(101, 0.0));
   EXPECT_TRUE(rule.take(-50, 0.0));   // negative multiples count too
+}
+
+// Bins written as a string, '1' immobile: "0011" is bins 2 and 3.
+std::vector<bool> bins(const std::string& pattern) {
+  std::vector<bool> b;
+  for (char c : pattern) b.push_back(c == '1');
+  return b;
+}
+
+TEST(Endpoints, Table) {
+  const std::optional<int> none;
+  struct Case {
+    std::string bins;
+    double span;
+    std::optional<int> latency;
+    int bouts, longest;
+    std::vector<std::optional<int>> minutes;
+  };
+  const std::string mobile_minute(12, '0'), still_minute(12, '1');
+  const std::vector<Case> cases = {
+      {std::string(48, '0'), 240, none, 0, 0, {0, 0, 0, 0}},
+      {std::string(48, '1'), 240, 0, 1, 240, {60, 60, 60, 60}},
+      // bins 6-9, 16-18 and the whole last minute
+      {"000000111100000011100000" + mobile_minute + still_minute, 240, 30, 3, 60, {20, 15, 0, 60}},
+      // a recording cut in its third minute: later minutes are empty
+      {mobile_minute + "001" + std::string(9, '0') + "1100", 240, 70, 2, 10, {0, 5, none, none}},
+      {"1", 240, 0, 1, 5, {none, none, none, none}},
+      // six minutes of a tail suspension test; a span not of whole minutes has a last, partial one
+      {std::string(72, '0'), 360, none, 0, 0, {0, 0, 0, 0, 0, 0}},
+      {std::string(18, '1'), 90, 0, 1, 90, {60, none}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bins + " over " + std::to_string(c.span) + " s");
+    const Endpoints e = endpoints_of(bins(c.bins), c.span);
+    EXPECT_EQ(e.latency_s, c.latency);
+    EXPECT_EQ(e.bouts, c.bouts);
+    EXPECT_EQ(e.longest_bout_s, c.longest);
+    EXPECT_EQ(e.minutes_s, c.minutes);
+  }
 }
 
 TEST(NumberFormat, SixSignificantDigitsAndThreeExponentDigits) {

@@ -1,0 +1,62 @@
+// kavrel-score summarize: the summary of results already written, from
+// their verdicts (_II.txt, ImmobilityIndex.txt) or scored afresh from their
+// movement indexes (_MI.txt) with the thresholds given.
+#include <cstdio>
+
+#include "commands.h"
+#include "scoring/input_file.h"
+#include "scoring/rescore.h"
+#include "scoring/tokens.h"
+#include "scoring/verdict_file.h"
+#include "summary.h"
+
+namespace {
+
+// "Index RecordTime ..." or "Index Im.I": which kind of result a file is.
+bool is_movement_file(const std::string& path) {
+  Error ignored;
+  const InputFile in = open_input_file(path, ignored);
+  if (!in) return false;
+  TokenReader tokens(in.get());
+  return tokens.next() == "Index" && tokens.next() == "RecordTime";
+}
+
+ScoreLine summarize(const std::string& path, const ScoreOptions& o) {
+  ScoreLine l;
+  l.file = path;
+  if (is_movement_file(path)) {
+    const RescoreResult r = rescore_movement_file(path, std::string(), o.movement_threshold, o.length_threshold);
+    l.total = r.total;
+    l.bins = r.bins;
+    l.samples = r.samples;
+    l.status = rescore_status(r);
+    l.immobile_bins = r.immobile_bins;
+    return l;
+  }
+  const Error read = read_verdict_file(path, l.immobile_bins, l.total);
+  if (!read.ok()) {
+    l.samples = -1;
+    l.status = read.message();
+    return l;
+  }
+  // A verdict file does not say how many samples it was made of: its bins tell whether it is whole.
+  l.bins = static_cast<int>(l.immobile_bins.size());
+  l.samples = -1;
+  const int full_bins = static_cast<int>(o.window.span) / kBinSeconds;
+  if (l.bins < full_bins) l.status = "short: " + std::to_string(l.bins) + " of " + std::to_string(full_bins) + " bins";
+  return l;
+}
+
+}  // namespace
+
+int summarize_command(const ScoreOptions& o) {
+  const Summary summary(o.window.span);
+  summary.print_header();
+  bool all_ok = true;
+  for (const std::string& path : o.inputs) {
+    const ScoreLine l = summarize(path, o);
+    summary.print_row(l);
+    all_ok = all_ok && l.status == "ok";
+  }
+  return summary_written(all_ok ? 0 : 1);
+}

@@ -1,0 +1,32 @@
+#include "analysis/endpoints.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/protocol.h"
+
+Endpoints endpoints_of(const std::vector<bool>& immobile, double span_s) {
+  Endpoints e;
+  int run = 0;
+  for (std::size_t k = 0; k < immobile.size(); ++k) {
+    if (!immobile[k]) {
+      run = 0;
+      continue;
+    }
+    if (!e.latency_s) e.latency_s = static_cast<int>(k) * kBinSeconds;
+    if (run++ == 0) ++e.bouts;
+    e.longest_bout_s = std::max(e.longest_bout_s, run * kBinSeconds);
+  }
+  constexpr int kBinsPerMinute = 60 / kBinSeconds;
+  const int minutes = static_cast<int>(std::ceil(span_s / 60.0 - 1e-9));
+  for (int m = 0; m < minutes; ++m) {
+    const std::size_t first = static_cast<std::size_t>(m) * kBinsPerMinute;
+    if (first + kBinsPerMinute > immobile.size()) {
+      e.minutes_s.push_back(std::nullopt);
+      continue;
+    }
+    const auto n = std::count(immobile.begin() + first, immobile.begin() + first + kBinsPerMinute, true);
+    e.minutes_s.push_back(static_cast<int>(n) * kBinSeconds);
+  }
+  return e;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// What forced swim papers report besides the total, from the verdicts of
+// the 5 s bins (bin k covers record time 5k to 5k + 5 s).
+#include <optional>
+#include <vector>
+
+struct Endpoints {
+  std::optional<int> latency_s;  // start of the first immobile bin; none when never immobile
+  int bouts = 0;                 // runs of consecutive immobile bins
+  int longest_bout_s = 0;
+  // Immobile seconds in each minute of record time, as many minutes as the
+  // span has; a minute the recording does not cover whole is empty.
+  std::vector<std::optional<int>> minutes_s;
+};
+
+Endpoints endpoints_of(const std::vector<bool>& immobile_bins, double span_s);
