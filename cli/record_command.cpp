@@ -15,6 +15,7 @@
 #include "score_video.h"
 #include "summary.h"
 #include "system/paths.h"
+#include "video_job.h"
 #include "worker_pool.h"
 
 namespace {
@@ -31,9 +32,9 @@ void catch_interrupts() {
 }
 
 // Runs in the worker: scores the video and reports through `out`.
-void score_in_worker(const std::string& video, const ScoreOptions& o, int out) {
+void score_in_worker(const VideoJob& job, const ScoreOptions& o, int out) {
   FILE* report = fdopen(out, "w");
-  const std::vector<ScoreLine> lines = score_video(video, o, [&](int samples) {
+  const std::vector<ScoreLine> lines = score_video(job, o, [&](int samples) {
     if (samples % 25 == 0) {
       std::fputs(progress_message(samples).c_str(), report);
       std::fflush(report);
@@ -46,24 +47,24 @@ void score_in_worker(const std::string& video, const ScoreOptions& o, int out) {
 // The results of every video, gathered from the workers' messages.
 class Results {
  public:
-  Results(const ScoreOptions& o, std::size_t circles, const Summary& summary)
-      : o_(o), circles_(circles), summary_(summary), lines_(o.inputs.size()), done_(o.inputs.size(), false) {}
+  Results(const std::vector<VideoJob>& jobs, const Summary& summary)
+      : jobs_(jobs), summary_(summary), lines_(jobs.size()), done_(jobs.size(), false) {}
 
   void take(std::size_t video, const WorkerMessage& m) {
     ScoreLine l = m.line;
-    if (m.circle >= circles_ || lines_[video].size() != m.circle) return;  // out of order: ignored
-    l.file = row_name(video, m.circle);
+    if (m.circle >= circles(video) || lines_[video].size() != m.circle) return;  // out of order: ignored
+    name(video, m.circle, l);
     lines_[video].push_back(l);
   }
-  bool complete(std::size_t video) const { return lines_[video].size() == circles_; }
+  bool complete(std::size_t video) const { return lines_[video].size() == circles(video); }
   // The worker has ended: circles it did not report get why.
   void ended(std::size_t video, int wait_status) {
     const std::string failure = WIFSIGNALED(wait_status)
                                     ? "worker died: " + std::string(strsignal(WTERMSIG(wait_status)))
                                     : "worker failed";
-    for (std::size_t c = lines_[video].size(); c < circles_; ++c) {
+    for (std::size_t c = lines_[video].size(); c < circles(video); ++c) {
       ScoreLine l;
-      l.file = row_name(video, c);
+      name(video, c, l);
       l.status = failure;
       lines_[video].push_back(l);
     }
@@ -82,8 +83,10 @@ class Results {
   bool all_ok() const { return all_ok_; }
 
  private:
-  std::string row_name(std::size_t video, std::size_t k) const {
-    return circles_ == 1 ? o_.inputs[video] : o_.inputs[video] + "#c" + std::to_string(k + 1);
+  std::size_t circles(std::size_t video) const { return jobs_[video].circles.size(); }
+  void name(std::size_t video, std::size_t k, ScoreLine& l) const {
+    l.file = jobs_[video].row_name(k);
+    l.label = jobs_[video].labels[k];
   }
   void print(std::size_t video) {
     for (const ScoreLine& l : lines_[video]) {
@@ -92,8 +95,7 @@ class Results {
     }
   }
 
-  const ScoreOptions& o_;
-  std::size_t circles_;
+  const std::vector<VideoJob>& jobs_;
   const Summary& summary_;
   std::vector<std::vector<ScoreLine>> lines_;
   std::vector<bool> done_;
@@ -104,28 +106,37 @@ class Results {
 }  // namespace
 
 int record_command(const ScoreOptions& options) {
+  std::vector<VideoJob> jobs = jobs_from_options(options);
+  if (!options.table.empty()) {
+    if (const Error read = read_table(options.table, options, jobs); !read.ok()) {
+      std::fprintf(stderr, "kavrel-score: %s\n", read.message().c_str());
+      return 2;
+    }
+  }
   if (!options.out_dir.empty() && !writable_folder(options.out_dir)) return 1;
+  std::vector<std::string> inputs;
+  for (const VideoJob& j : jobs) inputs.push_back(j.video);
   const auto key = [&](const std::string& v) {
     return real_file(options.out_dir.empty() ? folder_of(v) : options.out_dir, file_name_of(v));
   };
-  if (outputs_collide(options.inputs, key, "result files")) return 2;
+  if (outputs_collide(inputs, key, "result files")) return 2;
   catch_interrupts();
 
-  const std::size_t videos = options.inputs.size();
-  const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  const std::size_t videos = jobs.size();
+  const int workers = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   ScoreOptions o = options;
   // The cores are shared among the videos, not among the threads of each.
-  if (jobs > 1 && videos > 1) o.decoder_threads = 1;
-  const Summary summary(o.window.span);
-  Results results(o, o.circles.empty() ? 1 : o.circles.size(), summary);
+  if (workers > 1 && videos > 1) o.decoder_threads = 1;
+  const Summary summary(o.window.span, !o.table.empty());
+  Results results(jobs, summary);
   Progress progress(videos, o.window.full_samples());
   summary.print_header();
 
-  WorkerPool pool(jobs);
+  WorkerPool pool(workers);
   std::size_t next = 0;
   while ((next < videos || !pool.idle()) && !interrupted) {
     for (; next < videos && pool.has_room(); ++next) {
-      if (!pool.start(next, [&](int out) { score_in_worker(o.inputs[next], o, out); })) {
+      if (!pool.start(next, [&](int out) { score_in_worker(jobs[next], o, out); })) {
         std::perror("kavrel-score: cannot start a worker");
         interrupted = 1;
         break;

@@ -20,6 +20,8 @@ const std::string& score_usage() {
   static const std::string text =
       "Usage:\n"
       "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
+      "  kavrel-score record [options] --table SESSIONS.csv\n"
+      "                                           score the videos and circles a table lists\n"
       "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
       "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
       "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
@@ -43,6 +45,9 @@ const std::string& score_usage() {
       "  --span SECONDS          record time scored, " + range_of(kSpanSetting) + "; a tail suspension\n"
       "                          test scores 6 minutes: --skip 0 --span 360\n" +
       "  --out DIR               write result files (and plots) there instead of beside each input\n"
+      "  --table SESSIONS.csv    a header, then one row per circle: file,x0,y0,r and any of\n"
+      "                          start,movement_threshold,length_threshold,label (an empty cell\n"
+      "                          takes the option's value; rows of one file share one decode)\n"
       "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
       "                          interval (file,, for a video never immobile)\n"
       "  --plots DIR             calibrate: write plots for the best thresholds there\n"
@@ -122,6 +127,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--skip") return in_range(a, v, kSkipSetting, o.window.skip, error);
   if (a == "--span") return in_range(a, v, kSpanSetting, o.window.span, error);
   if (a == "--out") return o.out_dir = v, true;
+  if (a == "--table") return o.table = v, true;
   if (a == "--manual") return o.manual = v, true;
   if (a == "--plots") return o.plots_dir = v, true;
   if (a == "--circle") {
@@ -147,7 +153,11 @@ bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
   else if (single_circle && !o.circles.empty())
     error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";
-  else if (o.inputs.empty())
+  else if (!o.table.empty() && o.command != "record")
+    error = "--table is for record";
+  else if (!o.table.empty() && (!o.inputs.empty() || !o.circles.empty()))
+    error = "--table names the videos and their circles: give no videos or --circle with it";
+  else if (o.inputs.empty() && o.table.empty())
     error = "no input files";
   else if (o.command == "calibrate" && o.manual.empty())
     error = "calibrate needs --manual HUMAN.csv";

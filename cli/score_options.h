@@ -16,6 +16,7 @@ struct ScoreOptions {
   double start = kStartPosition.initial;
   ScoredWindow window;  // --skip and --span
   std::string out_dir;
+  std::string table;  // record: the videos and their circles from a CSV table
   std::string manual;     // calibrate: the person's scores
   std::string plots_dir;  // calibrate: where its plots go
   int jobs = 0;  // 0: one per core

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/protocol.h"
 #include "analysis/sample.h"
 
 struct Interval {
@@ -15,11 +16,6 @@ struct CalibrationVideo {
   std::string name;
   std::vector<MovementSample> samples;  // as read back from its movement index file
   std::vector<Interval> human;          // immobile as marked by a person; any order, may overlap
-};
-
-struct Thresholds {
-  double movement = 0;
-  double length = 0;
 };
 
 // The bins of a video as the immobility rule judges them, with a person's verdicts.

@@ -51,6 +51,13 @@ constexpr Setting kStartPosition{0, 1000, 0};   // seconds of video
 constexpr Setting kCircleX0{0, 640, 166};
 constexpr Setting kCircleY0{0, 480, 96};
 constexpr Setting kCircleR{0, 320, 190};
+// The two thresholds a researcher sets: Movement Threshold (a sample is
+// still below it) and Length Threshold (seconds still that make a bin immobile).
+struct Thresholds {
+  double movement = 0;
+  double length = 0;
+};
+
 // Other protocols' windows (kavrel-score's --skip and --span).
 constexpr Setting kSkipSetting{0, 3600, kRecordSkip};
 constexpr Setting kSpanSetting{kBinSeconds, 3600, kRecordSpan};

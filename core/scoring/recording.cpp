@@ -1,6 +1,7 @@
 #include "scoring/recording.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 
 #include "analysis/number_format.h"
@@ -112,8 +113,8 @@ std::string recording_status(const RecordResult& r) {
 
 std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
                                          const std::string& video_name, const std::string& out_dir,
-                                         double movement_threshold, double length_threshold,
-                                         const RecordHooks& hooks, const ScoredWindow& window) {
+                                         const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
+                                         const ScoredWindow& window) {
   const std::size_t circles = 1 + m.extra_regions.size();
   std::vector<RecordResult> results(circles);
   for (RecordResult& r : results) {
@@ -139,7 +140,8 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
     }
   std::vector<std::unique_ptr<RecordingFiles>> files;
   for (std::size_t k = 0; k < circles; ++k) {
-    files.emplace_back(new RecordingFiles(movement_threshold, length_threshold));
+    const Thresholds& t = thresholds.empty() ? Thresholds{} : thresholds[std::min(k, thresholds.size() - 1)];
+    files.emplace_back(new RecordingFiles(t.movement, t.length));
     if (!files.back()->open(result_base(out_dir, video_name, k, circles)))
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
@@ -174,5 +176,6 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
                           const std::string& out_dir, double movement_threshold, double length_threshold,
                           const RecordHooks& hooks) {
-  return record_circles(m, position, step, video_name, out_dir, movement_threshold, length_threshold, hooks)[0];
+  return record_circles(m, position, step, video_name, out_dir, {Thresholds{movement_threshold, length_threshold}},
+                        hooks)[0];
 }

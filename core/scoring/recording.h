@@ -101,7 +101,8 @@ struct RecordHooks {
 
 // Records the open video for each of its circles (the region of `m`, then
 // its extra regions) from `position` over `window` (the written one unless
-// given), writing each circle's files to
+// given), scoring circle k with thresholds[k] (the last for any beyond),
+// writing each circle's files to
 // result_base(out_dir, video_name, k, circles). With less than `skip` s of
 // video ahead, a circle with no pixels in the frame, or files that cannot
 // be made, nothing is recorded and the position is kept. Earlier files of
@@ -109,8 +110,8 @@ struct RecordHooks {
 // and none is replaced unless every circle's files are written.
 std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
                                          const std::string& video_name, const std::string& out_dir,
-                                         double movement_threshold, double length_threshold,
-                                         const RecordHooks& hooks, const ScoredWindow& window = ScoredWindow());
+                                         const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
+                                         const ScoredWindow& window = ScoredWindow());
 
 // record_circles for a source with one circle: its result.
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,

@@ -385,4 +385,56 @@ TEST_F(LabOutputs, SummarizeRefusesWhatIsNotAResult) {
   EXPECT_NE(r.out.find("short_II.txt,5,2,,short: 2 of 48 bins,0,1,5,,,,\n"), std::string::npos) << r.out;
 }
 
+TEST_F(LabOutputs, ATableScoresEachVideoWithItsOwnCirclesAsTheOptionsWould) {
+  TempDir by_options, by_table;
+  ASSERT_TRUE(run("cp '" + *dir_ / "known.avi' '" + by_table / "known.avi'"));
+  ASSERT_EQ(score("record --movement-threshold 5 --circle 0,0,20 --circle 30,10,12 --out '" + by_options.path() + "' '" +
+                  *dir_ / "known.avi'").status, 0);
+  // Relative names are found from the table's folder; empty cells take the options' values.
+  write_file(by_table / "sessions.csv",
+             "file,x0,y0,r,movement_threshold,label\n"
+             "known.avi,0,0,20,,rat 1\n"
+             "known.avi,30,10,12,5,\"rat 2, left\"\n");
+  const Outcome r = score("record --movement-threshold 5 --table '" + by_table / "sessions.csv'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* f : {"known.avi_c1_MI.txt", "known.avi_c1_II.txt", "known.avi_c2_MI.txt", "known.avi_c2_II.txt"})
+    EXPECT_EQ(read_file(by_table / f), read_file(by_options / f)) << f;
+  const std::string header = kHeader.substr(0, kHeader.size() - 1) + ",label\n";
+  EXPECT_EQ(r.out.substr(0, header.size()), header);
+  EXPECT_NE(r.out.find("known.avi#c1,95,48,2401,ok,30,3,60,20,15,0,60,rat 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("known.avi#c2,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",\"rat 2, left\"\n"), std::string::npos) << r.out;
+}
+
+TEST_F(LabOutputs, ABadTableIsRefusedWithItsLineAndNothingRuns) {
+  TempDir work;
+  ASSERT_TRUE(run("cp '" + *dir_ / "known.avi' '" + work / "known.avi'"));
+  struct Case {
+    std::string table, reason;
+  };
+  const std::vector<Case> cases = {
+      {"file,x0,y0\nknown.avi,0,0\n", ":1: the header has no column 'r'"},
+      {"file,x0,y0,r,colour\n", ":1: unknown column 'colour'"},
+      {"file,x0,y0,r\nknown.avi,0,0,20\nknown.avi,0,0,-3\n", ":3: r: '-3' is not a number from 0 to 8192"},
+      {"file,x0,y0,r,movement_threshold\nknown.avi,0,0,20,300\n", ":2: movement_threshold: '300' is not a number"},
+      {"file,x0,y0,r\n\nmissing.avi,0,0,20\n", ":3: no such video: "},
+      {"file,x0,y0,r,start\nknown.avi,0,0,20,0\nknown.avi,9,9,9,10\n", ":3: the rows of known.avi must share its start"},
+      {"file,x0,y0,r\nknown.avi,0,0\n", ":2: expected 4 cells"},
+      {"file,x0,y0,r\n", "no rows after the header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    write_file(work / "sessions.csv", c.table);
+    TempDir err;
+    const int rc = std::system((std::string(KAVREL_SCORE) + " record --table '" + work / "sessions.csv' > /dev/null 2> '" +
+                                err / "e" + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 2);
+    EXPECT_NE(read_file(err / "e").find(c.reason), std::string::npos) << read_file(err / "e");
+    EXPECT_FALSE(exists(work / "known.avi_MI.txt"));
+    EXPECT_FALSE(exists(work / "known.avi_c1_MI.txt"));
+  }
+  EXPECT_EQ(score("record --table '" + work / "sessions.csv' '" + work / "known.avi'").status, 2) << "a table and videos";
+  EXPECT_EQ(score("rescore --table '" + work / "sessions.csv'").status, 2);
+}
+
 }  // namespace
