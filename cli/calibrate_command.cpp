@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "analysis/calibration.h"
@@ -101,7 +102,36 @@ int calibrate_command(const ScoreOptions& o) {
   return o.plots_dir.empty() || write_plots(o.plots_dir, videos, c) ? 0 : 1;
 }
 
+namespace {
+
+// The raster of every input's verdicts in one SVG; what cannot be read is
+// left out and told.
+int raster_command(const ScoreOptions& o) {
+  std::vector<RasterRow> rows;
+  bool ok = true;
+  for (const std::string& path : o.inputs) {
+    const ScoreLine l = read_result_file(path, o);
+    if (l.total < 0) {
+      std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), l.status.c_str());
+      ok = false;
+      continue;
+    }
+    std::string label = file_name_of(path);
+    for (const char* suffix : {"_II.txt", "_MI.txt"})
+      if (label.size() > std::strlen(suffix) && label.compare(label.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+        label.erase(label.size() - std::strlen(suffix));
+    rows.push_back(RasterRow{label, l.immobile_bins});
+  }
+  if (!write_svg(o.output, raster_svg("Immobile bins, " + std::to_string(rows.size()) + " videos", rows, o.window.span)))
+    return 1;
+  std::printf("%s\n", o.output.c_str());
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
 int plot_command(const ScoreOptions& o) {
+  if (o.raster) return raster_command(o);
   bool ok = true;
   for (const std::string& path : o.inputs) {
     std::vector<MovementSample> samples;

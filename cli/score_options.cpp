@@ -27,6 +27,8 @@ const std::string& score_usage() {
       "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
       "                                           thresholds that agree best with a person's scoring\n"
       "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
+      "  kavrel-score plot --raster FILE... -o OUT.svg\n"
+      "                                           one row of immobile bins per _II.txt or _MI.txt\n"
       "  kavrel-score summarize [options] FILE... the summary of existing _II.txt or _MI.txt files\n"
       "\n"
       "Options (the window's defaults and ranges):\n"
@@ -127,6 +129,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--skip") return in_range(a, v, kSkipSetting, o.window.skip, error);
   if (a == "--span") return in_range(a, v, kSpanSetting, o.window.span, error);
   if (a == "--out") return o.out_dir = v, true;
+  if (a == "-o" || a == "--output") return o.output = v, true;
   if (a == "--table") return o.table = v, true;
   if (a == "--manual") return o.manual = v, true;
   if (a == "--plots") return o.plots_dir = v, true;
@@ -161,6 +164,12 @@ bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
     error = "no input files";
   else if (o.command == "calibrate" && o.manual.empty())
     error = "calibrate needs --manual HUMAN.csv";
+  else if (o.raster && o.command != "plot")
+    error = "--raster is for plot";
+  else if (o.raster && o.output.empty())
+    error = "plot --raster needs -o FILE.svg";
+  else if (!o.raster && !o.output.empty())
+    error = "-o is for plot --raster";
   else if (o.command == "batch" && o.inputs.size() != 1)
     error = "batch takes one list file";
   return error.empty();
@@ -179,7 +188,9 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     } else if (!options_ended && (a == "--help" || a == "-h")) {
       o.help = true;
       return true;
-    } else if (options_ended || a.rfind("--", 0) != 0) {
+    } else if (!options_ended && a == "--raster") {
+      o.raster = true;
+    } else if (options_ended || (a.rfind("--", 0) != 0 && a != "-o")) {
       (o.command.empty() ? o.command : o.inputs.emplace_back()) = a;
     } else if (i + 1 >= args.size()) {
       error = a + ": needs a value";

@@ -19,6 +19,8 @@ struct ScoreOptions {
   std::string table;  // record: the videos and their circles from a CSV table
   std::string manual;     // calibrate: the person's scores
   std::string plots_dir;  // calibrate: where its plots go
+  bool raster = false;    // plot: one raster of every input
+  std::string output;     // plot --raster: the SVG file (-o)
   int jobs = 0;  // 0: one per core
   int decoder_threads = 0;  // each decoder's; 0: chosen by codec
   bool help = false;

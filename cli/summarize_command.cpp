@@ -21,7 +21,9 @@ bool is_movement_file(const std::string& path) {
   return tokens.next() == "Index" && tokens.next() == "RecordTime";
 }
 
-ScoreLine summarize(const std::string& path, const ScoreOptions& o) {
+}  // namespace
+
+ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
   ScoreLine l;
   l.file = path;
   if (is_movement_file(path)) {
@@ -47,14 +49,12 @@ ScoreLine summarize(const std::string& path, const ScoreOptions& o) {
   return l;
 }
 
-}  // namespace
-
 int summarize_command(const ScoreOptions& o) {
   const Summary summary(o.window.span);
   summary.print_header();
   bool all_ok = true;
   for (const std::string& path : o.inputs) {
-    const ScoreLine l = summarize(path, o);
+    const ScoreLine l = read_result_file(path, o);
     summary.print_row(l);
     all_ok = all_ok && l.status == "ok";
   }

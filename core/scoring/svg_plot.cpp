@@ -155,3 +155,56 @@ std::string bland_altman_svg(const Agreement& a) {
   return c.svg("Bland-Altman: Kavrel minus human, against their mean", "Mean of Kavrel and human immobility (s)",
                "Kavrel minus human (s)");
 }
+
+std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, double span_s) {
+  constexpr double kRow = 12, kGap = 2, kLabels = 240, kPlotWidth = 720, kHead = 40, kFoot = 50;
+  constexpr std::size_t kLabelChars = 38;
+  const double width = kLabels + kPlotWidth + kRight;
+  const double height = kHead + static_cast<double>(rows.size()) * (kRow + kGap) + kFoot;
+  const double span = span_s > 0 ? span_s : 1;
+  const auto x = [&](double seconds) { return kLabels + seconds / span * kPlotWidth; };
+  std::ostringstream s;
+  s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+    << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\">\n"
+    << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+    << "  <text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">" << escape(title)
+    << "</text>\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const double top = kHead + static_cast<double>(i) * (kRow + kGap);
+    std::string label = rows[i].label;
+    // Long labels keep their end, where the file names differ.
+    if (label.size() > kLabelChars) label = "…" + label.substr(label.size() - (kLabelChars - 1));
+    s << "  <text x=\"" << kLabels - 6 << "\" y=\"" << num(top + kRow - 2)
+      << "\" text-anchor=\"end\" font-size=\"10\">" << escape(label) << "</text>\n"
+      << "  <rect x=\"" << kLabels << "\" y=\"" << num(top) << "\" width=\"" << kPlotWidth << "\" height=\"" << kRow
+      << "\" fill=\"#f2f2f2\"/>\n";
+    // Runs of immobile bins as one rectangle each.
+    const std::vector<bool>& b = rows[i].immobile_bins;
+    for (std::size_t k = 0; k < b.size();) {
+      if (!b[k]) {
+        ++k;
+        continue;
+      }
+      std::size_t end = k;
+      while (end < b.size() && b[end]) ++end;
+      const double from = std::min(span, static_cast<double>(k) * kBinSeconds);
+      const double to = std::min(span, static_cast<double>(end) * kBinSeconds);
+      s << "  <rect x=\"" << num(x(from)) << "\" y=\"" << num(top) << "\" width=\"" << num(x(to) - x(from))
+        << "\" height=\"" << kRow << "\" fill=\"black\"/>\n";
+      k = end;
+    }
+  }
+  const double axis = kHead + static_cast<double>(rows.size()) * (kRow + kGap) + 4;
+  const double step = tick_step(span, 8);
+  s << "  <line x1=\"" << kLabels << "\" y1=\"" << num(axis) << "\" x2=\"" << num(x(span)) << "\" y2=\"" << num(axis)
+    << "\" stroke=\"black\"/>\n";
+  for (double t = 0; t <= span + 1e-9; t += step)
+    s << "  <line x1=\"" << num(x(t)) << "\" y1=\"" << num(axis) << "\" x2=\"" << num(x(t)) << "\" y2=\""
+      << num(axis + 5) << "\" stroke=\"black\"/><text x=\"" << num(x(t)) << "\" y=\"" << num(axis + 18)
+      << "\" text-anchor=\"middle\" font-size=\"11\">" << format_double(std::round(t / step) * step) << "</text>\n";
+  s << "  <text x=\"" << num(x(span / 2)) << "\" y=\"" << num(axis + 38)
+    << "\" text-anchor=\"middle\" font-size=\"13\">record time (s); black: immobile 5 s bins</text>\n"
+    << "</svg>\n";
+  return s.str();
+}

@@ -12,3 +12,13 @@ std::string movement_plot_svg(const std::string& name, const std::vector<Movemen
 std::string totals_plot_svg(const Agreement& a);
 // Kavrel minus human against their mean, with the bias and its 95 % limits.
 std::string bland_altman_svg(const Agreement& a);
+
+// One video of a raster: its label and its bins' verdicts.
+struct RasterRow {
+  std::string label;
+  std::vector<bool> immobile_bins;
+};
+// A batch at a glance: one row per video, its immobile 5 s bins black,
+// record time along the bottom in seconds, the labels on the left. Its
+// height grows with the rows; 100 videos stay readable.
+std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, double span_s);

@@ -437,4 +437,33 @@ TEST_F(LabOutputs, ABadTableIsRefusedWithItsLineAndNothingRuns) {
   EXPECT_EQ(score("rescore --table '" + work / "sessions.csv'").status, 2);
 }
 
+TEST_F(LabOutputs, ARasterShowsEachVideosImmobileBins) {
+  TempDir out;
+  ASSERT_EQ(score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'").status, 0);
+  // A second video, immobile in its first and last bins only.
+  std::string ii = "Index\tIm.I\r\n";
+  for (int k = 0; k < 48; ++k) ii += std::to_string(k) + ((k == 0 || k == 47) ? "\t1\r\n" : "\t0\r\n");
+  write_file(out / "rat2.avi_II.txt", ii + "\r\nIm. Time\t10\r\n");
+  write_file(out / "broken_II.txt", "Index\tIm.I\r\n0\t7\r\n");
+  const Outcome r = score("plot --raster '" + out / "known.avi_II.txt' '" + out / "broken_II.txt' '" +
+                          out / "rat2.avi_II.txt' -o '" + out / "day.svg'");
+  EXPECT_EQ(r.status, 1) << "the broken file is told";
+  const std::string svg = read_file(out / "day.svg");
+  ASSERT_FALSE(svg.empty());
+  EXPECT_NE(svg.find(">known.avi</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">rat2.avi</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("broken"), std::string::npos);
+  // One black run per bout: 3 for the known video (from 30 s, 80 s and 180 s), 2 for the other.
+  std::vector<std::string> runs;
+  for (std::size_t at = svg.find("fill=\"black\""); at != std::string::npos; at = svg.find("fill=\"black\"", at + 1))
+    runs.push_back(svg.substr(svg.rfind("<rect", at), at - svg.rfind("<rect", at)));
+  ASSERT_EQ(runs.size(), 5u) << svg;
+  // The plot spans 240 s over 720 px from x = 240: 3 px a second.
+  EXPECT_NE(runs[0].find("x=\"330.00\""), std::string::npos) << runs[0];
+  EXPECT_NE(runs[0].find("width=\"60.00\""), std::string::npos) << runs[0];
+  EXPECT_NE(runs[2].find("x=\"780.00\""), std::string::npos) << runs[2];
+  EXPECT_NE(runs[2].find("width=\"180.00\""), std::string::npos) << runs[2];
+  EXPECT_EQ(score("plot --raster '" + out / "rat2.avi_II.txt'").status, 2) << "-o is needed";
+}
+
 }  // namespace
