@@ -75,7 +75,7 @@ TEST(WorkerProtocol, LinesAreWholeHoweverTheBytesArrive) {
   EXPECT_EQ(line, "r 0 1 2 3 - ok");
 }
 
-TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndACrashIsTold) {
+TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndADeathIsTold) {
   WorkerPool pool(2);
   auto say = [](int out, const std::string& text) { EXPECT_EQ(write(out, text.data(), text.size()), ssize_t(text.size())); };
   ASSERT_TRUE(pool.start(0, [&](int out) {
@@ -83,7 +83,7 @@ TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndACrashIsTold) {
   }));
   ASSERT_TRUE(pool.start(1, [&](int out) {
     say(out, "p 1\n");
-    raise(SIGSEGV);
+    raise(SIGKILL);  // not a fault the sanitizers would catch and turn into an exit
   }));
   EXPECT_FALSE(pool.has_room());
   std::map<std::size_t, std::vector<std::string>> lines;
@@ -102,7 +102,7 @@ TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndACrashIsTold) {
   EXPECT_TRUE(WIFEXITED(ended.at(0)));
   EXPECT_EQ(lines[1], std::vector<std::string>{"p 1"});
   ASSERT_TRUE(WIFSIGNALED(ended.at(1)));
-  EXPECT_EQ(WTERMSIG(ended.at(1)), SIGSEGV);
+  EXPECT_EQ(WTERMSIG(ended.at(1)), SIGKILL);
   EXPECT_TRUE(pool.has_room());
 }
 
