@@ -30,6 +30,8 @@ const std::string& score_usage() {
       "  kavrel-score plot --raster FILE... -o OUT.svg\n"
       "                                           one row of immobile bins per _II.txt or _MI.txt\n"
       "  kavrel-score summarize [options] FILE... the summary of existing _II.txt or _MI.txt files\n"
+      "                                           (_MI.txt with the thresholds of its _run.json,\n"
+      "                                           unless thresholds are given)\n"
       "\n"
       "Options (the window's defaults and ranges):\n"
       "  --x0 N                  left of the circle's square, in the video's pixels (" +
@@ -57,7 +59,8 @@ const std::string& score_usage() {
       "  --help                  this text\n"
       "  --                      every word after it is an input file\n"
       "\n"
-      "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them;\n"
+      "Results: <video>_MI.txt and <video>_II.txt, byte for byte as Record writes them, and\n"
+      "<video>_run.json, the record of the run (video, settings, decoder, status);\n"
       "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
       "standard output as CSV: " + std::string(kSummaryColumns) + ", then from the 5 s bins\n" +
       "latency_s (start of the first immobile bin), bouts, longest_bout_s and min1_s,\n"
@@ -197,6 +200,7 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
       return false;
     } else {
       single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
+      o.thresholds_given = o.thresholds_given || a == "--movement-threshold" || a == "--length-threshold";
       if (!apply_option(a, args[++i], o, error)) return false;
     }
   }

@@ -13,6 +13,7 @@ struct ScoreOptions {
   Circle circle;
   double movement_threshold = kMovementThreshold.initial;
   double length_threshold = kLengthThreshold.initial;
+  bool thresholds_given = false;  // either threshold on the command line
   double start = kStartPosition.initial;
   ScoredWindow window;  // --skip and --span
   std::string out_dir;

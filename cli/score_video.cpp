@@ -4,6 +4,7 @@
 
 #include "media/media_source.h"
 #include "scoring/recording.h"
+#include "scoring/run_record.h"
 #include "system/paths.h"
 
 std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
@@ -32,9 +33,11 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   for (std::size_t k = 1; k < job.circles.size(); ++k) add_region(m, job.circles[k]);
   RecordHooks hooks;
   hooks.after_sample = [&, n = 0](double, double, int) mutable { progress(++n); };
+  const std::string out = o.out_dir.empty() ? folder_of(job.video) : o.out_dir;
   const std::vector<RecordResult> results =
-      record_circles(m, position, kSampleStep, file_name_of(job.video),
-                     o.out_dir.empty() ? folder_of(job.video) : o.out_dir, job.thresholds, hooks, o.window);
+      record_circles(m, position, kSampleStep, file_name_of(job.video), out, job.thresholds, hooks, o.window);
+  const Error recorded = write_run_records(m, job.video, out, job.circles, job.thresholds, o.window, job.start,
+                                           results);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const RecordResult& r = results[k];
     lines[k].total = r.outcome == RecordOutcome::recorded ? r.total : -1;
@@ -42,6 +45,8 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
     lines[k].samples = r.run.samples;
     lines[k].status = recording_status(r);
     lines[k].immobile_bins = r.immobile_bins;
+    // A record of the run that could not be written leaves the result unexplained.
+    if (!recorded.ok() && lines[k].status == "ok") lines[k].status = "cannot write " + recorded.message();
   }
   return lines;
 }

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "scoring/input_file.h"
 #include "scoring/rescore.h"
+#include "scoring/run_record.h"
 #include "scoring/tokens.h"
 #include "scoring/verdict_file.h"
 #include "summary.h"
@@ -27,7 +28,13 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
   ScoreLine l;
   l.file = path;
   if (is_movement_file(path)) {
-    const RescoreResult r = rescore_movement_file(path, std::string(), o.movement_threshold, o.length_threshold);
+    // The thresholds it was recorded with, when its record of the run is there and none are given.
+    Thresholds t{o.movement_threshold, o.length_threshold};
+    const std::string suffix = "_MI.txt";
+    if (!o.thresholds_given && path.size() > suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+      read_run_thresholds(run_record_name(path.substr(0, path.size() - suffix.size())), t);
+    const RescoreResult r = rescore_movement_file(path, std::string(), t.movement, t.length);
     l.total = r.total;
     l.bins = r.bins;
     l.samples = r.samples;

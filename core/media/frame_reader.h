@@ -25,6 +25,8 @@ class FrameReader {
   // which is time 0 of the stream.
   int select(int index);
   bool selected() const { return codec_ != nullptr; }
+  // The selected stream's decoder, as FFmpeg names it ("" before select).
+  std::string decoder_name() const { return codec_ && codec_->codec ? codec_->codec->name : ""; }
 
   // Seconds from the first frame to the end of the last one.
   double length_seconds();

@@ -54,6 +54,11 @@ class MediaDet {
   // (no padding to 4 bytes), each pixel blue, green, red; kPastLastFrame
   // when t lies after the frames the file holds.
   int GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height);
+  // The decoder of the current stream, for the record of a run.
+  std::string decoder_name() {
+    const Prefetcher::Idle idle(ahead_);
+    return reader_.decoder_name();
+  }
 
   // The last failure's code and reason.
   const Error& error() {

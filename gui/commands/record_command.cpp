@@ -11,11 +11,13 @@
 #include "app/globals.h"
 #include "media/media_source.h"
 #include "scoring/recording.h"
+#include "scoring/run_record.h"
 #include "commands/commands.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
 #include "ui/main_ui.h"
 #include "ui/readouts.h"
+#include "ui/region_control.h"
 #include "ui/video_box.h"
 
 namespace {
@@ -91,9 +93,14 @@ void record() {
     ui->video_box->redraw();
     Fl::flush();
   };
-  const RecordResult r = record_video(*media, app->position, app->step, app->name, std::string(),
-                                      ui->movement_threshold->value(), ui->length_threshold->value(), hooks);
+  const double start = app->position;
+  const Thresholds thresholds{ui->movement_threshold->value(), ui->length_threshold->value()};
+  const RecordResult r = record_video(*media, app->position, app->step, app->name, std::string(), thresholds.movement,
+                                      thresholds.length, hooks);
   const std::string status = recording_status(r);
+  const Error run_recorded =
+      write_run_records(*media, app->path, std::string(), {current_circle()}, {thresholds}, ScoredWindow(), start, {r});
+  if (!run_recorded.ok()) complain("Record of the run not saved: " + run_recorded.message());
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region)
     complain("Recording not started: " + status);
   else if (r.outcome == RecordOutcome::recorded && status.rfind("short", 0) != 0 && status != "ok")

@@ -466,4 +466,30 @@ TEST_F(LabOutputs, ARasterShowsEachVideosImmobileBins) {
   EXPECT_EQ(score("plot --raster '" + out / "rat2.avi_II.txt'").status, 2) << "-o is needed";
 }
 
+TEST_F(LabOutputs, EachRunLeavesItsRecordAndSummarizeUsesItsThresholds) {
+  TempDir out;
+  const std::string video = *dir_ / "known.avi";
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --movement-threshold 200 --length-threshold 1.5 --start 0.5 --out '" +
+                  out.path() + "' '" + video + "'").status, 0);
+  struct stat st;
+  ASSERT_EQ(stat(video.c_str(), &st), 0);
+  const std::string run = read_file(out / "known.avi_run.json");
+  for (const std::string& field : std::vector<std::string>{
+           "\"program\": \"Kavrel 1.0.0\"", "\"video\": \"" + video + "\"",
+        "\"video_bytes\": " + std::to_string(st.st_size), "\"frame_width\": 64", "\"frame_height\": 48",
+        std::string("\"frame_rate\": 10"), std::string("\"decoder\": \"mpeg4\""),
+        std::string("\"circle\": {\"x0\": 0, \"y0\": 0, \"r\": 20}"), std::string("\"movement_threshold\": 200"),
+        std::string("\"length_threshold\": 1.5"), std::string("\"start_s\": 0.5"), std::string("\"skip_s\": 120"),
+        std::string("\"span_s\": 240"), std::string("\"samples\": 2401"), std::string("\"status\": \"ok\"")})
+    EXPECT_NE(run.find(field), std::string::npos) << field << " in " << run;
+  EXPECT_NE(run.find("\"video_modified\": \"20"), std::string::npos) << run;
+
+  // Everything is still below 200: the record's thresholds say so; given ones win.
+  const std::string mi = " '" + out / "known.avi_MI.txt'";
+  EXPECT_NE(score("summarize" + mi).out.find(",240,48,2401,ok,"), std::string::npos);
+  EXPECT_NE(score("summarize --movement-threshold 5" + mi).out.find(",95,48,2401,ok,"), std::string::npos);
+  std::remove((out / "known.avi_run.json").c_str());
+  EXPECT_NE(score("summarize" + mi).out.find(",95,48,2401,ok,"), std::string::npos) << "the defaults without it";
+}
+
 }  // namespace

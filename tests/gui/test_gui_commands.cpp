@@ -54,6 +54,9 @@ TEST_F(Commands, RecordWritesBothFilesBesideTheVideo) {
   EXPECT_EQ(std::count(mi.begin(), mi.end(), '\n'), 2402);
   const std::string ii = read_file(*dir_ / "still.avi_II.txt");
   EXPECT_EQ(ii.substr(ii.size() - 22), "47\t1\r\n\r\nIm. Time\t240\r\n");
+  const std::string run = read_file(*dir_ / "still.avi_run.json");
+  EXPECT_NE(run.find("\"video\": \"" + *dir_ / "still.avi\""), std::string::npos) << run;
+  EXPECT_NE(run.find("\"status\": \"ok\"\n}"), std::string::npos) << run;
   EXPECT_TRUE(gui::alerts.empty());
 }
 
@@ -71,7 +74,7 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
   press_record();
   ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 8 --y0 4 --r 20 --movement-threshold 50 "
                   "--length-threshold 3.7 --start 3.2 --out '" + cli.path() + "' '" + gui_dir / "moving.avi' > /dev/null"));
-  for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt"}) {
+  for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt", "moving.avi_run.json"}) {
     const std::string window = read_file(gui_dir / f);
     EXPECT_GT(window.size(), 200u) << f;
     EXPECT_EQ(read_file(cli / f), window) << f;

@@ -1,0 +1,134 @@
+#include "scoring/run_record.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "analysis/number_format.h"
+#include "scoring/input_file.h"
+#include "scoring/result_file.h"
+#include "system/paths.h"
+
+namespace {
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Numbers as the result files write them; JSON has no nan.
+std::string json_number(double v) { return v == v ? format_double(v) : "null"; }
+
+}  // namespace
+
+std::string run_record_name(const std::string& base) { return base + "_run.json"; }
+
+RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Thresholds& thresholds,
+                       const ScoredWindow& window, double start, const RecordResult& result) {
+  RunRecord r;
+  r.program_version = KAVREL_VERSION;
+  r.video = video;
+  struct stat st;
+  if (::stat(video.c_str(), &st) == 0) {
+    r.video_bytes = static_cast<long long>(st.st_size);
+    char when[32];
+    std::tm utc{};
+    ::gmtime_r(&st.st_mtime, &utc);
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    r.video_modified = when;
+  }
+  r.width = m.width;
+  r.height = m.height;
+  r.frame_rate = m.frame_rate;
+  r.stream_length = m.length;
+  r.decoder = m.detector ? m.detector->decoder_name() : std::string();
+  r.circle = circle;
+  r.thresholds = thresholds;
+  r.window = window;
+  r.start = start;
+  r.samples = result.run.samples;
+  r.status = recording_status(result);
+  return r;
+}
+
+Error write_run_record(const std::string& path, const RunRecord& r) {
+  std::string j = "{\n";
+  const auto field = [&](const std::string& name, const std::string& value, bool last = false) {
+    j += "  " + json_string(name) + ": " + value + (last ? "\n" : ",\n");
+  };
+  field("program", json_string("Kavrel " + r.program_version));
+  field("video", json_string(r.video));
+  field("video_bytes", r.video_bytes < 0 ? "null" : std::to_string(r.video_bytes));
+  field("video_modified", r.video_modified.empty() ? "null" : json_string(r.video_modified));
+  field("frame_width", std::to_string(r.width));
+  field("frame_height", std::to_string(r.height));
+  field("frame_rate", json_number(r.frame_rate));
+  field("stream_length_s", json_number(r.stream_length));
+  field("decoder", json_string(r.decoder));
+  field("circle", "{\"x0\": " + json_number(r.circle.x0) + ", \"y0\": " + json_number(r.circle.y0) +
+                      ", \"r\": " + json_number(r.circle.r) + "}");
+  field("movement_threshold", json_number(r.thresholds.movement));
+  field("length_threshold", json_number(r.thresholds.length));
+  field("start_s", json_number(r.start));
+  field("skip_s", json_number(r.window.skip));
+  field("span_s", json_number(r.window.span));
+  field("samples", std::to_string(r.samples));
+  field("status", json_string(r.status), true);
+  j += "}\n";
+  ResultFile f;
+  f.open(path);
+  f.write(j);
+  f.commit();
+  return f.error();
+}
+
+bool read_run_thresholds(const std::string& path, Thresholds& t) {
+  Error ignored;
+  const InputFile in = open_input_file(path, ignored);
+  if (!in) return false;
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;) text.append(buf, n);
+  const auto number = [&](const std::string& name, double& out) {
+    const std::size_t at = text.find("\"" + name + "\": ");
+    if (at == std::string::npos) return false;
+    const char* from = text.c_str() + at + name.size() + 4;
+    char* end = nullptr;
+    out = std::strtod(from, &end);
+    return end != from;
+  };
+  Thresholds read;
+  if (!number("movement_threshold", read.movement) || !number("length_threshold", read.length)) return false;
+  t = read;
+  return true;
+}
+
+Error write_run_records(MediaSource& m, const std::string& video, const std::string& out_dir,
+                        const std::vector<Circle>& circles, const std::vector<Thresholds>& thresholds,
+                        const ScoredWindow& window, double start, const std::vector<RecordResult>& results) {
+  Error first;
+  for (std::size_t k = 0; k < results.size() && k < circles.size(); ++k) {
+    if (results[k].outcome != RecordOutcome::recorded) continue;
+    const Thresholds& t = thresholds[std::min(k, thresholds.size() - 1)];
+    const std::string base = result_base(out_dir, file_name_of(video), k, results.size());
+    const Error e = write_run_record(run_record_name(base), describe_run(m, video, circles[k], t, window, start,
+                                                                          results[k]));
+    if (first.ok()) first = e;
+  }
+  return first;
+}
