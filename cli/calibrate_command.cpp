@@ -99,6 +99,10 @@ int calibrate_command(const ScoreOptions& o) {
   if (!read_videos(o, videos)) return 1;
   const Calibration c = calibrate(videos);
   print_report(c);
+  if (o.noise_floor > 0 && c.best.movement < o.noise_floor)
+    std::printf("\nNote: Movement Threshold %s is below the noise floor %s of the empty arena: its noise alone "
+                "would make still samples count as movement there\n",
+                fixed(c.best.movement).c_str(), fixed(o.noise_floor).c_str());
   return o.plots_dir.empty() || write_plots(o.plots_dir, videos, c) ? 0 : 1;
 }
 

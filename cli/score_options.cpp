@@ -29,6 +29,9 @@ const std::string& score_usage() {
       "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
       "  kavrel-score plot --raster FILE... -o OUT.svg\n"
       "                                           one row of immobile bins per _II.txt or _MI.txt\n"
+      "  kavrel-score noise [--circle X0,Y0,R] EMPTY_VIDEO...\n"
+      "                                           the movement index of an empty arena and the lowest\n"
+      "                                           Movement Threshold its noise would not trip\n"
       "  kavrel-score summarize [options] FILE... the summary of existing _II.txt or _MI.txt files\n"
       "                                           (_MI.txt with the thresholds of its _run.json,\n"
       "                                           unless thresholds are given)\n"
@@ -55,6 +58,8 @@ const std::string& score_usage() {
       "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
       "                          interval (file,, for a video never immobile)\n"
       "  --plots DIR             calibrate: write plots for the best thresholds there\n"
+      "  --noise-floor N         calibrate: say so when the best Movement Threshold is below\n"
+      "                          what kavrel-score noise suggested for the empty arena\n"
       "  --jobs N                videos scored at once (one per core)\n"
       "  --help                  this text\n"
       "  --                      every word after it is an input file\n"
@@ -136,6 +141,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--table") return o.table = v, true;
   if (a == "--manual") return o.manual = v, true;
   if (a == "--plots") return o.plots_dir = v, true;
+  if (a == "--noise-floor") return in_range(a, v, kMovementThreshold, o.noise_floor, error);
   if (a == "--circle") {
     Circle c;
     o.circles.push_back(c);
@@ -155,7 +161,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
 // What the command needs, once every word is read.
 bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
   if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
-      o.command != "plot" && o.command != "summarize")
+      o.command != "plot" && o.command != "summarize" && o.command != "noise")
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
   else if (single_circle && !o.circles.empty())
     error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";

@@ -20,6 +20,7 @@ struct ScoreOptions {
   std::string table;  // record: the videos and their circles from a CSV table
   std::string manual;     // calibrate: the person's scores
   std::string plots_dir;  // calibrate: where its plots go
+  double noise_floor = 0;  // calibrate: the Movement Threshold an empty arena's noise needs (0: none given)
   bool raster = false;    // plot: one raster of every input
   std::string output;     // plot --raster: the SVG file (-o)
   int jobs = 0;  // 0: one per core

@@ -134,6 +134,10 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   EXPECT_NE(c.out.find("\na.avi,20,"), std::string::npos) << c.out;
   for (const char* plot : {"a.avi_MI.svg", "b.avi_MI.svg", "human_vs_kavrel.svg", "bland_altman.svg"})
     EXPECT_EQ(read_file(work / plot).substr(0, 5), "<?xml") << plot;
+  EXPECT_EQ(c.out.find("noise floor"), std::string::npos);
+  // A choice below what the empty arena's noise needs is pointed out.
+  const Outcome noisy = score("calibrate --noise-floor 256 --manual '" + work / "human.csv'" + files);
+  EXPECT_NE(noisy.out.find("is below the noise floor 256.0 of the empty arena"), std::string::npos) << noisy.out;
 
   write_file(work / "partial.csv", "file,start_s,end_s\na.avi,130,150\n");
   TempDir err;
@@ -490,6 +494,31 @@ TEST_F(LabOutputs, EachRunLeavesItsRecordAndSummarizeUsesItsThresholds) {
   EXPECT_NE(score("summarize --movement-threshold 5" + mi).out.find(",95,48,2401,ok,"), std::string::npos);
   std::remove((out / "known.avi_run.json").c_str());
   EXPECT_NE(score("summarize" + mi).out.find(",95,48,2401,ok,"), std::string::npos) << "the defaults without it";
+}
+
+TEST_F(LabOutputs, TheNoiseOfAnEmptyArenaSuggestsAThresholdItDoesNotTrip) {
+  TempDir work;
+  // Grey water that flickers: noise on every pixel, new in every frame.
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:s=64x48:r=10 -frames:v 3700 -vf "
+                  "noise=alls=12:allf=t -c:v mpeg4 -q:v 2 '" + work / "empty.avi'"));
+  const Outcome n = score("noise --circle 0,0,20 '" + work / "empty.avi'");
+  ASSERT_EQ(n.status, 0) << n.out;
+  EXPECT_NE(n.out.find("empty.avi: 2401 of 2401 samples measured, circle 0,0,20\n"), std::string::npos) << n.out;
+  const std::size_t at = n.out.find("99.9th percentile ");
+  ASSERT_NE(at, std::string::npos) << n.out;
+  const double p999 = std::atof(n.out.c_str() + at + 18);
+  const std::size_t s_at = n.out.find("would not trip: ");
+  ASSERT_NE(s_at, std::string::npos) << n.out;
+  const double suggested = std::atof(n.out.c_str() + s_at + 16);
+  EXPECT_GT(p999, 1) << "the noise is measurable";
+  EXPECT_GE(suggested, 1.5 * p999);
+  EXPECT_LT(suggested, 1.5 * p999 + 0.1 + 1e-9);
+  // Scored with it, the empty arena is still throughout; with the 99.9th percentile's half, it is not.
+  const std::string tail = " --x0 0 --y0 0 --r 20 --out '" + work.path() + "' '" + work / "empty.avi'";
+  EXPECT_NE(score("record --movement-threshold " + std::to_string(suggested) + tail).out.find(",240,48,2401,ok,"),
+            std::string::npos);
+  EXPECT_EQ(score("record --movement-threshold " + std::to_string(p999 / 2) + tail).out.find(",240,48,2401,ok,"),
+            std::string::npos);
 }
 
 }  // namespace
