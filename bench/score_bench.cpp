@@ -1,34 +1,82 @@
-// kavrel-score against FFmpeg's own decode of the same 240 s, in one run:
-// one video; four videos with two jobs against one; four circles against one.
-//   build/bench/score_bench [codec]      (default: mpeg4)
+// kavrel-score against FFmpeg's own single-thread decode of the same 240 s,
+// per codec, in the same run: paired runs, medians of their ratios.
+//   build/bench/score_bench [runs] [codec]     (default: 3 runs, every codec)
+// Prints, per codec, the whole process's wall and CPU time as ratios to
+// `ffmpeg -threads 1 -ss 120 -t 240`, and for four videos at once (default
+// --jobs) the wall time against the four decodes one after another.
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/bench_videos.h"
 
+namespace {
+
+struct Cost {
+  double wall = 0, cpu = 0;
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+double children_cpu() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// Wall and CPU (user + system, every thread) of a command.
+Cost cost_of(const std::string& command) {
+  const double cpu = children_cpu(), wall = wall_seconds();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return Cost{wall_seconds() - wall, children_cpu() - cpu};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+const char* verdict(double value, double target) { return value <= target ? "met" : "NOT met"; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const std::string want = argc > 1 ? argv[1] : "mpeg4";
-  const std::string score = std::string(KAVREL_SCORE) + " record --out /tmp/kavrel-score-bench";
-  std::system("rm -rf /tmp/kavrel-score-bench && mkdir -p /tmp/kavrel-score-bench");
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::string want = argc > 2 ? argv[2] : "";
+  const std::string out = "/tmp/kavrel-score-bench";
+  std::system(("rm -rf " + out + " && mkdir -p " + out).c_str());
+  const std::string score = std::string(KAVREL_SCORE) + " record --out " + out;
+  std::printf("%-10s %9s %9s %11s %11s %11s\n", "codec", "decode s", "score s", "wall ratio", "CPU ratio",
+              "four/4 dec");
   for (const BenchVideo& v : bench_videos()) {
-    if (v.path.find(want) == std::string::npos) continue;
-    const std::string in = " '" + v.path + "' > /dev/null 2>&1";
-    const double reference = time_command("ffmpeg -loglevel error -threads 0 -ss 120 -t 240 -i '" + v.path +
-                                          "' -f null - ");
-    const double one = time_command(score + " --jobs 1" + in);
-    const double four_circles =
-        time_command(score + " --jobs 1 --circle 0,0,150 --circle 320,0,150 --circle 0,170,150 --circle 320,170,150" +
-                     in);
-    std::string four = " '" + v.path + "' '" + v.path + "' '" + v.path + "' '" + v.path + "' > /dev/null 2>&1";
-    const double jobs1 = time_command(score + " --jobs 1" + four);
-    const double jobs2 = time_command(score + " --jobs 2" + four);
-    std::printf("%s\n", v.codec.c_str());
-    std::printf("  ffmpeg decode of 120-360 s   %6.2f s\n", reference);
-    std::printf("  kavrel-score, one video      %6.2f s   ratio %.2f (target <= 1.3)\n", one, one / reference);
-    std::printf("  four circles, one video      %6.2f s   ratio to one circle %.2f\n", four_circles,
-                four_circles / one);
-    std::printf("  four videos, --jobs 1        %6.2f s\n", jobs1);
-    std::printf("  four videos, --jobs 2        %6.2f s   ratio %.2f (target <= 0.6)\n", jobs2, jobs2 / jobs1);
+    if (!want.empty() && v.codec.find(want) == std::string::npos) continue;
+    const std::string in = " '" + v.path + "'";
+    const std::string decode = "ffmpeg -loglevel error -threads 1 -ss 120 -t 240 -i" + in + " -f null -";
+    std::vector<double> wall, cpu, four, decode_wall, score_wall;
+    for (int r = 0; r < runs; ++r) {
+      // Each pair back to back, so that both see the same load.
+      const Cost d = cost_of(decode);
+      const Cost s = cost_of(score + " --jobs 1" + in + " > /dev/null 2>&1");
+      const Cost batch = cost_of(score + in + in + in + in + " > /dev/null 2>&1");
+      wall.push_back(s.wall / d.wall);
+      cpu.push_back(s.cpu / d.cpu);
+      four.push_back(batch.wall / (4 * d.wall));
+      decode_wall.push_back(d.wall);
+      score_wall.push_back(s.wall);
+    }
+    const bool mjpeg = v.codec.find("mjpeg") != std::string::npos;
+    const double wall_target = mjpeg ? 0.25 : 0.6, cpu_target = mjpeg ? 0.45 : 1.15;
+    std::printf("%-10s %9.2f %9.2f %11.2f %11.2f %11.2f\n", v.codec.c_str(), median(decode_wall), median(score_wall),
+                median(wall), median(cpu), median(four));
+    std::printf("%-10s targets: wall <= %.2f %s, CPU <= %.2f %s, four <= 0.60 %s\n", "", wall_target,
+                verdict(median(wall), wall_target), cpu_target, verdict(median(cpu), cpu_target),
+                verdict(median(four), 0.6));
+    std::fflush(stdout);
   }
   return 0;
 }

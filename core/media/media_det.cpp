@@ -179,16 +179,9 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
     *size = kBitmapHeaderBytes + row * height;
     return 0;
   }
-  if (!std::isfinite(t)) return av_failure(error_, AVERROR(EINVAL), "bad stream time");
-  // Nearest 100 ns, so that sums of 0.1 land on the frame they mean.
-  const double ticks = std::nearbyint(t * 1e7);
-  const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
-  const std::int64_t at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
-  int r = reader_.seek_to(at);
-  if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
-  const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
-  if (converted_ != reader_.serial() || bgr_->width != width || bgr_->height != height)
-    if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;
+  std::int64_t at = 0;
+  const int shown = fetch(t, width, height, at);
+  if (shown < 0) return shown;
 
   unsigned char* h = buffer;
   std::memset(h, 0, kBitmapHeaderBytes);
@@ -205,10 +198,51 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
   // Bottom-up rows of exactly width * 3 bytes.
   unsigned char* out = buffer + kBitmapHeaderBytes;
   for (long y = height - 1; y >= 0; --y, out += row) std::memcpy(out, bgr_->data[0] + y * bgr_->linesize[0], row);
+  decode_ahead(at);
+  return shown;
+}
+
+int MediaDet::GetFrameRGB(double t, unsigned char* rgb, long width, long height) {
+  const Prefetcher::Idle idle(ahead_);
+  if (!stream() || !reader_.selected()) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream selected");
+  if (width <= 0 || height <= 0 || !rgb) return av_failure(error_, AVERROR(EINVAL), "bad frame size");
+  std::int64_t at = 0;
+  const int shown = fetch(t, width, height, at);
+  if (shown < 0) return shown;
+  // The bitmap's rows turned top-down and each pixel's blue and red
+  // swapped, in one pass: the bytes the bitmap and the conversion give.
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  for (long y = 0; y < height; ++y) {
+    const unsigned char* __restrict in = bgr_->data[0] + y * bgr_->linesize[0];
+    unsigned char* __restrict out = rgb + static_cast<std::size_t>(y) * row;
+    for (std::size_t i = 0; i < row; i += 3) {
+      out[i] = in[i + 2];
+      out[i + 1] = in[i + 1];
+      out[i + 2] = in[i];
+    }
+  }
+  decode_ahead(at);
+  return shown;
+}
+
+int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
+  if (!std::isfinite(t)) return av_failure(error_, AVERROR(EINVAL), "bad stream time");
+  // Nearest 100 ns, so that sums of 0.1 land on the frame they mean.
+  const double ticks = std::nearbyint(t * 1e7);
+  const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
+  at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
+  int r = reader_.seek_to(at);
+  if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
+  const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
+  if (converted_ != reader_.serial() || bgr_->width != width || bgr_->height != height)
+    if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;
+  return shown;
+}
+
+void MediaDet::decode_ahead(std::int64_t at) {
   // Requests come in steps forward (playback, recording): decode the next
-  // one while this one is used.
+  // one while this one is used. Only once bgr_ has been read: the job writes it.
   constexpr std::int64_t kLongestStep = 10000000;  // 1 s
   if (last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep) ahead_.start(at + (at - last_ticks_));
   last_ticks_ = at;
-  return shown;
 }

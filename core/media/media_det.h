@@ -54,6 +54,10 @@ class MediaDet {
   // (no padding to 4 bytes), each pixel blue, green, red; kPastLastFrame
   // when t lies after the frames the file holds.
   int GetBitmapBits(double t, long* size, unsigned char* buffer, long width, long height);
+  // The same frame as GetBitmapBits gives, as the top-down RGB image the
+  // movement index reads (rows of width * 3 bytes): the bitmap's rows in
+  // the other order, red and blue swapped, without the bitmap between.
+  int GetFrameRGB(double t, unsigned char* rgb, long width, long height);
   // The decoder of the current stream, for the record of a run.
   std::string decoder_name() {
     const Prefetcher::Idle idle(ahead_);
@@ -70,6 +74,10 @@ class MediaDet {
   AVStream* stream() const;
   SwsContext* scaler_for(const AVFrame* f, int width, int height);
   int convert(int width, int height);
+  // Seeks to t (`at`, in ticks) and converts the frame into bgr_; the status GetBitmapBits returns.
+  int fetch(double t, long width, long height, std::int64_t& at);
+  // After bgr_ has been read: starts decoding the frame one step after `at`.
+  void decode_ahead(std::int64_t at);
 
   FrameReader reader_;
   // Steps forward by the last step after every fetch, ahead of the next

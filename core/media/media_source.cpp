@@ -27,6 +27,7 @@ std::vector<std::int32_t> make_conversion(int width, int height) {
 }
 
 void make_region_lists(MediaSource& m, const Circle& circle) {
+  std::fill(m.difference.begin(), m.difference.end(), 0);
   PixelRegion r = make_region(m.width, m.height, circle);
   m.region_offsets = std::move(r.offsets);
   m.region_pixels = std::move(r.pixels);
@@ -94,17 +95,15 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
 
 Grab grab_frame(MediaSource& m, double t) {
   if (!m.detector || m.frame_bytes <= 0) return Grab::failed;
-  int s = m.detector->GetBitmapBits(t, nullptr, m.raw.data(), m.width, m.height);
+  // Straight into the frame image: the bytes the bitmap and the conversion
+  // table give (make_conversion), without either pass.
+  int s = m.detector->GetFrameRGB(t, m.current.data(), m.width, m.height);
   m.status = s;
   if (s < 0) {
     report(m, s);
     return Grab::failed;
   }
-  const std::uint8_t* __restrict bits = m.bits;
-  const std::int32_t* __restrict conv = m.conversion.data();
-  std::uint8_t* __restrict cur = m.current.data();
-  for (std::int32_t i = 0; i < m.frame_bytes; ++i) cur[i] = bits[conv[i]];
-  std::fill(m.difference.begin(), m.difference.end(), 0);
+  // The difference image outside the region stays as make_region_lists cleared it.
   m.movement_index =
       measure_movement(m.current.data(), m.previous.data(), m.difference.data(), m.region_spans, m.region_count);
   for (MediaSource::ExtraRegion& r : m.extra_regions)

@@ -71,6 +71,21 @@ class FrameAccess : public ::testing::TestWithParam<Case> {
 TempDir* FrameAccess::dir_ = nullptr;
 std::set<std::string> FrameAccess::made_;
 
+TEST_P(FrameAccess, TheFrameImageHasTheBytesOfTheBitmapAndItsConversion) {
+  // Grabs fill the frame image straight from the decoder; these must be the
+  // bytes of the bitmap turned by the conversion table, byte for byte.
+  const std::vector<std::int32_t> conversion = make_conversion(m_.width, m_.height);
+  std::vector<std::uint8_t> bitmap(m_.raw_size), direct(m_.frame_bytes), converted(m_.frame_bytes);
+  for (double t : {0.0, 0.1, 0.2, 1.5, 0.7, 2.9}) {
+    SCOPED_TRACE(t);
+    ASSERT_GE(m_.detector->GetBitmapBits(t, nullptr, bitmap.data(), m_.width, m_.height), 0);
+    const std::uint8_t* bits = bitmap.data() + kBitmapHeaderBytes;
+    for (std::size_t i = 0; i < converted.size(); ++i) converted[i] = bits[conversion[i]];
+    ASSERT_GE(m_.detector->GetFrameRGB(t, direct.data(), m_.width, m_.height), 0);
+    EXPECT_EQ(direct, converted);
+  }
+}
+
 TEST_P(FrameAccess, LengthIsTheStreamDuration) {
   EXPECT_NEAR(m_.length, kFrames / double(GetParam().fps), 1.0 / GetParam().fps + 1e-6);
 }
