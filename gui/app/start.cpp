@@ -7,6 +7,7 @@
 #include "media/media_source.h"
 #include "system/platform.h"
 #include "system/report.h"
+#include "ui/callbacks.h"
 #include "ui/info_text.h"
 #include "ui/main_ui.h"
 
@@ -23,4 +24,5 @@ void start_up() {
   media = new MediaSource;
   app = new AppState;
   fill_info_text(*app);
+  install_arrow_keys();
 }

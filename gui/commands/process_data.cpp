@@ -1,5 +1,5 @@
 // Process Data: re-scores one movement index file with the window's thresholds.
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 
 #include <cstdio>
 

@@ -6,6 +6,14 @@ class Fl_Widget;
 
 void on_open_file(Fl_Widget*, void*);
 void on_region_change(Fl_Widget*, void*);
+// One frame of the video's own rate forward (1) or back (-1); false when
+// there is nothing to step (no video, or Record running).
+bool step_one_frame(int direction);
+// Makes Left and Right step one frame wherever the focus is, unless a
+// field being typed in wants them.
+void install_arrow_keys();
+// The thresholds' own: a typed value is kept within the range.
+void on_number_typed(Fl_Widget*, void*);
 void on_draw_boundary(Fl_Widget*, void*);
 void on_play(Fl_Widget*, void*);
 void on_video_time(Fl_Widget*, void*);

@@ -7,7 +7,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Output.H>
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 
 #include "analysis/protocol.h"
 #include "ui/callbacks.h"
@@ -22,11 +22,14 @@ Fl_Group* frame(int x, int y, int w, int h) {
   return g;
 }
 
-Fl_Value_Output* number(int x, int y, int w, int h, const char* label, double maximum, double step) {
-  Fl_Value_Output* o = new Fl_Value_Output(x, y, w, h, label);
+// A number the user drags or types (Enter or Tab takes it); a typed value
+// outside the range is brought back into it.
+Fl_Value_Input* number(int x, int y, int w, int h, const char* label, double maximum, double step) {
+  Fl_Value_Input* o = new Fl_Value_Input(x, y, w, h, label);
   o->color(215);
   o->maximum(maximum);
   o->step(step);
+  o->callback(on_number_typed);
   return o;
 }
 

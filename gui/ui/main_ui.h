@@ -5,7 +5,7 @@
 // reads or writes.
 class Fl_Double_Window;
 class Fl_Window;
-class Fl_Value_Output;
+class Fl_Value_Input;
 class Fl_Button;
 class Fl_Output;
 class Fl_Check_Button;
@@ -17,13 +17,13 @@ struct MainUi {
 
   Fl_Double_Window* main_window;
   VideoBox* video_box;
-  Fl_Value_Output* x0;
-  Fl_Value_Output* y0;
-  Fl_Value_Output* radius;
+  Fl_Value_Input* x0;
+  Fl_Value_Input* y0;
+  Fl_Value_Input* radius;
   Fl_Button* boundary_toggle;
   Fl_Button* play_toggle;
   Fl_Output* position_text;
-  Fl_Value_Output* video_time;
+  Fl_Value_Input* video_time;
   Fl_Check_Button* real_speed;
   Fl_Check_Button* five_sec;
   Fl_Output* file_name;
@@ -31,8 +31,8 @@ struct MainUi {
   Fl_Output* record_time;
   Fl_Output* record_clock;
   Fl_Output* immobility_time;
-  Fl_Value_Output* movement_threshold;
-  Fl_Value_Output* length_threshold;
+  Fl_Value_Input* movement_threshold;
+  Fl_Value_Input* length_threshold;
   Fl_Button* show_difference;
   Fl_Window* info_window;
   Fl_Text_Display* info_display;

@@ -1,8 +1,9 @@
 // Opening a video and moving the position through it.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Output.H>
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 
 #include <algorithm>
 
@@ -60,7 +61,7 @@ double not_below_zero(double p) { return p < 0 ? 0 : p; }
 }  // namespace
 
 void on_video_time(Fl_Widget*, void*) {
-  double p = ui->video_time->value();
+  double p = not_below_zero(ui->video_time->value());  // a typed value may be anything
   if (!(p < media->length)) p = media->length - 1.0;
   move_to(p, true);
 }
@@ -85,3 +86,25 @@ void on_show_difference(Fl_Widget*, void*) {
 }
 
 void on_draw_boundary(Fl_Widget*, void*) { ui->video_box->redraw(); }
+
+bool step_one_frame(int direction) {
+  // Not while Record runs (the position is its own then), nor without a video.
+  if (!media->detector || !ui->video_time->active()) return false;
+  const double frame = media->frame_rate > 0 ? 1.0 / media->frame_rate : app->step;
+  double p = app->position + direction * frame;
+  if (!(p < media->length)) p = media->length - frame;
+  move_to(not_below_zero(p), true);
+  return true;
+}
+
+namespace {
+// Left and Right step one frame, unless a field being typed in wants them.
+int arrow_keys(int event, Fl_Window* window) {
+  if (event == FL_KEYBOARD && (Fl::event_key() == FL_Left || Fl::event_key() == FL_Right) &&
+      !dynamic_cast<Fl_Input_*>(Fl::focus()) && step_one_frame(Fl::event_key() == FL_Right ? 1 : -1))
+    return 1;
+  return Fl::handle_(event, window);
+}
+}  // namespace
+
+void install_arrow_keys() { Fl::event_dispatch(arrow_keys); }

@@ -2,7 +2,7 @@
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Output.H>
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "ui/region_control.h"
 
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 
 #include "app/globals.h"
 #include "media/media_source.h"
@@ -12,7 +12,18 @@ Circle current_circle() { return Circle{ui->x0->value(), ui->y0->value(), ui->ra
 
 void build_region(MediaSource& m) { make_region_lists(m, current_circle()); }
 
+namespace {
+void keep_in_range(Fl_Valuator* v) { v->value(v->clamp(v->value())); }
+}  // namespace
+
+void on_number_typed(Fl_Widget* w, void*) {
+  if (Fl_Valuator* v = dynamic_cast<Fl_Valuator*>(w)) keep_in_range(v);
+}
+
 void on_region_change(Fl_Widget*, void*) {
+  for (Fl_Valuator* v : {static_cast<Fl_Valuator*>(ui->x0), static_cast<Fl_Valuator*>(ui->y0),
+                         static_cast<Fl_Valuator*>(ui->radius)})
+    keep_in_range(v);
   build_region(*media);
   ui->video_box->redraw();
 }

@@ -3,7 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 
 #include "system/platform.h"
 #include "ui/callbacks.h"

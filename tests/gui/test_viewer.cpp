@@ -5,7 +5,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/fl_draw.H>
 
 #include <array>
@@ -113,6 +113,53 @@ TEST_F(Viewer, NavigationClampsTheirPositions) {
     EXPECT_NEAR(ui->video_time->value(), s.want, 1e-9);
     EXPECT_EQ(frame_shown(), static_cast<int>(std::llround(s.want * 1e7) / 1000000));
   }
+}
+
+// What typing a number and pressing Enter does to the field.
+void type_into(Fl_Value_Input* field, const char* text) {
+  field->input.value(text);
+  field->input.do_callback();
+}
+
+TEST_F(Viewer, NumbersCanBeTypedAndAreKeptInTheirRange) {
+  gui::press(on_open_file, *dir_ / "coded.avi");
+  type_into(ui->video_time, "2.5");
+  EXPECT_DOUBLE_EQ(app->position, 2.5);
+  EXPECT_EQ(read_frame_code(media->current, media->width), 25);
+  type_into(ui->x0, "12");
+  type_into(ui->y0, "-7");  // below the range: its low end
+  type_into(ui->radius, "5000");
+  EXPECT_EQ(ui->x0->value(), 12);
+  EXPECT_EQ(ui->y0->value(), 0);
+  EXPECT_EQ(ui->radius->value(), ui->radius->maximum());
+  EXPECT_EQ(media->region_offsets, make_region(media->width, media->height, Circle{12, 0, ui->radius->maximum()}).offsets);
+  type_into(ui->movement_threshold, "300");
+  type_into(ui->length_threshold, "1.7");
+  EXPECT_EQ(ui->movement_threshold->value(), 256);
+  EXPECT_DOUBLE_EQ(ui->length_threshold->value(), 1.7);
+}
+
+// What a key press on the main window does.
+void press_key(int key) {
+  Fl::e_keysym = key;
+  Fl::handle(FL_KEYBOARD, ui->main_window);
+}
+
+TEST_F(Viewer, ArrowKeysStepOneFrameOfTheVideosOwnRate) {
+  write_coded_video(*dir_ / "fast.avi", test_codecs()[1], 100, 25);
+  gui::press(on_open_file, *dir_ / "fast.avi");
+  Fl::focus(nullptr);
+  press_key(FL_Right);
+  press_key(FL_Right);
+  EXPECT_DOUBLE_EQ(app->position, 0.08);
+  EXPECT_EQ(read_frame_code(media->current, media->width), 2);
+  press_key(FL_Left);
+  EXPECT_EQ(read_frame_code(media->current, media->width), 1);
+  // A field being typed in keeps its arrows.
+  ui->x0->input.take_focus();
+  press_key(FL_Right);
+  EXPECT_EQ(read_frame_code(media->current, media->width), 1);
+  Fl::focus(nullptr);
 }
 
 TEST_F(Viewer, ReadoutsRoundOnceThenSplit) {

@@ -8,7 +8,7 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
-#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Value_Input.H>
 
 #include "ui/callbacks.h"
 #include "ui/info_text.h"
@@ -41,7 +41,7 @@ TEST_F(WindowTest, EveryFieldIsSetAndNothingIsShown) {
 
 TEST_F(WindowTest, ControlsStartAtTheirDefaults) {
   struct Control {
-    Fl_Value_Output* widget;
+    Fl_Value_Input* widget;
     const char* label;
     double value, maximum, step;
     int x, y;
