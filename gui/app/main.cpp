@@ -2,6 +2,7 @@
 #include <FL/Fl_Double_Window.H>
 
 #include "app/globals.h"
+#include "app/settings.h"
 #include "app/start.h"
 #include "system/platform.h"
 #include "ui/main_ui.h"
@@ -11,6 +12,7 @@ int main(int, char**) {
   Fl::visual(FL_RGB);
   ui->main_window->show();
   Fl::run();
+  save_settings();
   platform::media_shutdown();
   return 0;
 }

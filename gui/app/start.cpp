@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "media/media_source.h"
 #include "system/platform.h"
 #include "system/report.h"
@@ -24,5 +25,6 @@ void start_up() {
   media = new MediaSource;
   app = new AppState;
   fill_info_text(*app);
+  load_settings();
   install_arrow_keys();
 }

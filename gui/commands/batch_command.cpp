@@ -4,13 +4,14 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "scoring/batch.h"
 #include "commands/commands.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
 
 void batch_process() {
-  const char* chosen = choose_file("Open List File", "*.txt", "FileList.txt", 0);
+  const char* chosen = choose_file("Open List File", "*.txt", chooser_start("FileList.txt").c_str(), 0);
   if (!chosen) return;
   set_file_path(*app, chosen);
   const std::string list = app->path;

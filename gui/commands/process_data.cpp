@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "scoring/rescore.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
@@ -29,7 +30,7 @@ int AppState::process_movement_file(const char* chosen, std::string* failure) {
 }
 
 void on_process_data(Fl_Widget*, void*) {
-  const char* chosen = choose_file("Open Movement Index File", "*.txt", "MovementIndex.txt", 0);
+  const char* chosen = choose_file("Open Movement Index File", "*.txt", chooser_start("MovementIndex.txt").c_str(), 0);
   if (!chosen) return;
   std::string failure;
   if (app->process_movement_file(chosen, &failure) < 0) complain("Not re-scored: " + failure);

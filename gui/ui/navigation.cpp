@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "media/media_source.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
@@ -41,7 +42,7 @@ void on_open_file(Fl_Widget*, void*) {
   // One filter for every common camera and editing format, in either case.
   static const char* const kVideoFilter =
       "Videos (*.{wmv,avi,mp4,mov,mkv,mpg,mpeg,m4v,webm,WMV,AVI,MP4,MOV,MKV,MPG,MPEG,M4V,WEBM})\tAll Files (*)";
-  app->open_video(choose_file("Open File", kVideoFilter, "Sample.wmv", 0));
+  app->open_video(choose_file("Open File", kVideoFilter, chooser_start("Sample.wmv").c_str(), 0));
   ui->video_box->redraw();
   Fl::flush();
 }

@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "app/start.h"
+#include "support/fixtures.h"
+
+#include <cstdlib>
 
 namespace {
 class Window : public ::testing::Environment {
  public:
-  void SetUp() override { start_up(); }
+  void SetUp() override {
+    // The window's settings go to a home of the tests' own, empty at first.
+    static TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    start_up();
+  }
 };
 }  // namespace
 

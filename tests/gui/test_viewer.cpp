@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/settings.h"
 #include "ui/callbacks.h"
 #include "system/platform.h"
 #include "ui/readouts.h"
@@ -160,6 +161,34 @@ TEST_F(Viewer, ArrowKeysStepOneFrameOfTheVideosOwnRate) {
   press_key(FL_Right);
   EXPECT_EQ(read_frame_code(media->current, media->width), 1);
   Fl::focus(nullptr);
+}
+
+TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
+  gui::press(on_open_file, *dir_ / "coded.avi");
+  ui->x0->value(12);
+  ui->y0->value(3);
+  ui->radius->value(20);
+  ui->movement_threshold->value(7.5);
+  ui->length_threshold->value(1.2);
+  save_settings();
+  // The next session starts from the defaults, then loads what was saved.
+  ui->x0->value(166);
+  ui->y0->value(96);
+  ui->radius->value(190);
+  ui->movement_threshold->value(6);
+  ui->length_threshold->value(2.5);
+  load_settings();
+  EXPECT_EQ(ui->x0->value(), 12);
+  EXPECT_EQ(ui->y0->value(), 3);
+  EXPECT_EQ(ui->radius->value(), 20);
+  EXPECT_DOUBLE_EQ(ui->movement_threshold->value(), 7.5);
+  EXPECT_DOUBLE_EQ(ui->length_threshold->value(), 1.2);
+  // Before any file is chosen in a session the choosers start in the last folder, proposing the usual names.
+  const std::string dir = app->dir;
+  app->dir.clear();
+  EXPECT_EQ(chooser_start("Sample.wmv"), dir_->path() + "/Sample.wmv");
+  app->dir = dir;
+  EXPECT_EQ(chooser_start("Sample.wmv"), "Sample.wmv");
 }
 
 TEST_F(Viewer, ReadoutsRoundOnceThenSplit) {

@@ -2,6 +2,10 @@
 # The real program starts, shows its window, closes on Escape and exits 0.
 set -u
 kavrel=$1
+# A home of its own: the window saves its settings there when it closes.
+HOME=$(mktemp -d)
+export HOME
+trap 'rm -rf "$HOME"' EXIT
 "$kavrel" >/dev/null 2>&1 &
 pid=$!
 wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kavrel$' | head -n 1)
