@@ -33,6 +33,10 @@ Fl_Value_Input* number(int x, int y, int w, int h, const char* label, double max
   return o;
 }
 
+// The clocks' fields are 60 px wide: "16 : 40.0", the longest a position
+// reaches, fits them whole in bold at this size, not at the default 14.
+constexpr int kClockTextSize = 10;
+
 Fl_Output* readout(int x, int y, int w, int h, const char* label) {
   Fl_Output* o = new Fl_Output(x, y, w, h, label);
   o->color(52);
@@ -95,6 +99,7 @@ MainUi::MainUi() {
   position_text->color(52);
   position_text->labeltype(FL_NO_LABEL);
   position_text->textfont(1);
+  position_text->textsize(kClockTextSize);
   position_text->align(FL_ALIGN_CENTER);
   video_time = number(755, 76, 60, 24, "Video Time", kStartPosition.high, kSampleStep);  // 11
   video_time->textfont(1);
@@ -125,6 +130,7 @@ MainUi::MainUi() {
   record_time = readout(770, 205, 60, 24, "Record Time");                // 23
   record_clock = readout(830, 205, 60, 24, nullptr);                     // 24
   record_clock->labeltype(FL_NO_LABEL);
+  record_clock->textsize(kClockTextSize);
   record_clock->align(FL_ALIGN_CENTER);
   immobility_time = readout(770, 230, 60, 24, "Immobility Time");        // 25
   Fl_Group::current()->end();

@@ -209,6 +209,12 @@ TEST_F(Viewer, ReadoutsRoundOnceThenSplit) {
   EXPECT_STREQ(ui->record_clock->value(), "2 : 5.0");
   show_immobility_time(35);
   EXPECT_STREQ(ui->immobility_time->value(), "35");
+  // The longest clock a recording or the Video Time control reaches fits its field whole.
+  for (Fl_Output* clock : {ui->position_text, ui->record_clock}) {
+    fl_font(clock->textfont(), clock->textsize());
+    const int room = clock->w() - Fl::box_dw(clock->box()) - 6;  // the field's own margins
+    EXPECT_LE(fl_width("16 : 40.0"), room) << "text size " << clock->textsize();
+  }
 }
 
 TEST_F(Viewer, ShowDifferenceGrabsAtZeroAndKeepsThePosition) {
