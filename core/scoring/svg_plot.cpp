@@ -95,7 +95,7 @@ std::string point(const Chart& c, double x, double y) {
 
 }  // namespace
 
-std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t) {
+MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t) {
   CalibrationVideo video;
   video.samples = samples;
   const std::vector<Bin> bins = rule_bins(video);
@@ -104,25 +104,35 @@ std::string movement_plot_svg(const std::string& name, const std::vector<Movemen
   for (const MovementSample& s : samples)
     if (auto v = rule.take(s.index, s.mi)) immobile.push_back(v->immobile);
 
+  MovementTrace trace;
   const double t0 = samples.empty() ? 0 : samples.front().video_time;
-  const double span = samples.empty() ? 1 : samples.back().video_time + kSampleStep - t0;
+  trace.span = samples.empty() ? 1 : samples.back().video_time + kSampleStep - t0;
   double top = t.movement;
   for (const MovementSample& s : samples)
     if (std::isfinite(s.mi)) top = std::max(top, s.mi);
-  Chart c(0, span, 0, top > 0 ? top * 1.1 : 1);
+  trace.top = top > 0 ? top * 1.1 : 1;
   for (std::size_t b = 0; b < bins.size(); ++b)
-    if (immobile[b])
-      c.add("<rect class=\"immobile\" x=\"" + num(c.x(bins[b].start - t0)) + "\" y=\"" + num(c.y(top * 1.1)) +
-            "\" width=\"" + num(c.x(bins[b].end - t0) - c.x(bins[b].start - t0)) + "\" height=\"" +
-            num(c.y(0) - c.y(top * 1.1)) + "\" fill=\"#9fd4a3\" fill-opacity=\"0.6\"/>");
-  std::string line;
+    if (immobile[b]) trace.immobile.emplace_back(bins[b].start - t0, bins[b].end - t0);
   for (const MovementSample& s : samples)
-    if (std::isfinite(s.mi)) line += num(c.x(s.video_time - t0)) + "," + num(c.y(s.mi)) + " ";
+    if (std::isfinite(s.mi)) trace.points.emplace_back(s.video_time - t0, s.mi);
+  trace.threshold = t.movement;
+  trace.title = name + ": immobile " + std::to_string(rule.total()) + " s (thresholds " + format_double(t.movement) +
+                ", " + format_double(t.length) + "; shaded: immobile bins)";
+  return trace;
+}
+
+std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t) {
+  const MovementTrace trace = movement_trace(name, samples, t);
+  Chart c(0, trace.span, 0, trace.top);
+  for (const auto& [from, to] : trace.immobile)
+    c.add("<rect class=\"immobile\" x=\"" + num(c.x(from)) + "\" y=\"" + num(c.y(trace.top)) + "\" width=\"" +
+          num(c.x(to) - c.x(from)) + "\" height=\"" + num(c.y(0) - c.y(trace.top)) +
+          "\" fill=\"#9fd4a3\" fill-opacity=\"0.6\"/>");
+  std::string line;
+  for (const auto& [x, y] : trace.points) line += num(c.x(x)) + "," + num(c.y(y)) + " ";
   if (!line.empty()) c.add("<polyline fill=\"none\" stroke=\"#333333\" stroke-width=\"1\" points=\"" + line + "\"/>");
-  c.hline(t.movement, "#c0392b", "Movement Threshold " + format_double(t.movement), true);
-  const std::string title = name + ": immobile " + std::to_string(rule.total()) + " s (thresholds " +
-                            format_double(t.movement) + ", " + format_double(t.length) + "; shaded: immobile bins)";
-  return c.svg(title, "Record time (s)", "Movement index (mean change per channel, 0-255)");
+  c.hline(trace.threshold, "#c0392b", "Movement Threshold " + format_double(trace.threshold), true);
+  return c.svg(trace.title, "Record time (s)", "Movement index (mean change per channel, 0-255)");
 }
 
 std::string totals_plot_svg(const Agreement& a) {

@@ -5,6 +5,17 @@
 
 #include "analysis/calibration.h"
 
+// What a movement index plot shows, whoever draws it (this SVG, the
+// window's trace): record time 0 to `span` s across, 0 to `top` up.
+struct MovementTrace {
+  double span = 1, top = 1;
+  std::vector<std::pair<double, double>> points;   // record time, movement index (measured samples)
+  std::vector<std::pair<double, double>> immobile;  // record time from, to: the bins the rule finds immobile
+  double threshold = 0;
+  std::string title;
+};
+MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t);
+
 // The movement index over record time, the movement threshold, and the
 // bins the rule finds immobile shaded; the total in the title.
 std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t);

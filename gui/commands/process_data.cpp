@@ -6,11 +6,14 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "scoring/human_scores.h"
+#include "scoring/movement_file.h"
 #include "scoring/rescore.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
 #include "ui/main_ui.h"
 #include "ui/readouts.h"
+#include "ui/trace_window.h"
 
 int AppState::process_movement_file(const char* chosen, std::string* failure) {
   if (!chosen) return -1;
@@ -33,5 +36,11 @@ void on_process_data(Fl_Widget*, void*) {
   const char* chosen = choose_file("Open Movement Index File", "*.txt", chooser_start("MovementIndex.txt").c_str(), 0);
   if (!chosen) return;
   std::string failure;
-  if (app->process_movement_file(chosen, &failure) < 0) complain("Not re-scored: " + failure);
+  if (app->process_movement_file(chosen, &failure) < 0) {
+    complain("Not re-scored: " + failure);
+    return;
+  }
+  std::vector<MovementSample> samples;
+  if (read_movement_file(app->name, samples).ok())
+    show_trace(video_key(app->name), samples, Thresholds{ui->movement_threshold->value(), ui->length_threshold->value()});
 }

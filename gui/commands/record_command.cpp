@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "media/media_source.h"
+#include "scoring/movement_file.h"
 #include "scoring/recording.h"
 #include "scoring/run_record.h"
 #include "commands/commands.h"
@@ -18,6 +19,7 @@
 #include "ui/main_ui.h"
 #include "ui/readouts.h"
 #include "ui/region_control.h"
+#include "ui/trace_window.h"
 #include "ui/video_box.h"
 
 namespace {
@@ -43,9 +45,17 @@ void lock_controls(bool locked) {
 }
 }  // namespace
 
+namespace {
+// The trace belongs to the main window: it goes with it.
+void hide_main_window() {
+  if (trace_window()) trace_window()->hide();
+  ui->main_window->hide();
+}
+}  // namespace
+
 void on_main_window_close(Fl_Widget*, void*) {
   if (!recording) {
-    ui->main_window->hide();
+    hide_main_window();
     return;
   }
   // Escape is too easy to hit to end a recording; the window's close button is meant.
@@ -101,6 +111,9 @@ void record() {
   const Error run_recorded =
       write_run_records(*media, app->path, std::string(), {current_circle()}, {thresholds}, ScoredWindow(), start, {r});
   if (!run_recorded.ok()) complain("Record of the run not saved: " + run_recorded.message());
+  std::vector<MovementSample> samples;
+  if (r.outcome == RecordOutcome::recorded && read_movement_file(movement_file_name(app->name), samples).ok())
+    show_trace(app->name, samples, thresholds);
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region)
     complain("Recording not started: " + status);
   else if (r.outcome == RecordOutcome::recorded && status.rfind("short", 0) != 0 && status != "ok")
@@ -111,7 +124,7 @@ void record() {
   if (close_when_recorded) {
     close_when_recorded = false;
     ui->info_window->hide();
-    ui->main_window->hide();
+    hide_main_window();
   }
 }
 

@@ -12,7 +12,10 @@
 #include "system/platform.h"
 #include "commands/play.h"
 #include "support/broken_videos.h"
+#include "scoring/movement_file.h"
+#include "scoring/svg_plot.h"
 #include "ui/callbacks.h"
+#include "ui/trace_window.h"
 #include "ui/video_box.h"
 
 namespace {
@@ -58,6 +61,34 @@ TEST_F(Commands, RecordWritesBothFilesBesideTheVideo) {
   EXPECT_NE(run.find("\"video\": \"" + *dir_ / "still.avi\""), std::string::npos) << run;
   EXPECT_NE(run.find("\"status\": \"ok\"\n}"), std::string::npos) << run;
   EXPECT_TRUE(gui::alerts.empty());
+}
+
+TEST_F(Commands, RecordAndProcessDataShowTheirTraceWhichSavesAsThePlot) {
+  gui::press(on_open_file, *dir_ / "still.avi");
+  press_record();
+  ASSERT_NE(trace_window(), nullptr);
+  EXPECT_TRUE(trace_window()->shown());
+  EXPECT_EQ(shown_trace().points.size(), 2401u);
+  EXPECT_EQ(shown_trace().immobile.size(), 48u);
+  EXPECT_NE(shown_trace().title.find("still.avi: immobile 240 s"), std::string::npos) << shown_trace().title;
+  // Process Data with a threshold nothing is below: the trace follows.
+  ui->movement_threshold->value(0);
+  gui::press(on_process_data, *dir_ / "still.avi_MI.txt");
+  EXPECT_TRUE(shown_trace().immobile.empty());
+  EXPECT_NE(shown_trace().title.find("immobile 0 s"), std::string::npos) << shown_trace().title;
+  // Saved, it is the picture kavrel-score plot writes.
+  TempDir out;
+  gui::answer = out / "trace.svg";
+  save_trace();
+  std::vector<MovementSample> samples;
+  ASSERT_TRUE(read_movement_file(*dir_ / "still.avi_MI.txt", samples).ok());
+  EXPECT_EQ(read_file(out / "trace.svg"), movement_plot_svg("still.avi", samples, Thresholds{0, 2.5}));
+  // It closes with the main window.
+  const bool main_shown = ui->main_window->shown();
+  on_main_window_close(nullptr, nullptr);
+  EXPECT_FALSE(trace_window()->shown());
+  if (main_shown) ui->main_window->show();
+  enter_dir(start_dir_);
 }
 
 TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {

@@ -1,0 +1,108 @@
+#include "ui/trace_window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/fl_draw.H>
+
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/number_format.h"
+#include "scoring/result_file.h"
+#include "scoring/svg_plot.h"
+#include "ui/chooser.h"
+
+namespace {
+
+struct Shown {
+  std::string name;
+  std::vector<MovementSample> samples;
+  Thresholds thresholds;
+  MovementTrace trace;
+};
+Shown& shown() {
+  static Shown s;
+  return s;
+}
+
+// The plot, with the SVG's margins and colours.
+class TraceView : public Fl_Widget {
+ public:
+  TraceView(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  void draw() override {
+    const MovementTrace& t = shown().trace;
+    constexpr int kLeft = 60, kRight = 20, kTop = 34, kBottom = 40;
+    fl_color(FL_WHITE);
+    fl_rectf(x(), y(), w(), h());
+    const int left = x() + kLeft, right = x() + w() - kRight, top = y() + kTop, bottom = y() + h() - kBottom;
+    const auto px = [&](double s) { return left + static_cast<int>(std::lround(s / t.span * (right - left))); };
+    const auto py = [&](double v) { return bottom - static_cast<int>(std::lround(v / t.top * (bottom - top))); };
+    fl_color(fl_rgb_color(0x9f, 0xd4, 0xa3));
+    for (const auto& [from, to] : t.immobile) fl_rectf(px(from), top, std::max(1, px(to) - px(from)), bottom - top);
+    fl_color(fl_rgb_color(0x33, 0x33, 0x33));
+    fl_begin_line();
+    for (const auto& [s, v] : t.points) fl_vertex(px(s), py(v));
+    fl_end_line();
+    fl_color(fl_rgb_color(0xc0, 0x39, 0x2b));
+    fl_line_style(FL_DASH, 2);
+    fl_line(left, py(t.threshold), right, py(t.threshold));
+    fl_line_style(0);
+    fl_color(FL_BLACK);
+    fl_rect(left, top, right - left, bottom - top);
+    fl_font(FL_HELVETICA, 11);
+    for (int s = 0; s <= static_cast<int>(t.span); s += 30) {
+      const std::string label = std::to_string(s);
+      fl_line(px(s), bottom, px(s), bottom + 4);
+      fl_draw(label.c_str(), px(s) - static_cast<int>(fl_width(label.c_str()) / 2), bottom + 16);
+    }
+    const std::string top_label = format_double(std::round(t.top * 10) / 10);
+    fl_draw(top_label.c_str(), left - 6 - static_cast<int>(fl_width(top_label.c_str())), top + 4);
+    fl_draw("0", left - 12, bottom + 4);
+    fl_draw("Record time (s)", (left + right) / 2 - 40, bottom + 32);
+    fl_font(FL_HELVETICA, 13);
+    fl_draw(t.title.c_str(), left, y() + 20);
+  }
+};
+
+Fl_Double_Window* window = nullptr;
+
+void on_save_trace(Fl_Widget*, void*) { save_trace(); }
+
+}  // namespace
+
+void show_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds thresholds) {
+  Shown& s = shown();
+  s.name = name;
+  s.samples = samples;
+  s.thresholds = thresholds;
+  s.trace = movement_trace(name, samples, thresholds);
+  if (!window) {
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    window = new Fl_Double_Window(820, 460, "Kavrel Movement Index");
+    new TraceView(0, 0, 820, 420);
+    Fl_Button* save = new Fl_Button(690, 426, 120, 26, "Save as SVG");
+    save->callback(on_save_trace);
+    save->clear_visible_focus();
+    window->end();
+    Fl_Group::current(current);
+  }
+  window->copy_label(("Kavrel Movement Index: " + name).c_str());
+  window->show();
+  window->redraw();
+}
+
+Fl_Double_Window* trace_window() { return window; }
+
+const MovementTrace& shown_trace() { return shown().trace; }
+
+void save_trace() {
+  const Shown& s = shown();
+  const char* chosen = choose_file("Save Movement Index Plot", "*.svg", (s.name + "_MI.svg").c_str(), 0);
+  if (!chosen) return;
+  ResultFile f;
+  f.open(chosen);
+  f.write(movement_plot_svg(s.name, s.samples, s.thresholds));
+  if (!f.commit()) complain("Plot not saved: " + f.error().message());
+}

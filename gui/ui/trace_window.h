@@ -1,0 +1,21 @@
+#pragma once
+// A window of its own that shows the movement index of the last recording
+// (or of the file Process Data scored): the picture `kavrel-score plot`
+// writes, drawn by the toolkit, and savable as that SVG.
+#include <string>
+#include <vector>
+
+#include "analysis/protocol.h"
+#include "analysis/sample.h"
+
+class Fl_Double_Window;
+struct MovementTrace;
+
+// Shows (or updates) the trace window.
+void show_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds thresholds);
+// The window, once shown; null before.
+Fl_Double_Window* trace_window();
+// What it shows now.
+const MovementTrace& shown_trace();
+// Its Save button: asks for a file name and writes the SVG there.
+void save_trace();
