@@ -1,0 +1,7 @@
+#!/bin/bash
+# Takes docs/hd-video.png and docs/trace-window.png from the real window
+# under a virtual display (after bash test.sh has built the tests).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+KAVREL_SCREENSHOTS=$PWD/docs xvfb-run -a -s "-screen 0 1280x1024x24" \
+  build/tests/gui_tests --gtest_filter='Screenshots.*'
