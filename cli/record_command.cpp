@@ -127,6 +127,11 @@ int record_command(const ScoreOptions& options) {
   ScoreOptions o = options;
   // The cores are shared among the videos, not among the threads of each.
   if (workers > 1 && videos > 1) o.decoder_threads = 1;
+  // Fewer videos than cores: each video's window is split among the cores left over.
+  if (videos > 0 && static_cast<std::size_t>(workers) > videos) {
+    o.segments = static_cast<int>(static_cast<std::size_t>(workers) / videos);
+    o.decoder_threads = 1;
+  }
   const Summary summary(o.window.span, !o.table.empty());
   Results results(jobs, summary);
   Progress progress(videos, o.window.full_samples());

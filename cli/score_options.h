@@ -25,6 +25,7 @@ struct ScoreOptions {
   std::string output;     // plot --raster: the SVG file (-o)
   int jobs = 0;  // 0: one per core
   int decoder_threads = 0;  // each decoder's; 0: chosen by codec
+  int segments = 1;         // stretches of each video sampled at once
   bool help = false;
 };
 

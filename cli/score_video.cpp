@@ -34,8 +34,8 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   RecordHooks hooks;
   hooks.after_sample = [&, n = 0](double, double, int) mutable { progress(++n); };
   const std::string out = o.out_dir.empty() ? folder_of(job.video) : o.out_dir;
-  const std::vector<RecordResult> results =
-      record_circles(m, position, kSampleStep, file_name_of(job.video), out, job.thresholds, hooks, o.window);
+  const std::vector<RecordResult> results = record_circles_in_segments(
+      m, job.circles, position, file_name_of(job.video), out, job.thresholds, hooks, o.window, o.segments);
   const Error recorded = write_run_records(m, job.video, out, job.circles, job.thresholds, o.window, job.start,
                                            results);
   for (std::size_t k = 0; k < lines.size(); ++k) {

@@ -25,6 +25,8 @@ class FrameReader {
   // which is time 0 of the stream.
   int select(int index);
   bool selected() const { return codec_ != nullptr; }
+  // Seeking finds the frame shown at any time (the stream carries times).
+  bool seeks_exactly() const { return selected() && !untimed_; }
   // The selected stream's decoder, as FFmpeg names it ("" before select).
   std::string decoder_name() const { return codec_ && codec_->codec ? codec_->codec->name : ""; }
 

@@ -58,6 +58,12 @@ class MediaDet {
   // movement index reads (rows of width * 3 bytes): the bitmap's rows in
   // the other order, red and blue swapped, without the bitmap between.
   int GetFrameRGB(double t, unsigned char* rgb, long width, long height);
+  // Whether a second reader of the file, started anywhere, gives the same
+  // frames as this one reading on (false for streams without times).
+  bool seeks_exactly() {
+    const Prefetcher::Idle idle(ahead_);
+    return reader_.seeks_exactly();
+  }
   // The decoder of the current stream, for the record of a run.
   std::string decoder_name() {
     const Prefetcher::Idle idle(ahead_);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "analysis/number_format.h"
 
@@ -111,10 +112,24 @@ std::string recording_status(const RecordResult& r) {
   return length_status(s.samples, r.full_samples);
 }
 
-std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
-                                         const std::string& video_name, const std::string& out_dir,
-                                         const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
-                                         const ScoredWindow& window) {
+namespace {
+
+// Takes one sample of every circle: their movement indexes, or nan for all
+// when the sample was not measured.
+using SampleSink =
+    std::function<void(int counter, double record_time, double position, bool measured, const double* mi)>;
+// Runs the sample loop from `position` (after the skip) into a sink.
+using Sampler = std::function<SampleRun(double& position, const SampleSink& sink)>;
+
+double movement_index_of(const MediaSource& m, std::size_t k) {
+  return k == 0 ? m.movement_index : m.extra_regions[k - 1].movement_index;
+}
+
+// What Record does around its sample loop, whichever loop it is: the
+// checks, both files of every circle, and their end.
+std::vector<RecordResult> record_with(MediaSource& m, double& position, const std::string& video_name,
+                                      const std::string& out_dir, const std::vector<Thresholds>& thresholds,
+                                      const RecordHooks& hooks, const ScoredWindow& window, const Sampler& sample) {
   const std::size_t circles = 1 + m.extra_regions.size();
   std::vector<RecordResult> results(circles);
   for (RecordResult& r : results) {
@@ -128,8 +143,7 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
     }
     return results;
   };
-  const double length = m.length;
-  if (!m.detector || !(position + window.skip < length)) return results;
+  if (!m.detector || !(position + window.skip < m.length)) return results;
   for (std::size_t k = 0; k < circles; ++k)
     if ((k == 0 ? m.region_count : m.extra_regions[k - 1].count) <= 0) {
       for (RecordResult& r : results) {
@@ -146,15 +160,12 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
   position = position + window.skip;
-  const SampleRun run = run_samples(m, position, step, length, window.span, hooks.keep_going,
-                                    [&](int counter, double record_time, double pos, bool measured) {
-                                      for (std::size_t k = 0; k < circles; ++k) {
-                                        const double mi = k == 0 ? m.movement_index
-                                                                 : m.extra_regions[k - 1].movement_index;
-                                        files[k]->sample(counter, record_time, pos, measured ? mi : kNotMeasured);
-                                      }
-                                      if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
-                                    });
+  const SampleRun run = sample(position, [&](int counter, double record_time, double pos, bool measured,
+                                             const double* mi) {
+    for (std::size_t k = 0; k < circles; ++k)
+      files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
+    if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
+  });
   // No circle's earlier files are replaced unless every circle's are written.
   bool written = true;
   for (auto& f : files) written = f->finish() && written;
@@ -171,6 +182,97 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
   if (!written)
     for (auto& f : files) f->discard();
   return results;
+}
+
+// The sample loop of run_samples, its stretches taken at once by sources of
+// their own, then handed to the sink in order as run_samples hands them.
+SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles, double& position, double step,
+                             double span, int segments, const SampleSink& sink) {
+  // The times the loop visits, summed as it sums them.
+  std::vector<double> at, record_time;
+  const double length = m.length, first = position;
+  double p = position, t = 0.0;
+  if (length > p)
+    for (;;) {
+      if (!within_span(t, span)) break;
+      at.push_back(p);
+      record_time.push_back(t);
+      p = p + step;
+      t = step + t;
+      if (!(length > p)) break;
+    }
+  const std::size_t n = at.size(), c = circles.size();
+  std::vector<Grab> grabs(n, Grab::failed);
+  std::vector<double> mi(n * c, kNotMeasured);
+  Grab priming = Grab::failed;
+  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
+  std::vector<std::thread> threads;
+  for (std::size_t s = 0; s < parts; ++s) {
+    const std::size_t a = n * s / parts, b = n * (s + 1) / parts;
+    threads.emplace_back([&, a, b] {
+      MediaSource source;
+      source.decoder_threads = m.decoder_threads;
+      media_open(source, m.file.c_str(), circles[0]);
+      for (std::size_t k = 1; k < c; ++k) add_region(source, circles[k]);
+      // The frame before its first sample, as the loop had it: the previous frame of that sample.
+      const Grab before = grab_frame(source, a == 0 ? first - step : at[a - 1]);
+      if (a == 0) priming = before;
+      for (std::size_t i = a; i < b; ++i) {
+        grabs[i] = grab_frame(source, at[i]);
+        for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = movement_index_of(source, k);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+
+  SampleRun run;
+  bool previous_fetched = priming == Grab::ok;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Grab got = grabs[i];
+    const bool measured = got == Grab::ok && previous_fetched;
+    if (got == Grab::past_last_frame)
+      ++run.past_last_frame;
+    else if (!measured)
+      ++run.unreadable;
+    if (got == Grab::ok) run.last_frame_time = at[i];
+    previous_fetched = got == Grab::ok;
+    sink(static_cast<int>(i), record_time[i], at[i], measured, &mi[i * c]);
+  }
+  run.samples = static_cast<int>(n);
+  position = n > 0 ? p : position;
+  return run;
+}
+
+}  // namespace
+
+std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
+                                         const std::string& video_name, const std::string& out_dir,
+                                         const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
+                                         const ScoredWindow& window) {
+  return record_with(m, position, video_name, out_dir, thresholds, hooks, window,
+                     [&](double& pos, const SampleSink& sink) {
+                       std::vector<double> mi(1 + m.extra_regions.size());
+                       return run_samples(m, pos, step, m.length, window.span, hooks.keep_going,
+                                          [&](int counter, double record_time, double at, bool measured) {
+                                            for (std::size_t k = 0; k < mi.size(); ++k)
+                                              mi[k] = movement_index_of(m, k);
+                                            sink(counter, record_time, at, measured, mi.data());
+                                          });
+                     });
+}
+
+std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::vector<Circle>& circles,
+                                                     double position, const std::string& video_name,
+                                                     const std::string& out_dir,
+                                                     const std::vector<Thresholds>& thresholds,
+                                                     const RecordHooks& hooks, const ScoredWindow& window,
+                                                     int segments) {
+  if (segments <= 1 || !m.detector || !m.detector->seeks_exactly() || circles.size() != 1 + m.extra_regions.size())
+    return record_circles(m, position, kSampleStep, video_name, out_dir, thresholds, hooks, window);
+  return record_with(m, position, video_name, out_dir, thresholds, hooks, window,
+                     [&](double& pos, const SampleSink& sink) {
+                       return sample_in_segments(m, circles, pos, kSampleStep, window.span, segments, sink);
+                     });
 }
 
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,

@@ -113,6 +113,19 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
                                          const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
                                          const ScoredWindow& window = ScoredWindow());
 
+// record_circles with the window split into `segments` stretches sampled at
+// once, each by a source of its own opened on the same file (with
+// `circles`, as `m` was) and started on the frame before its first sample;
+// the samples are then written in order, so the files are those
+// record_circles writes, byte for byte. One stretch where seeking cannot
+// place frames (a stream without times). `position` is the start.
+std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::vector<Circle>& circles,
+                                                     double position, const std::string& video_name,
+                                                     const std::string& out_dir,
+                                                     const std::vector<Thresholds>& thresholds,
+                                                     const RecordHooks& hooks, const ScoredWindow& window,
+                                                     int segments);
+
 // record_circles for a source with one circle: its result.
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
                           const std::string& out_dir, double movement_threshold, double length_threshold,

@@ -10,6 +10,7 @@
 
 #include <sstream>
 
+#include "system/paths.h"
 #include "system/platform.h"
 #include "scoring/recording.h"
 #include "scoring/rescore.h"
@@ -314,5 +315,59 @@ TEST(ResultFile, LinksAreReplacedNeverFollowed) {
   EXPECT_FALSE(planted.open(dir / "s_II.txt")) << "a planted temporary link is not written through";
   EXPECT_EQ(read_file(dir / "victim"), "keep me");
 }
+
+}  // namespace
+
+namespace {
+
+// A recording split into stretches sampled at once writes what one pass writes.
+class RecordingInSegments : public ::testing::TestWithParam<Codec> {
+ protected:
+  static void SetUpTestSuite() { dir_ = new TempDir; }
+  static void TearDownTestSuite() { delete dir_; }
+  static TempDir* dir_;
+
+  // Records `video` with two circles; the files and results.
+  struct Recorded {
+    std::vector<RecordResult> results;
+    std::string files;
+  };
+  Recorded record(const std::string& video, int segments, const std::string& out, double start = 0) {
+    const std::vector<Circle> circles = {Circle{0, 0, 20}, Circle{30, 10, 12}};
+    MediaSource m;
+    media_open(m, video.c_str(), circles[0]);
+    add_region(m, circles[1]);
+    Recorded r;
+    r.results = record_circles_in_segments(m, circles, start, file_name_of(video), out, {Thresholds{6, 2.5}}, {},
+                                           ScoredWindow(), segments);
+    for (const char* f : {"_c1_MI.txt", "_c1_II.txt", "_c2_MI.txt", "_c2_II.txt"})
+      r.files += read_file(out + "/" + file_name_of(video) + f);
+    return r;
+  }
+};
+TempDir* RecordingInSegments::dir_ = nullptr;
+
+TEST_P(RecordingInSegments, WritesTheBytesOfOnePass) {
+  const Codec& c = GetParam();
+  const std::string video = *dir_ / (std::string(c.name) + "." + c.extension);
+  write_coded_video(video, c, 3700, 10);
+  const std::string cut = *dir_ / (std::string("cut_") + c.name + "." + c.extension);
+  const std::string whole = read_file(video);
+  write_file(cut, whole.substr(0, whole.size() * 3 / 4));
+  for (const std::string& v : {video, cut}) {
+    SCOPED_TRACE(v);
+    TempDir one, three;
+    const Recorded a = record(v, 1, one.path(), 3.3), b = record(v, 3, three.path(), 3.3);
+    if (v == video) {
+      ASSERT_GT(a.files.size(), 1000u);  // a cut MP4 lost its index: it does not open, either way
+    }
+    EXPECT_EQ(a.files, b.files);
+    ASSERT_EQ(a.results.size(), b.results.size());
+    for (std::size_t k = 0; k < a.results.size(); ++k) EXPECT_EQ(recording_status(a.results[k]), recording_status(b.results[k]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, RecordingInSegments, ::testing::ValuesIn(test_codecs()),
+                         [](const ::testing::TestParamInfo<Codec>& i) { return std::string(i.param.name); });
 
 }  // namespace
