@@ -52,6 +52,21 @@ void RecordingFiles::discard() {
 
 const Error& RecordingFiles::error() const { return movement_.ok() ? immobility_.error() : movement_.error(); }
 
+namespace {
+// Counts one sample's fetch into `run`: whether it is measured (its frame
+// and the one a step before were fetched); `previous_fetched` moves on to it.
+bool tally(SampleRun& run, Grab got, bool& previous_fetched, double position) {
+  const bool measured = got == Grab::ok && previous_fetched;
+  if (got == Grab::past_last_frame)
+    ++run.past_last_frame;
+  else if (!measured)
+    ++run.unreadable;
+  if (got == Grab::ok) run.last_frame_time = position;
+  previous_fetched = got == Grab::ok;
+  return measured;
+}
+}  // namespace
+
 SampleRun run_samples(MediaSource& m, double& position, const double& step, double length, double span,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int, double, double, bool)>& on_sample) {
@@ -65,13 +80,7 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
     if (!within_span(record_time, span)) break;
     if (!keep_going()) break;
     const Grab got = grab_frame(m, position);
-    const bool measured = got == Grab::ok && previous_fetched;
-    if (got == Grab::past_last_frame)
-      ++run.past_last_frame;
-    else if (!measured)
-      ++run.unreadable;
-    if (got == Grab::ok) run.last_frame_time = position;
-    previous_fetched = got == Grab::ok;
+    const bool measured = tally(run, got, previous_fetched, position);
     on_sample(counter, record_time, position, measured);
     position = position + step;
     counter = counter + 1;
@@ -228,14 +237,7 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
   SampleRun run;
   bool previous_fetched = priming == Grab::ok;
   for (std::size_t i = 0; i < n; ++i) {
-    const Grab got = grabs[i];
-    const bool measured = got == Grab::ok && previous_fetched;
-    if (got == Grab::past_last_frame)
-      ++run.past_last_frame;
-    else if (!measured)
-      ++run.unreadable;
-    if (got == Grab::ok) run.last_frame_time = at[i];
-    previous_fetched = got == Grab::ok;
+    const bool measured = tally(run, grabs[i], previous_fetched, at[i]);
     sink(static_cast<int>(i), record_time[i], at[i], measured, &mi[i * c]);
   }
   run.samples = static_cast<int>(n);
