@@ -26,6 +26,7 @@ struct ScoreOptions {
   int jobs = 0;  // 0: one per core
   int decoder_threads = 0;  // each decoder's; 0: chosen by codec
   int segments = 1;         // stretches of each video sampled at once
+  bool decode_ahead = true; // a helper thread per video decoding the next frame
   bool help = false;
 };
 

@@ -243,6 +243,7 @@ void MediaDet::decode_ahead(std::int64_t at) {
   // Requests come in steps forward (playback, recording): decode the next
   // one while this one is used. Only once bgr_ has been read: the job writes it.
   constexpr std::int64_t kLongestStep = 10000000;  // 1 s
-  if (last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep) ahead_.start(at + (at - last_ticks_));
+  if (decode_ahead_ && last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep)
+    ahead_.start(at + (at - last_ticks_));
   last_ticks_ = at;
 }

@@ -34,6 +34,13 @@ class MediaDet {
   // The decode-ahead job uses the members declared after it: it ends first.
   ~MediaDet() { ahead_.wait(); }
 
+  // Whether the next frame of a forward step is decoded on a thread of its
+  // own while this one is used (the default); off where every core has a
+  // video of its own already.
+  void set_decode_ahead(bool on) {
+    const Prefetcher::Idle idle(ahead_);
+    decode_ahead_ = on;
+  }
   // See FrameReader::set_decoder_threads; before put_Filename.
   void set_decoder_threads(int threads) {
     const Prefetcher::Idle idle(ahead_);
@@ -95,6 +102,7 @@ class MediaDet {
       convert(bgr_ ? bgr_->width : 0, bgr_ ? bgr_->height : 0);
   }};
   std::int64_t last_ticks_ = -1;
+  bool decode_ahead_ = true;
   std::uint64_t converted_ = 0;  // the reader's serial of the frame in bgr_; 0: none
   ScalerPtr scaler_;
   FramePtr bgr_;  // the scaler's own output: it may write past a row's end

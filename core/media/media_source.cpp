@@ -52,6 +52,7 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   if (s < 0) return report(m, s);
   MediaDet& d = *m.detector;
   d.set_decoder_threads(m.decoder_threads);
+  d.set_decode_ahead(m.decode_ahead);
   if ((s = d.put_Filename(name)) < 0) {
     report(m, s);
     m.detector.reset();

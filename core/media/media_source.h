@@ -33,6 +33,7 @@ struct MediaSource {
   std::int32_t region_count = 0;
   std::vector<Span> region_spans;  // region_offsets as runs along rows
   int decoder_threads = 0;  // for the next media_open; 0: chosen by codec
+  bool decode_ahead = true; // for the next media_open: see MediaDet::set_decode_ahead
   std::string file;   // the name last given to media_open, for messages
   Error failure;     // the last failing call: its code and why
 

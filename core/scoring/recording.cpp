@@ -221,6 +221,7 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
     threads.emplace_back([&, a, b] {
       MediaSource source;
       source.decoder_threads = m.decoder_threads;
+      source.decode_ahead = m.decode_ahead;
       media_open(source, m.file.c_str(), circles[0]);
       for (std::size_t k = 1; k < c; ++k) add_region(source, circles[k]);
       // The frame before its first sample, as the loop had it: the previous frame of that sample.
