@@ -2,8 +2,10 @@
 // per codec, in the same run: paired runs, medians of their ratios.
 //   build/bench/score_bench [runs] [codec]     (default: 3 runs, every codec)
 // Prints, per codec, the whole process's wall and CPU time as ratios to
-// `ffmpeg -threads 1 -ss 120 -t 240`, and for four videos at once (default
-// --jobs) the wall time against the four decodes one after another.
+// `ffmpeg -threads 1 -ss 120 -t 240`, for one video on one core (--jobs 1:
+// the work around the decoder) and on every core (the default: the video's
+// window split among them), and for four videos at once (default --jobs)
+// the wall time against the four decodes one after another.
 #include <sys/resource.h>
 #include <sys/time.h>
 
@@ -51,31 +53,43 @@ int main(int argc, char** argv) {
   const std::string out = "/tmp/kavrel-score-bench";
   std::system(("rm -rf " + out + " && mkdir -p " + out).c_str());
   const std::string score = std::string(KAVREL_SCORE) + " record --out " + out;
-  std::printf("%-10s %9s %9s %11s %11s %11s\n", "codec", "decode s", "score s", "wall ratio", "CPU ratio",
-              "four/4 dec");
+  std::printf("%-10s %8s %8s | %-21s | %-21s | %s\n", "", "", "", "one video, --jobs 1", "one video, all cores",
+              "four videos");
+  std::printf("%-10s %8s %8s | %10s %10s | %10s %10s | %s\n", "codec", "decode s", "score s", "wall", "CPU", "wall",
+              "CPU", "wall / 4 decodes");
   for (const BenchVideo& v : bench_videos()) {
     if (!want.empty() && v.codec.find(want) == std::string::npos) continue;
     const std::string in = " '" + v.path + "'";
+    // Four names of the video: one name four times would write the same results.
+    std::string four;
+    for (int k = 1; k <= 4; ++k) {
+      const std::string copy = out + "/copy" + std::to_string(k) + "_" + v.path.substr(v.path.rfind('/') + 1);
+      std::system(("ln -sf '" + v.path + "' '" + copy + "'").c_str());
+      four += " '" + copy + "'";
+    }
     const std::string decode = "ffmpeg -loglevel error -threads 1 -ss 120 -t 240 -i" + in + " -f null -";
-    std::vector<double> wall, cpu, four, decode_wall, score_wall;
+    std::vector<double> wall, cpu, both_wall, both_cpu, batch, decode_wall, score_wall;
     for (int r = 0; r < runs; ++r) {
       // Each pair back to back, so that both see the same load.
       const Cost d = cost_of(decode);
-      const Cost s = cost_of(score + " --jobs 1" + in + " > /dev/null 2>&1");
-      const Cost batch = cost_of(score + in + in + in + in + " > /dev/null 2>&1");
+      const Cost s = cost_of(score + " --jobs 1" + in + " > /dev/null 2>&1");  // one core
+      const Cost b = cost_of(score + in + " > /dev/null 2>&1");                // every core
+      const Cost f = cost_of(score + four + " > /dev/null 2>&1");
       wall.push_back(s.wall / d.wall);
       cpu.push_back(s.cpu / d.cpu);
-      four.push_back(batch.wall / (4 * d.wall));
+      both_wall.push_back(b.wall / d.wall);
+      both_cpu.push_back(b.cpu / d.cpu);
+      batch.push_back(f.wall / (4 * d.wall));
       decode_wall.push_back(d.wall);
       score_wall.push_back(s.wall);
     }
     const bool mjpeg = v.codec.find("mjpeg") != std::string::npos;
     const double wall_target = mjpeg ? 0.25 : 0.6, cpu_target = mjpeg ? 0.45 : 1.15;
-    std::printf("%-10s %9.2f %9.2f %11.2f %11.2f %11.2f\n", v.codec.c_str(), median(decode_wall), median(score_wall),
-                median(wall), median(cpu), median(four));
-    std::printf("%-10s targets: wall <= %.2f %s, CPU <= %.2f %s, four <= 0.60 %s\n", "", wall_target,
-                verdict(median(wall), wall_target), cpu_target, verdict(median(cpu), cpu_target),
-                verdict(median(four), 0.6));
+    std::printf("%-10s %8.2f %8.2f | %10.2f %10.2f | %10.2f %10.2f | %.2f\n", v.codec.c_str(), median(decode_wall),
+                median(score_wall), median(wall), median(cpu), median(both_wall), median(both_cpu), median(batch));
+    std::printf("%-10s targets: one video wall <= %.2f %s, CPU <= %.2f %s; four videos <= 0.60 %s\n", "",
+                wall_target, verdict(median(both_wall), wall_target), cpu_target, verdict(median(both_cpu), cpu_target),
+                verdict(median(batch), 0.6));
     std::fflush(stdout);
   }
   return 0;

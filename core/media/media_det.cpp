@@ -125,11 +125,12 @@ AVPixelFormat plain_format(AVPixelFormat f, bool* full_range) {
 
 // Made once per frame size and format, not per grab.
 SwsContext* MediaDet::scaler_for(const AVFrame* f, int width, int height) {
-  const int key[5] = {f->width, f->height, f->format, width, height};
-  if (scaler_ && std::equal(key, key + 5, scaler_key_)) return scaler_.get();
+  const int key[6] = {f->width, f->height, f->format, width, height, picture_format_};
+  if (scaler_ && std::equal(key, key + 6, scaler_key_)) return scaler_.get();
   bool full_range = f->color_range == AVCOL_RANGE_JPEG;
   const AVPixelFormat src = plain_format(static_cast<AVPixelFormat>(f->format), &full_range);
-  scaler_.reset(sws_getContext(f->width, f->height, src, width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
+  scaler_.reset(sws_getContext(f->width, f->height, src, width, height, static_cast<AVPixelFormat>(picture_format_),
+                               SWS_BICUBIC, nullptr,
                                nullptr, nullptr));
   if (!scaler_) return nullptr;
   if (full_range) {
@@ -140,30 +141,30 @@ SwsContext* MediaDet::scaler_for(const AVFrame* f, int width, int height) {
                              &saturation);
     sws_setColorspaceDetails(scaler_.get(), inv, 1, table, dst_range, brightness, contrast, saturation);
   }
-  std::copy(key, key + 5, scaler_key_);
+  std::copy(key, key + 6, scaler_key_);
   return scaler_.get();
 }
 
-// The reader's frame, scaled to width x height, into bgr_.
+// The reader's frame, scaled to width x height, into picture_ in picture_format_.
 int MediaDet::convert(int width, int height) {
   converted_ = 0;
   if (width <= 0 || height <= 0) return AVERROR(EINVAL);
   const AVFrame* f = reader_.frame();
   SwsContext* s = scaler_for(f, width, height);
   if (!s) return av_failure(error_, AVERROR(EINVAL), "cannot convert this pixel format");
-  if (!bgr_ || bgr_->width != width || bgr_->height != height) {
-    bgr_.reset(av_frame_alloc());
-    if (!bgr_) return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
-    bgr_->format = AV_PIX_FMT_BGR24;
-    bgr_->width = width;
-    bgr_->height = height;
-    const int r = av_frame_get_buffer(bgr_.get(), 0);
+  if (!picture_ || picture_->width != width || picture_->height != height || picture_->format != picture_format_) {
+    picture_.reset(av_frame_alloc());
+    if (!picture_) return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
+    picture_->format = picture_format_;
+    picture_->width = width;
+    picture_->height = height;
+    const int r = av_frame_get_buffer(picture_.get(), 0);
     if (r < 0) {
-      bgr_.reset();
+      picture_.reset();
       return av_failure(error_, r, "cannot allocate");
     }
   }
-  if (sws_scale(s, f->data, f->linesize, 0, f->height, bgr_->data, bgr_->linesize) <= 0)
+  if (sws_scale(s, f->data, f->linesize, 0, f->height, picture_->data, picture_->linesize) <= 0)
     return av_failure(error_, AVERROR(EINVAL), "cannot convert frame");
   converted_ = reader_.serial();
   return 0;
@@ -179,6 +180,7 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
     *size = kBitmapHeaderBytes + row * height;
     return 0;
   }
+  picture_format_ = AV_PIX_FMT_BGR24;
   std::int64_t at = 0;
   const int shown = fetch(t, width, height, at);
   if (shown < 0) return shown;
@@ -197,7 +199,7 @@ int MediaDet::GetBitmapBits(double t, long* size, unsigned char* buffer, long wi
 
   // Bottom-up rows of exactly width * 3 bytes.
   unsigned char* out = buffer + kBitmapHeaderBytes;
-  for (long y = height - 1; y >= 0; --y, out += row) std::memcpy(out, bgr_->data[0] + y * bgr_->linesize[0], row);
+  for (long y = height - 1; y >= 0; --y, out += row) std::memcpy(out, picture_->data[0] + y * picture_->linesize[0], row);
   decode_ahead(at);
   return shown;
 }
@@ -206,21 +208,15 @@ int MediaDet::GetFrameRGB(double t, unsigned char* rgb, long width, long height)
   const Prefetcher::Idle idle(ahead_);
   if (!stream() || !reader_.selected()) return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "no video stream selected");
   if (width <= 0 || height <= 0 || !rgb) return av_failure(error_, AVERROR(EINVAL), "bad frame size");
+  // swscale's RGB24 holds the bytes of its BGR24 with red and blue swapped
+  // (the frame tests compare the two): rows are copied, not rearranged.
+  picture_format_ = AV_PIX_FMT_RGB24;
   std::int64_t at = 0;
   const int shown = fetch(t, width, height, at);
   if (shown < 0) return shown;
-  // The bitmap's rows turned top-down and each pixel's blue and red
-  // swapped, in one pass: the bytes the bitmap and the conversion give.
   const std::size_t row = static_cast<std::size_t>(width) * 3;
-  for (long y = 0; y < height; ++y) {
-    const unsigned char* __restrict in = bgr_->data[0] + y * bgr_->linesize[0];
-    unsigned char* __restrict out = rgb + static_cast<std::size_t>(y) * row;
-    for (std::size_t i = 0; i < row; i += 3) {
-      out[i] = in[i + 2];
-      out[i + 1] = in[i + 1];
-      out[i + 2] = in[i];
-    }
-  }
+  for (long y = 0; y < height; ++y)
+    std::memcpy(rgb + static_cast<std::size_t>(y) * row, picture_->data[0] + y * picture_->linesize[0], row);
   decode_ahead(at);
   return shown;
 }
@@ -234,14 +230,15 @@ int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
   int r = reader_.seek_to(at);
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
   const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
-  if (converted_ != reader_.serial() || bgr_->width != width || bgr_->height != height)
+  if (converted_ != reader_.serial() || picture_->width != width || picture_->height != height ||
+      picture_->format != picture_format_)
     if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;
   return shown;
 }
 
 void MediaDet::decode_ahead(std::int64_t at) {
   // Requests come in steps forward (playback, recording): decode the next
-  // one while this one is used. Only once bgr_ has been read: the job writes it.
+  // one while this one is used. Only once picture_ has been read: the job writes it.
   constexpr std::int64_t kLongestStep = 10000000;  // 1 s
   if (decode_ahead_ && last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep)
     ahead_.start(at + (at - last_ticks_));

@@ -87,9 +87,9 @@ class MediaDet {
   AVStream* stream() const;
   SwsContext* scaler_for(const AVFrame* f, int width, int height);
   int convert(int width, int height);
-  // Seeks to t (`at`, in ticks) and converts the frame into bgr_; the status GetBitmapBits returns.
+  // Seeks to t (`at`, in ticks) and converts the frame into picture_; the status GetBitmapBits returns.
   int fetch(double t, long width, long height, std::int64_t& at);
-  // After bgr_ has been read: starts decoding the frame one step after `at`.
+  // After picture_ has been read: starts decoding the frame one step after `at`.
   void decode_ahead(std::int64_t at);
 
   FrameReader reader_;
@@ -99,14 +99,15 @@ class MediaDet {
   // it first (Prefetcher::Idle).
   Prefetcher ahead_{[this](std::int64_t ticks) {
     if (reader_.step_forward_to(ticks) >= 0 && reader_.serial() != converted_)
-      convert(bgr_ ? bgr_->width : 0, bgr_ ? bgr_->height : 0);
+      convert(picture_ ? picture_->width : 0, picture_ ? picture_->height : 0);
   }};
   std::int64_t last_ticks_ = -1;
   bool decode_ahead_ = true;
-  std::uint64_t converted_ = 0;  // the reader's serial of the frame in bgr_; 0: none
+  std::uint64_t converted_ = 0;  // the reader's serial of the frame in picture_; 0: none
   ScalerPtr scaler_;
-  FramePtr bgr_;  // the scaler's own output: it may write past a row's end
-  int scaler_key_[5] = {0, 0, -1, 0, 0};  // source w, h, format; target w, h
+  FramePtr picture_;  // the scaler's own output: it may write past a row's end
+  int scaler_key_[6] = {0, 0, -1, 0, 0, -1};  // source w, h, format; target w, h, format
+  int picture_format_ = AV_PIX_FMT_BGR24;     // the last call's: BGR24 for bitmaps, RGB24 for frame images
   Error error_;
   int current_ = -1;
   bool open_ = false;
