@@ -133,6 +133,7 @@ int record_command(const ScoreOptions& options) {
   if (videos > 0 && static_cast<std::size_t>(workers) > videos) {
     o.segments = static_cast<int>(static_cast<std::size_t>(workers) / videos);
     o.decoder_threads = 1;
+    o.decode_ahead = false;  // the stretches keep every core busy already
   }
   const Summary summary(o.window.span, !o.table.empty());
   Results results(jobs, summary);
