@@ -24,12 +24,6 @@ bool write_svg(const std::string& path, const std::string& svg) {
   return false;
 }
 
-std::string fixed(double v, int decimals = 1) {
-  if (std::isnan(v)) return "n/a";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
 
 }  // namespace
 
@@ -64,21 +58,22 @@ bool read_videos(const ScoreOptions& o, std::vector<CalibrationVideo>& videos) {
 
 void print_report(const Calibration& c) {
   const Agreement& a = c.at_best;
-  std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s\n", fixed(c.best.movement).c_str(),
-              fixed(c.best.length).c_str());
-  std::printf("Mean absolute error of totals: %s s\n", fixed(a.mean_abs_error, 2).c_str());
-  std::printf("Leave-one-video-out error: %s s\n", fixed(c.cross_validated_error, 2).c_str());
-  std::printf("Pearson r of totals: %s\n", fixed(a.pearson_r, 3).c_str());
-  std::printf("Bland-Altman bias (Kavrel - human): %s s, 95%% limits %s to %s s\n", fixed(a.bias, 2).c_str(),
-              fixed(a.lower, 2).c_str(), fixed(a.upper, 2).c_str());
-  std::printf("Bin accuracy: %s, Cohen's kappa: %s\n\n", fixed(a.bin_accuracy, 3).c_str(), fixed(a.kappa, 3).c_str());
+  std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s\n",
+              format_fixed(c.best.movement, 1).c_str(), format_fixed(c.best.length, 1).c_str());
+  std::printf("Mean absolute error of totals: %s s\n", format_fixed(a.mean_abs_error, 2).c_str());
+  std::printf("Leave-one-video-out error: %s s\n", format_fixed(c.cross_validated_error, 2).c_str());
+  std::printf("Pearson r of totals: %s\n", format_fixed(a.pearson_r, 3).c_str());
+  std::printf("Bland-Altman bias (Kavrel - human): %s s, 95%% limits %s to %s s\n",
+              format_fixed(a.bias, 2).c_str(), format_fixed(a.lower, 2).c_str(), format_fixed(a.upper, 2).c_str());
+  std::printf("Bin accuracy: %s, Cohen's kappa: %s\n\n", format_fixed(a.bin_accuracy, 3).c_str(),
+              format_fixed(a.kappa, 3).c_str());
   std::printf("file,human_s,kavrel_s,bins,bins_agreeing,held_out_movement,held_out_length,held_out_error_s\n");
   for (std::size_t i = 0; i < a.videos.size(); ++i) {
     const VideoAgreement& v = a.videos[i];
     const bool held = i < c.held_out_best.size();
     std::printf("%s,%s,%d,%d,%d,%s,%s,%s\n", v.name.c_str(), format_double(v.human_total).c_str(), v.kavrel_total,
-                v.bins, v.bins_agreeing, held ? fixed(c.held_out_best[i].movement).c_str() : "",
-                held ? fixed(c.held_out_best[i].length).c_str() : "",
+                v.bins, v.bins_agreeing, held ? format_fixed(c.held_out_best[i].movement, 1).c_str() : "",
+                held ? format_fixed(c.held_out_best[i].length, 1).c_str() : "",
                 held ? format_double(c.held_out_error[i]).c_str() : "");
   }
 }
@@ -102,7 +97,7 @@ int calibrate_command(const ScoreOptions& o) {
   if (o.noise_floor > 0 && c.best.movement < o.noise_floor)
     std::printf("\nNote: Movement Threshold %s is below the noise floor %s of the empty arena: its noise alone "
                 "would make still samples count as movement there\n",
-                fixed(c.best.movement).c_str(), fixed(o.noise_floor).c_str());
+                format_fixed(c.best.movement, 1).c_str(), format_fixed(o.noise_floor, 1).c_str());
   return o.plots_dir.empty() || write_plots(o.plots_dir, videos, c) ? 0 : 1;
 }
 

@@ -9,16 +9,6 @@
 #include "media/media_source.h"
 #include "scoring/recording.h"
 
-namespace {
-
-std::string fixed(double v, int decimals) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
-}  // namespace
-
 int noise_command(const ScoreOptions& o) {
   const Circle circle = o.circles.empty() ? o.circle : o.circles[0];
   bool ok = true;
@@ -46,10 +36,10 @@ int noise_command(const ScoreOptions& o) {
     std::printf("%s: %d of %d samples measured, circle %s,%s,%s\n", video.c_str(), n.samples, run.samples,
                 format_double(circle.x0).c_str(), format_double(circle.y0).c_str(), format_double(circle.r).c_str());
     std::printf("Movement index: median %s, 90th %s, 99th %s, 99.9th percentile %s, max %s\n",
-                fixed(n.median, 3).c_str(), fixed(n.p90, 3).c_str(), fixed(n.p99, 3).c_str(), fixed(n.p999, 3).c_str(),
-                fixed(n.max, 3).c_str());
+                format_fixed(n.median, 3).c_str(), format_fixed(n.p90, 3).c_str(), format_fixed(n.p99, 3).c_str(),
+                format_fixed(n.p999, 3).c_str(), format_fixed(n.max, 3).c_str());
     std::printf("Lowest Movement Threshold this noise would not trip: %s (%s x the 99.9th percentile)\n",
-                fixed(n.suggested_threshold, 1).c_str(), format_double(kNoiseMargin).c_str());
+                format_fixed(n.suggested_threshold, 1).c_str(), format_double(kNoiseMargin).c_str());
     ok = ok && n.samples == run.samples && run.samples > 0;
   }
   return ok ? 0 : 1;

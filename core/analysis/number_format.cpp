@@ -18,3 +18,10 @@ std::string format_double(double value) {
   while (digits.size() < 3) digits.insert(digits.begin(), '0');
   return s.substr(0, e + 1) + sign + digits;
 }
+
+std::string format_fixed(double value, int decimals) {
+  if (std::isnan(value)) return "n/a";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}

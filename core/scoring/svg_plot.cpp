@@ -33,6 +33,16 @@ std::string num(double v) {
   return buf;
 }
 
+// The start of a plot: the document, a white page and its title.
+void begin_svg(std::ostringstream& s, double width, double height, const std::string& title) {
+  s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+    << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\">\n"
+    << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+    << "  <text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">" << escape(title)
+    << "</text>\n";
+}
+
 // A step of 1, 2 or 5 times a power of ten giving about `count` ticks.
 double tick_step(double span, int count) {
   if (!(span > 0)) return 1;
@@ -58,12 +68,7 @@ class Chart {
   }
   std::string svg(const std::string& title, const std::string& x_label, const std::string& y_label) const {
     std::ostringstream s;
-    s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
-      << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" font-family=\"sans-serif\">\n"
-      << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "  <text x=\"" << kWidth / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">" << escape(title)
-      << "</text>\n";
+    begin_svg(s, kWidth, kHeight, title);
     const double xs = tick_step(x1_ - x0_, 10), ys = tick_step(y1_ - y0_, 6);
     for (double t = std::ceil(x0_ / xs) * xs; t <= x1_ + 1e-9; t += xs)
       s << "  <line x1=\"" << num(x(t)) << "\" y1=\"" << num(y(y0_)) << "\" x2=\"" << num(x(t)) << "\" y2=\""
@@ -174,12 +179,7 @@ std::string raster_svg(const std::string& title, const std::vector<RasterRow>& r
   const double span = span_s > 0 ? span_s : 1;
   const auto x = [&](double seconds) { return kLabels + seconds / span * kPlotWidth; };
   std::ostringstream s;
-  s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-    << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\">\n"
-    << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-    << "  <text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">" << escape(title)
-    << "</text>\n";
+  begin_svg(s, width, height, title);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const double top = kHead + static_cast<double>(i) * (kRow + kGap);
     std::string label = rows[i].label;
