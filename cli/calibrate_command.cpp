@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,14 +30,42 @@ bool write_svg(const std::string& path, const std::string& svg) {
 
 namespace {
 
-// The movement index files with the person's scores for each; false (and
-// why on standard error) when any cannot be read or has no scores.
-bool read_videos(const ScoreOptions& o, std::vector<CalibrationVideo>& videos) {
-  HumanScores human;
-  if (const Error read = read_human_scores(o.manual, human); !read.ok()) {
-    std::fprintf(stderr, "kavrel-score: %s\n", read.message().c_str());
-    return false;
+// One person's scores, from every file of theirs.
+struct Rater {
+  std::string name;  // "" for the unnamed one
+  HumanScores scores;
+};
+
+std::string label(const std::string& rater) { return rater.empty() ? "human" : rater; }
+
+// The people's scores in the order their first file was given; false (and
+// why on standard error) when a file cannot be read or scores a video its
+// person scored already.
+bool read_raters(const ScoreOptions& o, std::vector<Rater>& raters) {
+  for (const std::string& path : o.manual) {
+    HumanScores one;
+    if (const Error read = read_human_scores(path, one); !read.ok()) {
+      std::fprintf(stderr, "kavrel-score: %s\n", read.message().c_str());
+      return false;
+    }
+    const std::string name = rater_of(path);
+    auto r = std::find_if(raters.begin(), raters.end(), [&](const Rater& x) { return x.name == name; });
+    if (r == raters.end()) r = raters.insert(raters.end(), Rater{name, {}});
+    for (auto& [key, intervals] : one.intervals)
+      if (!r->scores.intervals.emplace(key, intervals).second) {
+        std::fprintf(stderr,
+                     "kavrel-score: %s: %s is scored twice by %s (a second person's file is named "
+                     "..._human_NAME.csv)\n",
+                     path.c_str(), key.c_str(), label(name).c_str());
+        return false;
+      }
   }
+  return true;
+}
+
+// The movement index files with the first person's scores for each; false
+// (and why on standard error) when any cannot be read or has no scores.
+bool read_videos(const ScoreOptions& o, const Rater& first, std::vector<CalibrationVideo>& videos) {
   for (const std::string& path : o.inputs) {
     CalibrationVideo v;
     v.name = video_key(path);
@@ -44,16 +73,52 @@ bool read_videos(const ScoreOptions& o, std::vector<CalibrationVideo>& videos) {
       std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), read.message().c_str());
       return false;
     }
-    const auto found = human.intervals.find(v.name);
-    if (found == human.intervals.end()) {
-      std::fprintf(stderr, "kavrel-score: %s: no human scores for %s in %s (a video never immobile is listed as %s,,)\n",
-                   path.c_str(), v.name.c_str(), o.manual.c_str(), v.name.c_str());
+    const auto found = first.scores.intervals.find(v.name);
+    if (found == first.scores.intervals.end()) {
+      std::fprintf(stderr, "kavrel-score: %s: no %s scores for %s in %s (a video never immobile is listed as %s,,)\n",
+                   path.c_str(), label(first.name).c_str(), v.name.c_str(), o.manual.front().c_str(),
+                   v.name.c_str());
       return false;
     }
     v.human = found->second;
     videos.push_back(std::move(v));
   }
   return true;
+}
+
+// The videos both people scored, each with either's marks.
+void scored_by_both(const std::vector<CalibrationVideo>& videos, const Rater& a, const Rater& b,
+                    std::vector<CalibrationVideo>& by_a, std::vector<CalibrationVideo>& by_b) {
+  for (const CalibrationVideo& v : videos) {
+    const auto x = a.scores.intervals.find(v.name), y = b.scores.intervals.find(v.name);
+    if (x == a.scores.intervals.end() || y == b.scores.intervals.end()) continue;
+    by_a.push_back(CalibrationVideo{v.name, v.samples, x->second});
+    by_b.push_back(CalibrationVideo{v.name, v.samples, y->second});
+  }
+}
+
+void print_pair(const std::string& first, const std::string& second, std::size_t videos, const Agreement& a) {
+  std::printf("%s,%s,%zu,%s,%s,%s,%s,%s\n", first.c_str(), second.c_str(), videos, format_fixed(a.pearson_r, 3).c_str(),
+              format_fixed(a.bias, 2).c_str(), format_fixed(a.lower, 2).c_str(), format_fixed(a.upper, 2).c_str(),
+              format_fixed(a.kappa, 3).c_str());
+}
+
+// With several people: each one's agreement with Kavrel at the chosen
+// thresholds beside their agreement with each other, on the videos both scored.
+void print_raters(const std::vector<Rater>& raters, const std::vector<CalibrationVideo>& videos, Thresholds best) {
+  std::printf("\nAgreement of totals and 5 s bins, second minus first:\n");
+  std::printf("first,second,videos,pearson_r,bias_s,lower_s,upper_s,bin_kappa\n");
+  for (const Rater& r : raters) {
+    std::vector<CalibrationVideo> mine, unused;
+    scored_by_both(videos, r, r, mine, unused);
+    print_pair(label(r.name), "Kavrel", mine.size(), agreement(mine, best));
+  }
+  for (std::size_t i = 0; i < raters.size(); ++i)
+    for (std::size_t j = i + 1; j < raters.size(); ++j) {
+      std::vector<CalibrationVideo> a, b;
+      scored_by_both(videos, raters[i], raters[j], a, b);
+      print_pair(label(raters[i].name), label(raters[j].name), a.size(), between_raters(a, b));
+    }
 }
 
 void print_report(const Calibration& c) {
@@ -90,10 +155,12 @@ bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>&
 }  // namespace
 
 int calibrate_command(const ScoreOptions& o) {
+  std::vector<Rater> raters;
   std::vector<CalibrationVideo> videos;
-  if (!read_videos(o, videos)) return 1;
+  if (!read_raters(o, raters) || !read_videos(o, raters.front(), videos)) return 1;
   const Calibration c = calibrate(videos);
   print_report(c);
+  if (raters.size() > 1) print_raters(raters, videos, c.best);
   if (o.noise_floor > 0 && c.best.movement < o.noise_floor)
     std::printf("\nNote: Movement Threshold %s is below the noise floor %s of the empty arena: its noise alone "
                 "would make still samples count as movement there\n",

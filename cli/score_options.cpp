@@ -24,8 +24,9 @@ const std::string& score_usage() {
       "                                           score the videos and circles a table lists\n"
       "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
       "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
-      "  kavrel-score calibrate --manual HUMAN.csv [--plots DIR] MI_FILE...\n"
-      "                                           thresholds that agree best with a person's scoring\n"
+      "  kavrel-score calibrate --manual HUMAN.csv... [--plots DIR] MI_FILE...\n"
+      "                                           thresholds that agree best with a person's scoring,\n"
+      "                                           and how people agree with each other and with Kavrel\n"
       "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
       "  kavrel-score plot --raster FILE... -o OUT.svg\n"
       "                                           one row of immobile bins per _II.txt or _MI.txt\n"
@@ -56,7 +57,10 @@ const std::string& score_usage() {
       "                          start,movement_threshold,length_threshold,label (an empty cell\n"
       "                          takes the option's value; rows of one file share one decode)\n"
       "  --manual HUMAN.csv      a person's scores: header, then file,start_s,end_s per immobile\n"
-      "                          interval (file,, for a video never immobile)\n"
+      "                          interval (file,, for a video never immobile), as kavrel-mark\n"
+      "                          writes them; give it once per file. Files named ..._human_NAME.csv\n"
+      "                          are rater NAME's, any other name the unnamed rater's; the rater of\n"
+      "                          the first file is the one thresholds are chosen for\n"
       "  --plots DIR             calibrate: write plots for the best thresholds there\n"
       "  --noise-floor N         calibrate: say so when the best Movement Threshold is below\n"
       "                          what kavrel-score noise suggested for the empty arena\n"
@@ -86,31 +90,6 @@ namespace {
 // numbers within the largest frame a video may have.
 constexpr double kMaxCircleReach = kMaxFrameSide;
 
-bool number(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(text.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(out);
-}
-
-bool in_range(const std::string& name, const std::string& text, double low, double high, double& out,
-              std::string& error) {
-  if (!number(text, out)) {
-    error = name + ": not a number: '" + text + "'";
-    return false;
-  }
-  if (out < low || out > high) {
-    error = name + ": " + text + " is outside " + std::to_string(int(low)) + " to " + std::to_string(int(high));
-    return false;
-  }
-  return true;
-}
-
-bool in_range(const std::string& name, const std::string& text, const Setting& s, double& out, std::string& error) {
-  return in_range(name, text, s.low, s.high, out, error);
-}
-
 bool circle(const std::string& text, Circle& c, std::string& error) {
   const std::size_t a = text.find(','), b = text.find(',', a == std::string::npos ? a : a + 1);
   if (a == std::string::npos || b == std::string::npos) {
@@ -139,7 +118,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--out") return o.out_dir = v, true;
   if (a == "-o" || a == "--output") return o.output = v, true;
   if (a == "--table") return o.table = v, true;
-  if (a == "--manual") return o.manual = v, true;
+  if (a == "--manual") return o.manual.push_back(v), true;
   if (a == "--plots") return o.plots_dir = v, true;
   if (a == "--noise-floor") return in_range(a, v, kMovementThreshold, o.noise_floor, error);
   if (a == "--circle") {

@@ -18,7 +18,7 @@ struct ScoreOptions {
   ScoredWindow window;  // --skip and --span
   std::string out_dir;
   std::string table;  // record: the videos and their circles from a CSV table
-  std::string manual;     // calibrate: the person's scores
+  std::vector<std::string> manual;  // calibrate: people's scores, the first file's person chooses
   std::string plots_dir;  // calibrate: where its plots go
   double noise_floor = 0;  // calibrate: the Movement Threshold an empty arena's noise needs (0: none given)
   bool raster = false;    // plot: one raster of every input

@@ -183,6 +183,31 @@ Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
   return a;
 }
 
+Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::vector<CalibrationVideo>& second) {
+  Agreement a;
+  BinTally tally;  // the first person in Kavrel's place
+  std::vector<double> x, y, differences, errors;
+  for (std::size_t v = 0; v < first.size() && v < second.size(); ++v) {
+    const std::vector<Bin> one = rule_bins(first[v]), other = rule_bins(second[v]);
+    for (std::size_t b = 0; b < one.size() && b < other.size(); ++b) {
+      ++tally.bins;
+      tally.agreeing += one[b].human_immobile == other[b].human_immobile;
+      tally.kavrel_immobile += one[b].human_immobile;
+      tally.human_immobile += other[b].human_immobile;
+    }
+    x.push_back(human_total(first[v]));
+    y.push_back(human_total(second[v]));
+    differences.push_back(y.back() - x.back());
+    errors.push_back(std::fabs(differences.back()));
+  }
+  a.mean_abs_error = mean(errors);
+  a.bin_accuracy = tally.bins ? static_cast<double>(tally.agreeing) / tally.bins : kNaN;
+  a.kappa = cohen_kappa(tally);
+  a.pearson_r = pearson_r(x, y);
+  bland_altman(differences, a);
+  return a;
+}
+
 namespace {
 
 // Each video's bins as the search needs them: their movement indexes sorted.

@@ -49,6 +49,11 @@ struct Agreement {
 // How the given thresholds agree with the person on these videos.
 Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t);
 
+// How a second person's marks agree with a first's on the same videos
+// (first[i] and second[i] hold the same samples): the totals' r and
+// Bland–Altman (second minus first), and kappa on Kavrel's bins.
+Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::vector<CalibrationVideo>& second);
+
 struct Calibration {
   Thresholds best;
   Agreement at_best;

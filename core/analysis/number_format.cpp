@@ -1,5 +1,6 @@
 #include "analysis/number_format.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,4 +25,29 @@ std::string format_fixed(double value, int decimals) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   return buf;
+}
+
+bool parse_number(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(out);
+}
+
+bool in_range(const std::string& name, const std::string& text, double low, double high, double& out,
+              std::string& error) {
+  if (!parse_number(text, out)) {
+    error = name + ": not a number: '" + text + "'";
+    return false;
+  }
+  if (out < low || out > high) {
+    error = name + ": " + text + " is outside " + std::to_string(int(low)) + " to " + std::to_string(int(high));
+    return false;
+  }
+  return true;
+}
+
+bool in_range(const std::string& name, const std::string& text, const Setting& s, double& out, std::string& error) {
+  return in_range(name, text, s.low, s.high, out, error);
 }

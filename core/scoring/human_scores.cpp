@@ -1,11 +1,14 @@
 #include "scoring/human_scores.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "analysis/number_format.h"
+#include "scoring/result_file.h"
 #include "system/paths.h"
 
 namespace {
@@ -24,13 +27,6 @@ std::vector<std::string> fields(const std::string& line) {
     out.push_back(trim(line.substr(at, comma - at)));
   out.push_back(trim(line.substr(at)));
   return out;
-}
-
-bool seconds(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(out);
 }
 
 }  // namespace
@@ -56,7 +52,7 @@ Error read_human_scores(const std::string& path, HumanScores& scores) {
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (!header) {
       double x;
-      if (f.size() >= 2 && seconds(f[1], x))
+      if (f.size() >= 2 && parse_number(f[1], x))
         return Error::failed(where + "a header row (file,start_s,end_s) must come first");
       header = true;
       continue;
@@ -65,7 +61,7 @@ Error read_human_scores(const std::string& path, HumanScores& scores) {
     std::vector<Interval>& list = scores.intervals[video_key(f[0])];
     if (f[1].empty() && f[2].empty()) continue;  // scored, never immobile
     Interval i;
-    if (!seconds(f[1], i.start) || !seconds(f[2], i.end) || i.start < 0 || i.end < i.start)
+    if (!parse_number(f[1], i.start) || !parse_number(f[2], i.end) || i.start < 0 || i.end < i.start)
       return Error::failed(where + "start and end must be seconds with 0 <= start <= end, got '" + f[1] + "', '" +
                             f[2] + "'");
     list.push_back(i);
@@ -73,4 +69,42 @@ Error read_human_scores(const std::string& path, HumanScores& scores) {
   if (!header)
     return Error::failed(path + ": empty, a header row (file,start_s,end_s) must come first");
   return Error();
+}
+
+namespace {
+const std::string kHumanSuffix = "_human";
+const std::string kCsv = ".csv";
+}  // namespace
+
+std::string human_file_name(const std::string& video, const std::string& rater) {
+  return video + kHumanSuffix + (rater.empty() ? "" : "_" + rater) + kCsv;
+}
+
+bool valid_rater_name(const std::string& name) {
+  if (name.empty() || name.size() > 40) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '-' && c != '_') return false;
+  return true;
+}
+
+std::string rater_of(const std::string& path) {
+  const std::string name = file_name_of(path);
+  const std::string marker = kHumanSuffix + "_";
+  if (name.size() <= kCsv.size() || name.compare(name.size() - kCsv.size(), kCsv.size(), kCsv) != 0) return "";
+  const std::size_t at = name.rfind(marker);
+  if (at == std::string::npos) return "";
+  const std::string rater = name.substr(at + marker.size(), name.size() - kCsv.size() - at - marker.size());
+  return valid_rater_name(rater) ? rater : "";
+}
+
+Error write_human_scores(const std::string& path, const HumanScores& scores) {
+  ResultFile f;
+  if (!f.open(path)) return f.error();
+  f.line("file,start_s,end_s");
+  for (const auto& [file, intervals] : scores.intervals) {
+    if (intervals.empty()) f.line(file + ",,");
+    for (const Interval& i : intervals) f.line(file + "," + format_fixed(i.start, 3) + "," + format_fixed(i.end, 3));
+  }
+  f.commit();
+  return f.error();
 }

@@ -16,6 +16,7 @@ struct AppState : FilePath {
   int minutes = 0;        // the position's split as last shown
   double seconds = 0.0;
   double step = kSampleStep;  // the sampling step, never changed
+  std::string video;  // the open video's whole path; empty when none opened
 
   void open_video(const char* path);
   void show_position();

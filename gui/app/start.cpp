@@ -26,5 +26,5 @@ void start_up() {
   app = new AppState;
   fill_info_text(*app);
   load_settings();
-  install_arrow_keys();
+  install_window_keys();
 }

@@ -83,7 +83,7 @@ void record() {
     if (ahead < kRecordSkip + kRecordSpan) {
       std::snprintf(text, sizeof text, "Only %.1f of %.0f s can be scored (%.1f to %.1f s of the video). Score this shorter window?",
                     ahead - kRecordSkip, kRecordSpan, app->position + kRecordSkip, media->length);
-      if (!ask(text)) {
+      if (!ask(text, "Score")) {
         ui->record_toggle->value(0);
         return;
       }

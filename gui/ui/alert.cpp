@@ -6,7 +6,7 @@
 
 namespace {
 void alert_box(const char* message) { fl_alert("%s", message); }
-bool question_box(const char* message) { return fl_choice("%s", "Cancel", "Score", nullptr, message) == 1; }
+bool question_box(const char* message, const char* yes) { return fl_choice("%s", "Cancel", yes, nullptr, message) == 1; }
 }  // namespace
 
 Alert show_alert = alert_box;

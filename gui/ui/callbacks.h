@@ -9,9 +9,12 @@ void on_region_change(Fl_Widget*, void*);
 // One frame of the video's own rate forward (1) or back (-1); false when
 // there is nothing to step (no video, or Record running).
 bool step_one_frame(int direction);
-// Makes Left and Right step one frame wherever the focus is, unless a
-// field being typed in wants them.
-void install_arrow_keys();
+// Makes Left and Right step one frame wherever the focus is in the main
+// window, unless a field being typed in wants them, and Ctrl+M open hand
+// marking of the open video.
+void install_window_keys();
+// Ctrl+M: hand marking of the open video in a window of its own.
+void open_marking();
 // The thresholds' own: a typed value is kept within the range.
 void on_number_typed(Fl_Widget*, void*);
 void on_draw_boundary(Fl_Widget*, void*);

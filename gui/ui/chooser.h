@@ -5,8 +5,8 @@
 // can stand in for the person at the window.
 using FileChooser = char* (*)(const char* message, const char* pattern, const char* fname, int relative);
 using Alert = void (*)(const char* message);
-// A yes-or-no question: true for yes.
-using Question = bool (*)(const char* message);
+// A question with Cancel and `yes` for answers: true for yes.
+using Question = bool (*)(const char* message, const char* yes);
 
 extern FileChooser choose_file;
 extern Alert show_alert;

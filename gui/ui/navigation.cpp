@@ -10,7 +10,9 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "mark/mark_window.h"
 #include "media/media_source.h"
+#include "system/platform.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
 #include "ui/main_ui.h"
@@ -23,7 +25,11 @@ void AppState::open_video(const char* chosen) {
   position = 0;
   show_position();
   media_open(*media, name.c_str(), current_circle());
-  if (media->status < 0) complain("Not opened: " + path + ": " + media->failure.message());
+  video.clear();
+  if (media->status < 0)
+    complain("Not opened: " + path + ": " + media->failure.message());
+  else
+    video = platform::current_dir() + "/" + name;  // stays right when a later choice moves the working directory
   grab_frame(*media, 0.0);
   ui->file_name->value(path.c_str());
   // Nothing of the last video's recording stays on show.
@@ -98,14 +104,27 @@ bool step_one_frame(int direction) {
   return true;
 }
 
+void open_marking() {
+  if (media->current.empty() || app->video.empty())
+    complain("Open a video first: Ctrl+M marks immobility by hand in the open video.");
+  else
+    open_mark_window(app->video);
+}
+
 namespace {
-// Left and Right step one frame, unless a field being typed in wants them.
-int arrow_keys(int event, Fl_Window* window) {
-  if (event == FL_KEYBOARD && (Fl::event_key() == FL_Left || Fl::event_key() == FL_Right) &&
-      !dynamic_cast<Fl_Input_*>(Fl::focus()) && step_one_frame(Fl::event_key() == FL_Right ? 1 : -1))
-    return 1;
+// The main window's keys: Left and Right step one frame, unless a field
+// being typed in wants them; Ctrl+M opens hand marking. Other windows keep
+// their own keys.
+int window_keys(int event, Fl_Window* window) {
+  if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && window == ui->main_window) {
+    const int key = Fl::event_key();
+    if ((key == FL_Left || key == FL_Right) && !Fl::event_state(FL_CTRL) && !dynamic_cast<Fl_Input_*>(Fl::focus()) &&
+        step_one_frame(key == FL_Right ? 1 : -1))
+      return 1;
+    if (key == 'm' && Fl::event_state(FL_CTRL)) return open_marking(), 1;
+  }
   return Fl::handle_(event, window);
 }
 }  // namespace
 
-void install_arrow_keys() { Fl::event_dispatch(arrow_keys); }
+void install_window_keys() { Fl::event_dispatch(window_keys); }

@@ -13,11 +13,30 @@
 #include "media/media_source.h"
 #include "ui/main_ui.h"
 
-double VideoBox::scale() const {
-  const int w = media->width, h = media->height;
-  if (w <= 0 || h <= 0) return 1.0;
-  return std::min({1.0, static_cast<double>(this->w()) / w, static_cast<double>(this->h()) / h});
+double fit_scale(int fw, int fh, int w, int h) {
+  if (fw <= 0 || fh <= 0) return 1.0;
+  return std::min({1.0, static_cast<double>(w) / fw, static_cast<double>(h) / fh});
 }
+
+void draw_frame(const std::vector<std::uint8_t>& image, int fw, int fh, int x, int y, int w, int h,
+                std::vector<std::uint8_t>& scaled) {
+  if (image.empty() || fw <= 0 || fh <= 0) return;
+  const double s = fit_scale(fw, fh, w, h);
+  if (s == 1.0) {
+    fl_draw_image(image.data(), x, y, fw, fh, 3, 0);
+    return;
+  }
+  const int vw = std::max(1, static_cast<int>(fw * s)), vh = std::max(1, static_cast<int>(fh * s));
+  scaled.resize(static_cast<std::size_t>(vw) * vh * 3);
+  std::uint8_t* out = scaled.data();
+  for (int j = 0; j < vh; ++j) {
+    const std::uint8_t* row = image.data() + static_cast<std::size_t>(std::min(fh - 1, static_cast<int>(j / s))) * fw * 3;
+    for (int i = 0; i < vw; ++i, out += 3) std::copy_n(row + std::min(fw - 1, static_cast<int>(i / s)) * 3, 3, out);
+  }
+  fl_draw_image(scaled.data(), x, y, vw, vh, 3, 0);
+}
+
+double VideoBox::scale() const { return fit_scale(media->width, media->height, w(), h()); }
 
 void VideoBox::draw() {
   // Cleared first: a smaller frame must not leave the last one around it.
@@ -31,19 +50,7 @@ void VideoBox::draw() {
   const int vw = std::max(1, static_cast<int>(fw * s)), vh = std::max(1, static_cast<int>(fh * s));
   const std::vector<std::uint8_t>& image = ui->show_difference->value() ? media->difference : media->current;
   fl_push_clip(x(), y(), vw, vh);
-  if (!image.empty()) {
-    if (s == 1.0) {
-      fl_draw_image(image.data(), x(), y(), fw, fh, 3, 0);
-    } else {
-      scaled_.resize(static_cast<std::size_t>(vw) * vh * 3);
-      std::uint8_t* out = scaled_.data();
-      for (int j = 0; j < vh; ++j) {
-        const std::uint8_t* row = image.data() + static_cast<std::size_t>(std::min(fh - 1, static_cast<int>(j / s))) * fw * 3;
-        for (int i = 0; i < vw; ++i, out += 3) std::copy_n(row + std::min(fw - 1, static_cast<int>(i / s)) * 3, 3, out);
-      }
-      fl_draw_image(scaled_.data(), x(), y(), vw, vh, 3, 0);
-    }
-  }
+  draw_frame(image, fw, fh, x(), y(), w(), h(), scaled_);
   fl_push_matrix();
   fl_translate(x(), y());
   fl_scale(s);

@@ -20,6 +20,14 @@ class VideoBox : public Fl_Box {
   std::vector<std::uint8_t> scaled_;  // kept: no allocation per drawn frame
 };
 
+// View pixels per frame pixel for a frame of fw x fh shown in w x h: 1, or
+// less for frames larger than the view.
+double fit_scale(int fw, int fh, int w, int h);
+// Draws a top-down RGB frame image at (x, y), scaled down by fit_scale;
+// `scaled` is kept by the caller so that no frame allocates.
+void draw_frame(const std::vector<std::uint8_t>& image, int fw, int fh, int x, int y, int w, int h,
+                std::vector<std::uint8_t>& scaled);
+
 // The circle: blue while the movement threshold is above the movement
 // index (a still sample), red otherwise.
 void draw_boundary();

@@ -24,7 +24,7 @@ char* chooser(const char* message, const char* pattern, const char*, int) {
   return answer.empty() ? nullptr : const_cast<char*>(answer.c_str());
 }
 void alert(const char* message) { alerts.push_back(message); }
-bool question(const char* message) {
+bool question(const char* message, const char*) {
   questions.push_back(message);
   return answer_yes;
 }
