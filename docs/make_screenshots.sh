@@ -1,5 +1,5 @@
 #!/bin/bash
-# Takes docs/hd-video.png and docs/trace-window.png from the real window
+# Takes docs/hd-video.png, docs/trace-window.png and docs/mark-window.png from the real windows
 # under a virtual display (after bash test.sh has built the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."

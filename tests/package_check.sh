@@ -18,7 +18,7 @@ fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 DESTDIR=$stage cmake --install "$full" --prefix /usr >/dev/null
-for f in usr/bin/kavrel usr/bin/kavrel-score usr/share/doc/kavrel/README.md; do
+for f in usr/bin/kavrel usr/bin/kavrel-mark usr/bin/kavrel-score usr/share/doc/kavrel/README.md; do
   [ -e "$stage/$f" ] || fail "cmake --install did not install /$f"
 done
 

@@ -34,7 +34,11 @@ class FrameView : public Fl_Widget {
   void draw() override {
     fl_color(FL_BLACK);
     fl_rectf(x(), y(), w(), h());
-    draw_frame(media_.current, media_.width, media_.height, x(), y(), w(), h(), scaled_);
+    // Centred: a small video sits in the middle of the view.
+    const double s = fit_scale(media_.width, media_.height, w(), h());
+    const int dx = std::max(0, (w() - static_cast<int>(media_.width * s)) / 2);
+    const int dy = std::max(0, (h() - static_cast<int>(media_.height * s)) / 2);
+    draw_frame(media_.current, media_.width, media_.height, x() + dx, y() + dy, w(), h(), scaled_);
   }
 
  private:
@@ -51,8 +55,10 @@ class MarksBar : public Fl_Widget {
 
   void draw() override {
     const double length = window_.source().length;
-    fl_color(fl_rgb_color(0xcc, 0xcc, 0xcc));
+    fl_color(window()->color());
     fl_rectf(x(), y(), w(), h());
+    fl_color(fl_rgb_color(0xcc, 0xcc, 0xcc));
+    fl_rectf(x(), y(), w(), kBar);
     if (length > 0) {
       fl_color(FL_WHITE);
       span(window_.window_start(), window_.window_end());
@@ -64,15 +70,25 @@ class MarksBar : public Fl_Widget {
       }
       fl_color(FL_RED);
       const int at = px(window_.shown_time());
-      fl_line(at, y(), at, y() + h() - 1);
+      fl_line(at, y(), at, y() + kBar - 1);
+      // A tick each minute, labelled.
+      fl_color(FL_BLACK);
+      fl_font(FL_HELVETICA, 10);
+      for (int m = 0; m * 60 <= length; ++m) {
+        const int tx = px(m * 60.0);
+        fl_line(tx, y() + kBar, tx, y() + kBar + 3);
+        const std::string text = std::to_string(m * 60) + " s";
+        const int tw = static_cast<int>(fl_width(text.c_str()));
+        fl_draw(text.c_str(), std::clamp(tx - tw / 2, x(), x() + w() - tw), y() + h() - 2);
+      }
     }
     fl_color(FL_BLACK);
-    fl_rect(x(), y(), w(), h());
+    fl_rect(x(), y(), w(), kBar);
   }
 
   int handle(int event) override {
     const double length = window_.source().length;
-    if (event != FL_PUSH || !(length > 0)) return Fl_Widget::handle(event);
+    if (event != FL_PUSH || !(length > 0) || Fl::event_y() >= y() + kBar) return Fl_Widget::handle(event);
     const double per_pixel = length / w();
     const double t = (Fl::event_x() - x()) * per_pixel;
     if (!window_.remove_mark_at(t, 2 * per_pixel)) window_.seek(t);
@@ -86,13 +102,14 @@ class MarksBar : public Fl_Widget {
   }
   void span(double from, double to) {
     const int a = px(from), b = px(to);
-    fl_rectf(a, y() + 1, std::max(1, b - a), h() - 2);
+    fl_rectf(a, y() + 1, std::max(1, b - a), kBar - 2);
   }
+  static constexpr int kBar = 22;  // the bar; the minutes' labels below it
   MarkWindow& window_;
 };
 
 MarkWindow::MarkWindow(const MarkOptions& o)
-    : Fl_Double_Window(660, 636), options_(o), marks_(o.video, o.rater), clock_(steady_seconds) {
+    : Fl_Double_Window(660, 668), options_(o), marks_(o.video, o.rater), clock_(steady_seconds) {
   media_open(media_, o.video.c_str(), Circle{0, 0, 1});
   if (!media_.detector || media_.current.empty())
     failure_ = o.video + ": " + (media_.failure.message().empty() ? "cannot be opened" : media_.failure.message());
@@ -100,19 +117,20 @@ MarkWindow::MarkWindow(const MarkOptions& o)
   title_ = "kavrel-mark: " + file_name_of(o.video) + (o.rater.empty() ? "" : " (" + o.rater + ")");
   label(title_.c_str());
   view_ = new FrameView(10, 10, 640, 480, media_);
-  bar_ = new MarksBar(10, 496, 640, 28, *this);
-  time_box_ = new Fl_Box(10, 530, 170, 22);
-  speed_box_ = new Fl_Box(180, 530, 100, 22);
-  mode_box_ = new Fl_Box(280, 530, 370, 22);
-  window_box_ = new Fl_Box(10, 554, 640, 22);
-  status_box_ = new Fl_Box(10, 578, 640, 22);
+  bar_ = new MarksBar(10, 496, 640, 36, *this);
+  time_box_ = new Fl_Box(10, 536, 200, 22);
+  speed_box_ = new Fl_Box(210, 536, 100, 22);
+  mode_box_ = new Fl_Box(310, 536, 340, 22);
+  window_box_ = new Fl_Box(10, 560, 640, 22);
+  status_box_ = new Fl_Box(10, 584, 640, 22);
   for (Fl_Box* b : {time_box_, speed_box_, mode_box_, window_box_, status_box_})
     b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-  auto* keys = new Fl_Box(10, 604, 640, 24,
-                          "Space play/pause   \u2190 \u2192 1 s   Shift+\u2190 \u2192 one frame   [ ] speed   "
-                          "hold I: immobile   T: I toggles   click a mark to remove it");
+  auto* keys = new Fl_Box(10, 612, 640, 48,
+                          "Space: play or pause    \u2190 \u2192: 1 s    Shift+\u2190 \u2192: one frame    [ ]: half or double speed\n"
+                          "Hold I while the animal is immobile    T: I starts and ends a mark instead    "
+                          "Click a mark to remove it");
   keys->labelsize(11);
-  keys->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  keys->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
   end();
   callback([](Fl_Widget* w, void*) { static_cast<MarkWindow*>(w)->close(); });
   if (!failure_.empty()) return;
@@ -280,8 +298,8 @@ void MarkWindow::update_labels() {
   time_text_ = format_fixed(position_, 2) + " s of " + format_fixed(media_.length, 2) + " s";
   speed_text_ = "Speed " + (speed_ < 1 ? "1/" + std::to_string(std::lround(1 / speed_)) : std::to_string(std::lround(speed_))) +
                 "\u00d7";
-  mode_text_ = toggle_mode_ ? "I starts and ends a mark (T: hold instead)" : "Hold I while immobile (T: toggle instead)";
-  if (marks_.marking()) mode_text_ += ", marking since " + seconds_text(marks_.begun_at());
+  mode_text_ = marks_.marking() ? "Marking since " + seconds_text(marks_.begun_at())
+                                 : toggle_mode_ ? "I starts a mark" : "Hold I to mark";
   window_text_ = "Scored window " + format_fixed(window_start(), 1) + " to " + seconds_text(window_end()) + ": " +
                  seconds_text(marks_.marked_within(window_start(), window_end(), t)) + " marked immobile";
   time_box_->label(time_text_.c_str());

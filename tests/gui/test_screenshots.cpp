@@ -7,8 +7,11 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "mark/mark_window.h"
 #include "ui/callbacks.h"
 #include "ui/trace_window.h"
 #include "ui/video_box.h"
@@ -31,7 +34,7 @@ bool grab(Fl_Window* w, const std::string& png) {
 
 class Screenshots : public GuiTest {};
 
-TEST_F(Screenshots, AnHdVideoAndTheTraceOfARecording) {
+TEST_F(Screenshots, AnHdVideoTheTraceOfARecordingAndHandMarking) {
   const char* out = std::getenv("KAVREL_SCREENSHOTS");
   if (!out) GTEST_SKIP() << "KAVREL_SCREENSHOTS names the folder for them";
   TempDir videos;
@@ -61,6 +64,32 @@ TEST_F(Screenshots, AnHdVideoAndTheTraceOfARecording) {
   trace_window()->position(0, 0);
   EXPECT_TRUE(grab(trace_window(), std::string(out) + "/trace-window.png"));
   trace_window()->hide();
+
+  // Hand marking: two marks done, a third being made.
+  MarkOptions o;
+  o.video = videos / "rat7.avi";
+  MarkWindow marking(o);
+  double clock = 0;
+  marking.set_clock([&] { return clock; });
+  marking.position(0, 0);
+  marking.show();
+  for (const auto& [from, to] : {std::pair{150.0, 170.0}, std::pair{260.0, 300.0}}) {
+    marking.seek(from);
+    marking.play(true);
+    marking.press_mark();
+    clock += to - from;
+    marking.release_mark();
+    marking.play(false);
+  }
+  marking.seek(318);
+  marking.play(true);
+  marking.press_mark();
+  clock += 14;
+  marking.tick();
+  EXPECT_TRUE(grab(&marking, std::string(out) + "/mark-window.png"));
+  marking.release_mark();
+  marking.hide();
+  for (const char* f : {"rat7.avi_human.csv"}) std::remove((videos / f).c_str());
   enter_dir(start_dir_);
 }
 
