@@ -14,6 +14,7 @@
 #include "scoring/recording.h"
 #include "scoring/run_record.h"
 #include "commands/commands.h"
+#include "mark/mark_window.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
 #include "ui/main_ui.h"
@@ -49,6 +50,7 @@ namespace {
 // The trace belongs to the main window: it goes with it.
 void hide_main_window() {
   if (trace_window()) trace_window()->hide();
+  close_mark_window();
   ui->main_window->hide();
 }
 }  // namespace

@@ -350,15 +350,18 @@ int MarkWindow::handle(int event) {
   return Fl_Double_Window::handle(event);
 }
 
+namespace {
+MarkWindow* opened = nullptr;  // by open_mark_window
+}  // namespace
+
 MarkWindow* open_mark_window(const std::string& video) {
-  static MarkWindow* open = nullptr;
-  if (open && open->shown() && open->video() == video) {
-    open->show();
-    return open;
+  if (opened && opened->shown() && opened->video() == video) {
+    opened->show();
+    return opened;
   }
-  if (open && open->shown() && !open->close()) return open;
-  delete open;
-  open = nullptr;
+  if (opened && opened->shown() && !opened->close()) return opened;
+  delete opened;
+  opened = nullptr;
   MarkOptions o;
   o.video = video;
   auto* w = new MarkWindow(o);
@@ -369,5 +372,9 @@ MarkWindow* open_mark_window(const std::string& video) {
   }
   w->show();
   if (!w->marks_problem().empty()) show_alert(w->marks_problem().c_str());
-  return open = w;
+  return opened = w;
+}
+
+void close_mark_window() {
+  if (opened && opened->shown()) opened->close();
 }

@@ -99,3 +99,5 @@ class MarkWindow : public Fl_Double_Window {
 // The window's Ctrl+M: a mark window on `video` (a path), or the one open
 // on it already, brought to the front. Tells why when the video does not open.
 MarkWindow* open_mark_window(const std::string& video);
+// Closes that window as its own close does (the main window's close).
+void close_mark_window();

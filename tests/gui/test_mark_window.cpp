@@ -239,7 +239,25 @@ TEST_F(Marking, CtrlMMarksTheVideoOpenInTheMainWindow) {
   Fl::handle(FL_KEYBOARD, w);
   EXPECT_NEAR(w->shown_time(), 1.0, 1e-9);
   EXPECT_EQ(app->position, 0);
-  EXPECT_TRUE(w->close());
+  // A jump ends the mark being made where it was; closing with the main
+  // window ends one and saves it.
+  w->set_clock([this] { return clock_; });
+  key(*w, ' ');
+  key(*w, 'i');
+  clock_ += 2;
+  key(*w, FL_Right);
+  EXPECT_NEAR(w->shown_time(), 4.0, 1e-9);
+  key(*w, 'i', FL_KEYUP);
+  key(*w, 'i');
+  clock_ += 1;
+  close_mark_window();
+  EXPECT_FALSE(w->shown());
+  const std::vector<Interval> saved = saved_marks(*dir_ / "coded.avi_human.csv", "coded.avi");
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_NEAR(saved[0].start, 1.0, 1e-9);
+  EXPECT_NEAR(saved[0].end, 3.0, 1e-9);
+  EXPECT_NEAR(saved[1].start, 4.0, 1e-9);
+  EXPECT_NEAR(saved[1].end, 5.0, 1e-9);
 }
 
 // A video whose still stretches are known (a cellular automaton that
