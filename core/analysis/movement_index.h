@@ -20,3 +20,8 @@ std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets);
 // not a number.
 double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
                         const std::vector<Span>& spans, std::int32_t pixels);
+
+// The same index against a whole previous frame the caller keeps (and
+// swaps in): nothing is copied.
+double measure_change(const std::uint8_t* current, const std::uint8_t* previous, std::uint8_t* difference,
+                      const std::vector<Span>& spans, std::int32_t pixels);

@@ -8,6 +8,10 @@
 
 #include "media/av_error.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 int create_media_det(std::unique_ptr<MediaDet>& out) {
   out.reset(new (std::nothrow) MediaDet);
   return out ? 0 : AVERROR(ENOMEM);
@@ -124,14 +128,13 @@ AVPixelFormat plain_format(AVPixelFormat f, bool* full_range) {
 }  // namespace
 
 // Made once per frame size and format, not per grab.
-SwsContext* MediaDet::scaler_for(const AVFrame* f, int width, int height) {
-  const int key[6] = {f->width, f->height, f->format, width, height, picture_format_};
+SwsContext* MediaDet::scaler_for(const AVFrame* f, int source_width, int source_height, int width, int height) {
+  const int key[6] = {source_width, source_height, f->format, width, height, picture_format_};
   if (scaler_ && std::equal(key, key + 6, scaler_key_)) return scaler_.get();
   bool full_range = f->color_range == AVCOL_RANGE_JPEG;
   const AVPixelFormat src = plain_format(static_cast<AVPixelFormat>(f->format), &full_range);
-  scaler_.reset(sws_getContext(f->width, f->height, src, width, height, static_cast<AVPixelFormat>(picture_format_),
-                               SWS_BICUBIC, nullptr,
-                               nullptr, nullptr));
+  scaler_.reset(sws_getContext(source_width, source_height, src, width, height,
+                               static_cast<AVPixelFormat>(picture_format_), SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!scaler_) return nullptr;
   if (full_range) {
     int* inv = nullptr;
@@ -145,12 +148,33 @@ SwsContext* MediaDet::scaler_for(const AVFrame* f, int width, int height) {
   return scaler_.get();
 }
 
-// The reader's frame, scaled to width x height, into picture_ in picture_format_.
+MediaDet::Area MediaDet::conversion_area(const AVFrame* f, int width, int height) const {
+  const Area whole{0, 0, width, height};
+  // Only frame images of the frame's own size: no scaling, so a pixel
+  // depends on its neighbourhood alone, never on where the picture ends.
+  if (needed_.empty() || picture_format_ != AV_PIX_FMT_RGB24 || f->width != width || f->height != height) return whole;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+  if (!d || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL))) return whole;
+  // A margin wider than any chroma filter reaches, and corners on a grid
+  // coarser than any chroma subsampling: the area's pixels come out as
+  // the whole frame's conversion gives them.
+  constexpr int kMargin = 16, kGrid = 16;
+  const auto down = [](int v) { return std::max(0, v - kMargin) / kGrid * kGrid; };
+  const auto up = [](int v, int limit) { return std::min(limit, (v + kMargin + kGrid - 1) / kGrid * kGrid); };
+  const Area a{down(needed_.x0), down(needed_.y0), up(needed_.x1, width), up(needed_.y1, height)};
+  return a.empty() ? whole : a;
+}
+
+// The reader's frame, scaled to width x height, into picture_ in
+// picture_format_: the whole frame, or only conversion_area of it.
 int MediaDet::convert(int width, int height) {
   converted_ = 0;
   if (width <= 0 || height <= 0) return AVERROR(EINVAL);
   const AVFrame* f = reader_.frame();
-  SwsContext* s = scaler_for(f, width, height);
+  const Area a = conversion_area(f, width, height);
+  const bool whole = a == Area{0, 0, width, height};
+  SwsContext* s = whole ? scaler_for(f, f->width, f->height, width, height)
+                        : scaler_for(f, a.x1 - a.x0, a.y1 - a.y0, a.x1 - a.x0, a.y1 - a.y0);
   if (!s) return av_failure(error_, AVERROR(EINVAL), "cannot convert this pixel format");
   if (!picture_ || picture_->width != width || picture_->height != height || picture_->format != picture_format_) {
     picture_.reset(av_frame_alloc());
@@ -164,9 +188,25 @@ int MediaDet::convert(int width, int height) {
       return av_failure(error_, r, "cannot allocate");
     }
   }
-  if (sws_scale(s, f->data, f->linesize, 0, f->height, picture_->data, picture_->linesize) <= 0)
+  // The area's corner in each plane, as FFmpeg's own cropping finds it.
+  const std::uint8_t* source[4] = {f->data[0], f->data[1], f->data[2], f->data[3]};
+  if (!whole) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    for (int p = 0; p < 4 && f->data[p]; ++p) {
+      const bool chroma = p == 1 || p == 2;
+      int step = 0;
+      for (int c = 0; c < d->nb_components && !step; ++c)
+        if (d->comp[c].plane == p) step = d->comp[c].step;
+      source[p] += static_cast<std::ptrdiff_t>(a.y0 >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p] +
+                   (a.x0 >> (chroma ? d->log2_chroma_w : 0)) * step;
+    }
+  }
+  std::uint8_t* target[4] = {picture_->data[0] + static_cast<std::ptrdiff_t>(a.y0) * picture_->linesize[0] + a.x0 * 3,
+                             nullptr, nullptr, nullptr};
+  if (sws_scale(s, source, f->linesize, 0, whole ? f->height : a.y1 - a.y0, target, picture_->linesize) <= 0)
     return av_failure(error_, AVERROR(EINVAL), "cannot convert frame");
   converted_ = reader_.serial();
+  converted_area_ = a;
   return 0;
 }
 
@@ -214,9 +254,13 @@ int MediaDet::GetFrameRGB(double t, unsigned char* rgb, long width, long height)
   std::int64_t at = 0;
   const int shown = fetch(t, width, height, at);
   if (shown < 0) return shown;
-  const std::size_t row = static_cast<std::size_t>(width) * 3;
-  for (long y = 0; y < height; ++y)
-    std::memcpy(rgb + static_cast<std::size_t>(y) * row, picture_->data[0] + y * picture_->linesize[0], row);
+  // Only what was converted: the rest of the image stays as it was.
+  const Area& a = converted_area_;
+  const std::size_t row = static_cast<std::size_t>(width) * 3, left = static_cast<std::size_t>(a.x0) * 3;
+  const std::size_t bytes = static_cast<std::size_t>(a.x1 - a.x0) * 3;
+  for (long y = a.y0; y < a.y1; ++y)
+    std::memcpy(rgb + static_cast<std::size_t>(y) * row + left, picture_->data[0] + y * picture_->linesize[0] + left,
+                bytes);
   decode_ahead(at);
   return shown;
 }
@@ -231,7 +275,8 @@ int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
   const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
   if (converted_ != reader_.serial() || picture_->width != width || picture_->height != height ||
-      picture_->format != picture_format_)
+      picture_->format != picture_format_ ||
+      !(converted_area_ == conversion_area(reader_.frame(), static_cast<int>(width), static_cast<int>(height))))
     if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;
   return shown;
 }

@@ -65,6 +65,14 @@ class MediaDet {
   // movement index reads (rows of width * 3 bytes): the bitmap's rows in
   // the other order, red and blue swapped, without the bitmap between.
   int GetFrameRGB(double t, unsigned char* rgb, long width, long height);
+  // The part of the frame image that callers of GetFrameRGB read (headless
+  // scoring reads only its circles): only it, with a margin, is converted
+  // and copied, and the rest of the image is left as it was. Right and
+  // bottom are excluded; an empty area means the whole frame.
+  void set_needed_area(int left, int top, int right, int bottom) {
+    const Prefetcher::Idle idle(ahead_);
+    needed_ = Area{left, top, right, bottom};
+  }
   // Whether a second reader of the file, started anywhere, gives the same
   // frames as this one reading on (false for streams without times).
   bool seeks_exactly() {
@@ -84,8 +92,15 @@ class MediaDet {
   }
 
  private:
+  struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const Area& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+  };
   AVStream* stream() const;
-  SwsContext* scaler_for(const AVFrame* f, int width, int height);
+  SwsContext* scaler_for(const AVFrame* f, int source_width, int source_height, int width, int height);
+  // What convert() converts of frame f for a picture of width x height.
+  Area conversion_area(const AVFrame* f, int width, int height) const;
   int convert(int width, int height);
   // Seeks to t (`at`, in ticks) and converts the frame into picture_; the status GetBitmapBits returns.
   int fetch(double t, long width, long height, std::int64_t& at);
@@ -104,6 +119,8 @@ class MediaDet {
   std::int64_t last_ticks_ = -1;
   bool decode_ahead_ = true;
   std::uint64_t converted_ = 0;  // the reader's serial of the frame in picture_; 0: none
+  Area converted_area_;          // the part of picture_ that holds it
+  Area needed_;
   ScalerPtr scaler_;
   FramePtr picture_;  // the scaler's own output: it may write past a row's end
   int scaler_key_[6] = {0, 0, -1, 0, 0, -1};  // source w, h, format; target w, h, format

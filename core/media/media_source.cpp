@@ -1,6 +1,7 @@
 #include "media/media_source.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/movement_index.h"
 #include "system/report.h"
@@ -26,6 +27,32 @@ std::vector<std::int32_t> make_conversion(int width, int height) {
   return table;
 }
 
+namespace {
+
+// Tells the detector which part of the frame the regions read, when the
+// rest of the frame image is not wanted.
+void limit_conversion(MediaSource& m) {
+  if (m.whole_frame || !m.detector || m.width <= 0) return;
+  const int row = m.width * 3;
+  int x0 = m.width, y0 = m.height, x1 = 0, y1 = 0;
+  const auto take = [&](const std::vector<Span>& spans) {
+    for (const Span& s : spans) {
+      const int y = s.offset / row, x = s.offset % row / 3;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + s.bytes / 3);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y + 1);
+    }
+  };
+  take(m.region_spans);
+  for (const MediaSource::ExtraRegion& r : m.extra_regions) take(r.spans);
+  // No pixel at all: nothing needs converting, but an empty area means the whole frame.
+  if (x1 <= x0 || y1 <= y0) x0 = y0 = 0, x1 = y1 = 1;
+  m.detector->set_needed_area(x0, y0, x1, y1);
+}
+
+}  // namespace
+
 void make_region_lists(MediaSource& m, const Circle& circle) {
   std::fill(m.difference.begin(), m.difference.end(), 0);
   PixelRegion r = make_region(m.width, m.height, circle);
@@ -33,6 +60,7 @@ void make_region_lists(MediaSource& m, const Circle& circle) {
   m.region_pixels = std::move(r.pixels);
   m.region_count = static_cast<std::int32_t>(m.region_pixels.size());
   m.region_spans = spans_of(m.region_offsets);
+  limit_conversion(m);
 }
 
 void add_region(MediaSource& m, const Circle& circle) {
@@ -42,6 +70,7 @@ void add_region(MediaSource& m, const Circle& circle) {
   r.count = static_cast<std::int32_t>(region.pixels.size());
   r.previous.assign(m.frame_bytes, 0);
   m.extra_regions.push_back(std::move(r));
+  limit_conversion(m);
 }
 
 void media_open(MediaSource& m, const char* name, const Circle& circle) {
@@ -98,15 +127,19 @@ Grab grab_frame(MediaSource& m, double t) {
   if (!m.detector || m.frame_bytes <= 0) return Grab::failed;
   // Straight into the frame image: the bytes the bitmap and the conversion
   // table give (make_conversion), without either pass.
+  // The last frame becomes the previous one by a swap, not by a copy of its
+  // region; a failed fetch swaps back.
+  std::swap(m.current, m.previous);
   int s = m.detector->GetFrameRGB(t, m.current.data(), m.width, m.height);
   m.status = s;
   if (s < 0) {
+    std::swap(m.current, m.previous);
     report(m, s);
     return Grab::failed;
   }
   // The difference image outside the region stays as make_region_lists cleared it.
-  m.movement_index =
-      measure_movement(m.current.data(), m.previous.data(), m.difference.data(), m.region_spans, m.region_count);
+  m.movement_index = measure_change(m.current.data(), m.previous.data(), m.keep_difference ? m.difference.data() : nullptr,
+                                    m.region_spans, m.region_count);
   for (MediaSource::ExtraRegion& r : m.extra_regions)
     r.movement_index = measure_movement(m.current.data(), r.previous.data(), nullptr, r.spans, r.count);
   return s == kPastLastFrame ? Grab::past_last_frame : Grab::ok;

@@ -66,6 +66,16 @@ TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(prev[o + c], cur[o + c]);
   EXPECT_EQ(prev[20], 99);
 
+  // Against a whole previous frame the caller keeps: the same index, and
+  // neither that frame nor (when not wanted) a difference image written.
+  cur[3] = 17;
+  const std::vector<std::uint8_t> kept = prev;
+  std::vector<std::uint8_t> copied = prev, diff2 = diff;
+  EXPECT_EQ(measure_change(cur.data(), kept.data(), nullptr, spans_of(offsets), 3),
+            measure_movement(cur.data(), copied.data(), diff2.data(), spans_of(offsets), 3));
+  EXPECT_EQ(measure_change(cur.data(), kept.data(), diff.data(), spans_of(offsets), 3), 10.0 / 9);
+  EXPECT_EQ(diff, diff2);
+
   std::vector<std::uint8_t> white(27, 255), black(27, 0);
   EXPECT_EQ(measure_movement(white.data(), black.data(), diff.data(), spans_of(offsets), 3), 255.0);
   EXPECT_TRUE(std::isnan(measure_movement(white.data(), black.data(), diff.data(), spans_of({}), 0)));

@@ -1,9 +1,12 @@
 // Opening files of every kind, and what the video source keeps when one fails.
+#include <algorithm>
 #include <cctype>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include "analysis/region.h"
 #include "media/media_source.h"
 #include "support/fixtures.h"
 
@@ -188,6 +191,56 @@ TEST_F(VideoSource, AFailedFetchChangesNothing) {
   EXPECT_EQ(m_.previous, previous);
   EXPECT_EQ(m_.difference, difference);
   EXPECT_EQ(m_.movement_index, mi);
+}
+
+// Headless scoring converts only the circles' part of each frame: their
+// pixels, and with them every movement index, come out as the whole
+// frame's conversion gives them, whatever the pixel format.
+TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) {
+  TempDir dir;
+  struct Format {
+    const char* name;
+    const char* options;
+  };
+  const std::vector<Format> formats = {
+      {"mpeg4.avi", "-c:v mpeg4 -q:v 2 -bf 2"},          {"wmv2.wmv", "-c:v wmv2 -q:v 2"},
+      {"h264.mp4", "-c:v libx264 -crf 18 -pix_fmt yuv420p"}, {"mjpeg422.avi", "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p"},
+      {"ffv1_444.mkv", "-c:v ffv1 -pix_fmt yuv444p"},     {"ffv1_422_10bit.mkv", "-c:v ffv1 -pix_fmt yuv422p10le"},
+      {"nv12.nut", "-c:v rawvideo -pix_fmt nv12"},        {"yuyv.avi", "-c:v rawvideo -pix_fmt yuyv422"},
+      {"bgr24.avi", "-c:v rawvideo -pix_fmt bgr24"},      {"pal8.avi", "-c:v rawvideo -pix_fmt pal8"},
+  };
+  const Circle first{150, 70, 40}, second{21, 33, 17};
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir / f.name;
+    // 318 x 238: the part's right and bottom edges meet no 16-pixel grid.
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=318x238:rate=10 -t 3 " +
+                    std::string(f.options) + " '" + path + "'"));
+    MediaSource whole, part;
+    part.whole_frame = false;
+    part.keep_difference = false;
+    for (MediaSource* m : {&whole, &part}) {
+      media_open(*m, path.c_str(), first);
+      ASSERT_GT(m->frame_bytes, 0);
+      add_region(*m, second);
+    }
+    const PixelRegion second_region = make_region(318, 238, second);
+    for (double t : {0.0, 0.1, 0.2, 0.5, 0.6, 1.3, 0.4, 2.9}) {
+      grab_frame(whole, t);
+      grab_frame(part, t);
+      EXPECT_EQ(part.movement_index, whole.movement_index) << t;
+      EXPECT_EQ(part.extra_regions[0].movement_index, whole.extra_regions[0].movement_index) << t;
+      for (const std::vector<std::int32_t>* offsets : {&std::as_const(whole.region_offsets), &second_region.offsets})
+        for (std::int32_t o : *offsets)
+          ASSERT_TRUE(std::equal(&part.current[o], &part.current[o] + 3, &whole.current[o])) << t << " at " << o;
+    }
+    // The frame's far corner lies outside both circles' part: never converted.
+    const std::size_t corner = whole.current.size() - 3;
+    if (std::string(f.name) != "pal8.avi") {
+      EXPECT_NE(std::vector<std::uint8_t>(part.current.begin() + corner, part.current.end()),
+                std::vector<std::uint8_t>(whole.current.begin() + corner, whole.current.end()));
+    }
+  }
 }
 
 }  // namespace
