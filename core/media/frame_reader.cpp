@@ -302,6 +302,19 @@ bool FrameReader::worth_seeking(std::int64_t ticks) const {
   return shown_by(ahead + av_rescale_q(kBlindJump, kTicks, tb_), ticks);
 }
 
+std::vector<double> FrameReader::keyframe_times() const {
+  std::vector<double> times;
+  if (!selected() || untimed_) return times;
+  AVStream* st = fmt_->streams[index_];
+  const int n = avformat_index_get_entries_count(st);
+  for (int i = 0; i < n; ++i) {
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    if (e && (e->flags & AVINDEX_KEYFRAME) && e->timestamp != AV_NOPTS_VALUE)
+      times.push_back(static_cast<double>(e->timestamp - first_pts_) * av_q2d(tb_));
+  }
+  return times;
+}
+
 int FrameReader::seek_to(std::int64_t ticks) {
   if (!codec_) return av_failure(error_, AVERROR(EINVAL), "no video stream selected");
   ticks = std::max<std::int64_t>(ticks, 0);

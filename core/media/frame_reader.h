@@ -3,6 +3,7 @@
 // time, decoding forward where it can and seeking only where that is cheaper.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/av_handles.h"
 #include "system/error.h"
@@ -27,6 +28,9 @@ class FrameReader {
   bool selected() const { return codec_ != nullptr; }
   // Seeking finds the frame shown at any time (the stream carries times).
   bool seeks_exactly() const { return selected() && !untimed_; }
+  // Stream times (seconds) of the keyframes the file's index lists, in
+  // order; none for a file without an index.
+  std::vector<double> keyframe_times() const;
   // The selected stream's decoder, as FFmpeg names it ("" before select).
   std::string decoder_name() const { return codec_ && codec_->codec ? codec_->codec->name : ""; }
 

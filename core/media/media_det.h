@@ -79,6 +79,11 @@ class MediaDet {
     const Prefetcher::Idle idle(ahead_);
     return reader_.seeks_exactly();
   }
+  // See FrameReader::keyframe_times.
+  std::vector<double> keyframe_times() {
+    const Prefetcher::Idle idle(ahead_);
+    return reader_.keyframe_times();
+  }
   // The decoder of the current stream, for the record of a run.
   std::string decoder_name() {
     const Prefetcher::Idle idle(ahead_);

@@ -1,7 +1,9 @@
 #include "scoring/recording.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -193,6 +195,36 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
   return results;
 }
 
+// Where each of `parts` stretches of the samples at `at` starts (and the
+// last ends): even shares, each start moved to just after a keyframe near
+// it when the index lists one within a quarter share, so that its reader
+// decodes next to nothing before its first sample.
+std::vector<std::size_t> stretch_starts(const std::vector<double>& at, std::size_t parts,
+                                        const std::vector<double>& keyframes) {
+  const std::size_t n = at.size();
+  std::vector<std::size_t> cut(parts + 1, n);
+  cut[0] = 0;
+  for (std::size_t s = 1; s < parts; ++s) {
+    std::size_t a = n * s / parts;
+    const std::size_t slack = n / parts / 4;
+    // The stretch primes itself on the sample before its first: that one should follow the keyframe.
+    const auto next = std::lower_bound(keyframes.begin(), keyframes.end(), at[a - 1]);
+    double best_distance = slack > 0 ? std::numeric_limits<double>::infinity() : 0;
+    std::size_t best = a;
+    for (auto k = next == keyframes.begin() ? next : next - 1; k != keyframes.end() && k <= next; ++k) {
+      // Indexes give decoding times: a keyframe may show a few frames later.
+      constexpr double kShownLater = 0.25;
+      const std::size_t i =
+          static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), *k + kShownLater) - at.begin()) + 1;
+      if (i <= cut[s - 1] + 1 || i >= n || (i > a ? i - a : a - i) > slack) continue;
+      const double distance = std::fabs(at[i - 1] - at[a - 1]);
+      if (distance < best_distance) best_distance = distance, best = i;
+    }
+    cut[s] = best;
+  }
+  return cut;
+}
+
 // The sample loop of run_samples, its stretches taken at once by sources of
 // their own, then handed to the sink in order as run_samples hands them.
 SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles, double& position, double step,
@@ -215,9 +247,10 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
   std::vector<double> mi(n * c, kNotMeasured);
   Grab priming = Grab::failed;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
+  const std::vector<std::size_t> cut = stretch_starts(at, parts, m.detector->keyframe_times());
   std::vector<std::thread> threads;
   for (std::size_t s = 0; s < parts; ++s) {
-    const std::size_t a = n * s / parts, b = n * (s + 1) / parts;
+    const std::size_t a = cut[s], b = cut[s + 1];
     threads.emplace_back([&, a, b] {
       MediaSource source;
       source.decoder_threads = m.decoder_threads;
