@@ -22,8 +22,7 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   MediaSource m;
   m.decoder_threads = o.decoder_threads;
   m.decode_ahead = o.decode_ahead;
-  m.keep_difference = false;  // nothing shows it
-  m.whole_frame = false;
+  m.whole_frame = false;  // nothing shows the frame
   media_open(m, job.video.c_str(), job.circles[0]);
   if (m.status < 0 || m.frame_bytes <= 0) return fail_all("cannot open video: " + m.failure.message());
   double position = job.start;

@@ -1,7 +1,12 @@
 #include "analysis/movement_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets) {
   std::vector<Span> spans;
@@ -42,6 +47,23 @@ std::uint64_t sum_changes(const std::uint8_t* current, const std::uint8_t* previ
   return sum;
 }
 
+// The sum of |a - b| over n bytes: 16 at a time by the processor's own
+// sum of absolute differences where it has one.
+std::uint64_t absolute_differences(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) {
+  std::uint64_t sum = 0;
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16)
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+  sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+#endif
+  for (; i < n; ++i) sum += static_cast<std::uint64_t>(std::abs(a[i] - b[i]));
+  return sum;
+}
+
 double mean_change(std::uint64_t sum, std::int32_t pixels) { return (static_cast<double>(sum) / pixels) / 3; }
 }  // namespace
 
@@ -56,7 +78,8 @@ double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std
 double measure_change(const std::uint8_t* current, const std::uint8_t* previous, std::uint8_t* difference,
                       const std::vector<Span>& spans, std::int32_t pixels) {
   if (pixels <= 0) return std::numeric_limits<double>::quiet_NaN();
-  return mean_change(difference ? sum_changes<true, false>(current, previous, difference, nullptr, spans)
-                                : sum_changes<false, false>(current, previous, nullptr, nullptr, spans),
-                     pixels);
+  if (difference) return mean_change(sum_changes<true, false>(current, previous, difference, nullptr, spans), pixels);
+  std::uint64_t sum = 0;
+  for (const Span& s : spans) sum += absolute_differences(current + s.offset, previous + s.offset, s.bytes);
+  return mean_change(sum, pixels);
 }

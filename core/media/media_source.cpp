@@ -112,13 +112,17 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   m.width = width;
   m.height = height;
   m.raw_size = static_cast<std::int32_t>(raw_size);
-  m.raw.assign(static_cast<std::size_t>(raw_size), 0);
-  m.bits = m.raw.data() + kBitmapHeaderBytes;
   m.frame_bytes = height * width * 3;
   m.current.assign(m.frame_bytes, 0);
   m.previous.assign(m.frame_bytes, 0);
-  m.difference.assign(m.frame_bytes, 0);
-  m.conversion = make_conversion(width, height);
+  const std::size_t shown = m.whole_frame ? static_cast<std::size_t>(m.frame_bytes) : 0;
+  m.raw.assign(m.whole_frame ? static_cast<std::size_t>(raw_size) : 0, 0);
+  m.bits = m.whole_frame ? m.raw.data() + kBitmapHeaderBytes : nullptr;
+  m.difference.assign(shown, 0);
+  if (m.whole_frame)
+    m.conversion = make_conversion(width, height);
+  else
+    m.conversion.clear();
   m.extra_regions.clear();
   make_region_lists(m, circle);
 }
@@ -138,7 +142,7 @@ Grab grab_frame(MediaSource& m, double t) {
     return Grab::failed;
   }
   // The difference image outside the region stays as make_region_lists cleared it.
-  m.movement_index = measure_change(m.current.data(), m.previous.data(), m.keep_difference ? m.difference.data() : nullptr,
+  m.movement_index = measure_change(m.current.data(), m.previous.data(), m.difference.empty() ? nullptr : m.difference.data(),
                                     m.region_spans, m.region_count);
   for (MediaSource::ExtraRegion& r : m.extra_regions)
     r.movement_index = measure_movement(m.current.data(), r.previous.data(), nullptr, r.spans, r.count);

@@ -34,9 +34,9 @@ struct MediaSource {
   std::vector<Span> region_spans;  // region_offsets as runs along rows
   int decoder_threads = 0;  // for the next media_open; 0: chosen by codec
   bool decode_ahead = true; // for the next media_open: see MediaDet::set_decode_ahead
-  bool keep_difference = true;  // the difference image, for a view that shows it
-  // false: only the regions' part of `current` follows the frame (headless
-  // scoring reads nothing else); set before media_open.
+  // false (headless scoring, set before media_open): only the regions' part
+  // of `current` follows the frame, and there is no bitmap (`raw`, `bits`),
+  // difference image or conversion table: nothing reads them.
   bool whole_frame = true;
   std::string file;   // the name last given to media_open, for messages
   Error failure;     // the last failing call: its code and why

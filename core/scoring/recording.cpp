@@ -255,7 +255,6 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
       MediaSource source;
       source.decoder_threads = m.decoder_threads;
       source.decode_ahead = m.decode_ahead;
-      source.keep_difference = m.keep_difference;
       source.whole_frame = m.whole_frame;
       media_open(source, m.file.c_str(), circles[0]);
       for (std::size_t k = 1; k < c; ++k) add_region(source, circles[k]);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "analysis/endpoints.h"
@@ -75,6 +76,21 @@ TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
             measure_movement(cur.data(), copied.data(), diff2.data(), spans_of(offsets), 3));
   EXPECT_EQ(measure_change(cur.data(), kept.data(), diff.data(), spans_of(offsets), 3), 10.0 / 9);
   EXPECT_EQ(diff, diff2);
+
+  // Long runs, taken many bytes at a time, sum as byte by byte.
+  std::vector<std::uint8_t> a(3 * 1000), b(3 * 1000);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+    b[i] = static_cast<std::uint8_t>(i * 104729 % 256);
+  }
+  std::vector<std::int32_t> runs;
+  for (std::int32_t p = 0; p < 1000; ++p)
+    if (p % 333 != 5) runs.push_back(3 * p);  // runs of all lengths, one gap each third
+  long expected = 0;
+  for (std::int32_t o : runs)
+    for (int c = 0; c < 3; ++c) expected += std::abs(a[o + c] - b[o + c]);
+  const auto n = static_cast<std::int32_t>(runs.size());
+  EXPECT_EQ(measure_change(a.data(), b.data(), nullptr, spans_of(runs), n), static_cast<double>(expected) / n / 3);
 
   std::vector<std::uint8_t> white(27, 255), black(27, 0);
   EXPECT_EQ(measure_movement(white.data(), black.data(), diff.data(), spans_of(offsets), 3), 255.0);

@@ -218,7 +218,6 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
                     std::string(f.options) + " '" + path + "'"));
     MediaSource whole, part;
     part.whole_frame = false;
-    part.keep_difference = false;
     for (MediaSource* m : {&whole, &part}) {
       media_open(*m, path.c_str(), first);
       ASSERT_GT(m->frame_bytes, 0);
