@@ -302,10 +302,17 @@ bool FrameReader::worth_seeking(std::int64_t ticks) const {
   return shown_by(ahead + av_rescale_q(kBlindJump, kTicks, tb_), ticks);
 }
 
-std::vector<double> FrameReader::keyframe_times() const {
+std::vector<double> FrameReader::keyframe_times() {
   std::vector<double> times;
   if (!selected() || untimed_) return times;
   AVStream* st = fmt_->streams[index_];
+  // Not to the very start: ASF takes that as a rewind without its index.
+  if (avformat_index_get_entries_count(st) == 0 &&
+      av_seek_frame(fmt_.get(), index_, first_pts_ + 1, AVSEEK_FLAG_BACKWARD) >= 0) {
+    avcodec_flush_buffers(codec_.get());
+    cur_.held = next_.held = cur_.decoded = false;  // the next seek_to starts over
+    input_ = Input::reading;
+  }
   const int n = avformat_index_get_entries_count(st);
   for (int i = 0; i < n; ++i) {
     const AVIndexEntry* e = avformat_index_get_entry(st, i);

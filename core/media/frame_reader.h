@@ -29,8 +29,10 @@ class FrameReader {
   // Seeking finds the frame shown at any time (the stream carries times).
   bool seeks_exactly() const { return selected() && !untimed_; }
   // Stream times (seconds) of the keyframes the file's index lists, in
-  // order; none for a file without an index.
-  std::vector<double> keyframe_times() const;
+  // order; none for a file without an index. Some formats (ASF) read their
+  // index at the first seek: one is made to the start, and the next fetch
+  // seeks where it wants.
+  std::vector<double> keyframe_times();
   // The selected stream's decoder, as FFmpeg names it ("" before select).
   std::string decoder_name() const { return codec_ && codec_->codec ? codec_->codec->name : ""; }
 
