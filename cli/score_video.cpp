@@ -34,7 +34,7 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   // Several animals: one decode, every circle scored from the same frames.
   for (std::size_t k = 1; k < job.circles.size(); ++k) add_region(m, job.circles[k]);
   RecordHooks hooks;
-  hooks.after_sample = [&, n = 0](double, double, int) mutable { progress(++n); };
+  hooks.taken = progress;
   const std::string out = o.out_dir.empty() ? folder_of(job.video) : o.out_dir;
   const std::vector<RecordResult> results = record_circles_in_segments(
       m, job.circles, position, file_name_of(job.video), out, job.thresholds, hooks, o.window, o.segments);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "analysis/number_format.h"
@@ -196,24 +197,31 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
 }
 
 // Where each of `parts` stretches of the samples at `at` starts (and the
-// last ends): even shares, each start moved to just after a keyframe near
-// it when the index lists one within a quarter share, so that its reader
-// decodes next to nothing before its first sample.
-std::vector<std::size_t> stretch_starts(const std::vector<double>& at, std::size_t parts,
+// last ends). Each gets an even share of the decoding: the first one's
+// reader starts at the keyframe before its priming sample, the others are
+// moved to start just after a keyframe when the index lists one within a
+// quarter share, so that their readers decode next to nothing before their
+// first sample.
+std::vector<std::size_t> stretch_starts(const std::vector<double>& at, double priming, std::size_t parts,
                                         const std::vector<double>& keyframes) {
+  // Indexes give decoding times: a keyframe may show a few frames later.
+  constexpr double kShownLater = 0.25;
   const std::size_t n = at.size();
   std::vector<std::size_t> cut(parts + 1, n);
   cut[0] = 0;
+  double origin = priming;
+  for (double k : keyframes)
+    if (k + kShownLater <= priming) origin = k;
   for (std::size_t s = 1; s < parts; ++s) {
-    std::size_t a = n * s / parts;
+    const double share = origin + (at.back() - origin) * static_cast<double>(s) / static_cast<double>(parts);
+    std::size_t a = static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), share) - at.begin());
+    a = std::clamp<std::size_t>(a, cut[s - 1] + 1, n - 1);
     const std::size_t slack = n / parts / 4;
     // The stretch primes itself on the sample before its first: that one should follow the keyframe.
     const auto next = std::lower_bound(keyframes.begin(), keyframes.end(), at[a - 1]);
     double best_distance = slack > 0 ? std::numeric_limits<double>::infinity() : 0;
     std::size_t best = a;
     for (auto k = next == keyframes.begin() ? next : next - 1; k != keyframes.end() && k <= next; ++k) {
-      // Indexes give decoding times: a keyframe may show a few frames later.
-      constexpr double kShownLater = 0.25;
       const std::size_t i =
           static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), *k + kShownLater) - at.begin()) + 1;
       if (i <= cut[s - 1] + 1 || i >= n || (i > a ? i - a : a - i) > slack) continue;
@@ -228,7 +236,8 @@ std::vector<std::size_t> stretch_starts(const std::vector<double>& at, std::size
 // The sample loop of run_samples, its stretches taken at once by sources of
 // their own, then handed to the sink in order as run_samples hands them.
 SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles, double& position, double step,
-                             double span, int segments, const SampleSink& sink) {
+                             double span, int segments, const std::function<void(int)>& taken,
+                             const SampleSink& sink) {
   // The times the loop visits, summed as it sums them.
   std::vector<double> at, record_time;
   const double length = m.length, first = position;
@@ -246,8 +255,12 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
   std::vector<Grab> grabs(n, Grab::failed);
   std::vector<double> mi(n * c, kNotMeasured);
   Grab priming = Grab::failed;
-  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
-  const std::vector<std::size_t> cut = stretch_starts(at, parts, m.detector->keyframe_times());
+  std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
+  if (n == 0) parts = 1;
+  const std::vector<std::size_t> cut = n == 0 ? std::vector<std::size_t>{0, 0}
+                                              : stretch_starts(at, first - step, parts, m.detector->keyframe_times());
+  std::mutex taking;
+  int taken_so_far = 0;
   std::vector<std::thread> threads;
   for (std::size_t s = 0; s < parts; ++s) {
     const std::size_t a = cut[s], b = cut[s + 1];
@@ -264,6 +277,10 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
       for (std::size_t i = a; i < b; ++i) {
         grabs[i] = grab_frame(source, at[i]);
         for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = movement_index_of(source, k);
+        if (taken) {
+          const std::lock_guard<std::mutex> one_at_a_time(taking);
+          taken(++taken_so_far);
+        }
       }
     });
   }
@@ -294,6 +311,7 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
                                             for (std::size_t k = 0; k < mi.size(); ++k)
                                               mi[k] = movement_index_of(m, k);
                                             sink(counter, record_time, at, measured, mi.data());
+                                            if (hooks.taken) hooks.taken(counter + 1);
                                           });
                      });
 }
@@ -308,7 +326,8 @@ std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::
     return record_circles(m, position, kSampleStep, video_name, out_dir, thresholds, hooks, window);
   return record_with(m, position, video_name, out_dir, thresholds, hooks, window,
                      [&](double& pos, const SampleSink& sink) {
-                       return sample_in_segments(m, circles, pos, kSampleStep, window.span, segments, sink);
+                       return sample_in_segments(m, circles, pos, kSampleStep, window.span, segments, hooks.taken,
+                                                 sink);
                      });
 }
 

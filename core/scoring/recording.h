@@ -97,6 +97,10 @@ struct RecordHooks {
   std::function<bool()> keep_going = [] { return true; };
   // After each sample: the first circle's total so far.
   std::function<void(double position, double record_time, int total)> after_sample;
+  // As the samples are taken, how many so far: after each one, or, with a
+  // split video, from its stretches' threads one call at a time while they
+  // run (after_sample then comes once all are taken).
+  std::function<void(int samples)> taken;
 };
 
 // Records the open video for each of its circles (the region of `m`, then
