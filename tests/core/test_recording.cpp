@@ -331,6 +331,9 @@ class RecordingInSegments : public ::testing::TestWithParam<Codec> {
   struct Recorded {
     std::vector<RecordResult> results;
     std::string files;
+    std::vector<int> taken;        // each count the progress hook was given
+    int taken_by_first_sample = -1;  // how many when the first sample was written
+    bool split = false;            // the video was split (its stream has times)
   };
   Recorded record(const std::string& video, int segments, const std::string& out, double start = 0) {
     const std::vector<Circle> circles = {Circle{0, 0, 20}, Circle{30, 10, 12}};
@@ -338,7 +341,13 @@ class RecordingInSegments : public ::testing::TestWithParam<Codec> {
     media_open(m, video.c_str(), circles[0]);
     add_region(m, circles[1]);
     Recorded r;
-    r.results = record_circles_in_segments(m, circles, start, file_name_of(video), out, {Thresholds{6, 2.5}}, {},
+    r.split = segments > 1 && m.detector && m.detector->seeks_exactly();
+    RecordHooks hooks;
+    hooks.taken = [&](int n) { r.taken.push_back(n); };
+    hooks.after_sample = [&](double, double, int) {
+      if (r.taken_by_first_sample < 0) r.taken_by_first_sample = static_cast<int>(r.taken.size());
+    };
+    r.results = record_circles_in_segments(m, circles, start, file_name_of(video), out, {Thresholds{6, 2.5}}, hooks,
                                            ScoredWindow(), segments);
     for (const char* f : {"_c1_MI.txt", "_c1_II.txt", "_c2_MI.txt", "_c2_II.txt"})
       r.files += read_file(out + "/" + file_name_of(video) + f);
@@ -364,6 +373,15 @@ TEST_P(RecordingInSegments, WritesTheBytesOfOnePass) {
     EXPECT_EQ(a.files, b.files);
     ASSERT_EQ(a.results.size(), b.results.size());
     for (std::size_t k = 0; k < a.results.size(); ++k) EXPECT_EQ(recording_status(a.results[k]), recording_status(b.results[k]));
+    // Progress counts every sample once, in order; the stretches of a split
+    // video report theirs while they take them, before any is written.
+    for (const Recorded* r : {&a, &b}) {
+      ASSERT_EQ(r->taken.size(), static_cast<std::size_t>(r->results[0].run.samples));
+      for (std::size_t i = 0; i < r->taken.size(); ++i) ASSERT_EQ(r->taken[i], static_cast<int>(i) + 1);
+    }
+    if (b.split) {
+      EXPECT_EQ(b.taken_by_first_sample, b.results[0].run.samples);
+    }
   }
 }
 
