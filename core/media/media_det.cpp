@@ -165,10 +165,12 @@ MediaDet::Area MediaDet::conversion_area(const AVFrame* f, int width, int height
   return a.empty() ? whole : a;
 }
 
-// The reader's frame, scaled to width x height, into picture_ in
-// picture_format_: the whole frame, or only conversion_area of it.
-int MediaDet::convert(int width, int height) {
-  converted_ = 0;
+// The reader's frame, scaled to width x height in picture_format_: the
+// whole frame, or only conversion_area of it, at its place in picture_, or
+// in `image` (rows `stride` bytes apart) when given.
+int MediaDet::convert(int width, int height, std::uint8_t* image, int stride) {
+  const bool into_picture = !image;
+  if (into_picture) converted_ = 0;
   if (width <= 0 || height <= 0) return AVERROR(EINVAL);
   const AVFrame* f = reader_.frame();
   const Area a = conversion_area(f, width, height);
@@ -176,17 +178,21 @@ int MediaDet::convert(int width, int height) {
   SwsContext* s = whole ? scaler_for(f, f->width, f->height, width, height)
                         : scaler_for(f, a.x1 - a.x0, a.y1 - a.y0, a.x1 - a.x0, a.y1 - a.y0);
   if (!s) return av_failure(error_, AVERROR(EINVAL), "cannot convert this pixel format");
-  if (!picture_ || picture_->width != width || picture_->height != height || picture_->format != picture_format_) {
-    picture_.reset(av_frame_alloc());
-    if (!picture_) return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
-    picture_->format = picture_format_;
-    picture_->width = width;
-    picture_->height = height;
-    const int r = av_frame_get_buffer(picture_.get(), 0);
-    if (r < 0) {
-      picture_.reset();
-      return av_failure(error_, r, "cannot allocate");
+  if (into_picture) {
+    if (!picture_ || picture_->width != width || picture_->height != height || picture_->format != picture_format_) {
+      picture_.reset(av_frame_alloc());
+      if (!picture_) return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
+      picture_->format = picture_format_;
+      picture_->width = width;
+      picture_->height = height;
+      const int r = av_frame_get_buffer(picture_.get(), 0);
+      if (r < 0) {
+        picture_.reset();
+        return av_failure(error_, r, "cannot allocate");
+      }
     }
+    image = picture_->data[0];
+    stride = picture_->linesize[0];
   }
   // The area's corner in each plane, as FFmpeg's own cropping finds it.
   const std::uint8_t* source[4] = {f->data[0], f->data[1], f->data[2], f->data[3]};
@@ -201,12 +207,14 @@ int MediaDet::convert(int width, int height) {
                    (a.x0 >> (chroma ? d->log2_chroma_w : 0)) * step;
     }
   }
-  std::uint8_t* target[4] = {picture_->data[0] + static_cast<std::ptrdiff_t>(a.y0) * picture_->linesize[0] + a.x0 * 3,
-                             nullptr, nullptr, nullptr};
-  if (sws_scale(s, source, f->linesize, 0, whole ? f->height : a.y1 - a.y0, target, picture_->linesize) <= 0)
+  std::uint8_t* target[4] = {image + static_cast<std::ptrdiff_t>(a.y0) * stride + a.x0 * 3, nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  if (sws_scale(s, source, f->linesize, 0, whole ? f->height : a.y1 - a.y0, target, strides) <= 0)
     return av_failure(error_, AVERROR(EINVAL), "cannot convert frame");
-  converted_ = reader_.serial();
-  converted_area_ = a;
+  if (into_picture) {
+    converted_ = reader_.serial();
+    converted_area_ = a;
+  }
   return 0;
 }
 
@@ -252,20 +260,30 @@ int MediaDet::GetFrameRGB(double t, unsigned char* rgb, long width, long height)
   // (the frame tests compare the two): rows are copied, not rearranged.
   picture_format_ = AV_PIX_FMT_RGB24;
   std::int64_t at = 0;
-  const int shown = fetch(t, width, height, at);
+  int shown = locate(t, at);
   if (shown < 0) return shown;
+  // Part of the frame, ending on the 16-pixel grid: swscale writes it
+  // straight into the image, no further than the part's own pixels.
+  const Area a = conversion_area(reader_.frame(), static_cast<int>(width), static_cast<int>(height));
+  if (!(a == Area{0, 0, static_cast<int>(width), static_cast<int>(height)}) && a.x1 % 16 == 0) {
+    const int r = convert(static_cast<int>(width), static_cast<int>(height), rgb, static_cast<int>(width) * 3);
+    if (r < 0) return r;
+    decode_ahead(at);
+    return shown;
+  }
+  if ((shown = convert_if_needed(shown, width, height)) < 0) return shown;
   // Only what was converted: the rest of the image stays as it was.
-  const Area& a = converted_area_;
-  const std::size_t row = static_cast<std::size_t>(width) * 3, left = static_cast<std::size_t>(a.x0) * 3;
-  const std::size_t bytes = static_cast<std::size_t>(a.x1 - a.x0) * 3;
-  for (long y = a.y0; y < a.y1; ++y)
+  const Area& c = converted_area_;
+  const std::size_t row = static_cast<std::size_t>(width) * 3, left = static_cast<std::size_t>(c.x0) * 3;
+  const std::size_t bytes = static_cast<std::size_t>(c.x1 - c.x0) * 3;
+  for (long y = c.y0; y < c.y1; ++y)
     std::memcpy(rgb + static_cast<std::size_t>(y) * row + left, picture_->data[0] + y * picture_->linesize[0] + left,
                 bytes);
   decode_ahead(at);
   return shown;
 }
 
-int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
+int MediaDet::locate(double t, std::int64_t& at) {
   if (!std::isfinite(t)) return av_failure(error_, AVERROR(EINVAL), "bad stream time");
   // Nearest 100 ns, so that sums of 0.1 land on the frame they mean.
   const double ticks = std::nearbyint(t * 1e7);
@@ -273,12 +291,20 @@ int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
   at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
   int r = reader_.seek_to(at);
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
-  const int shown = reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
+  return reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
+}
+
+int MediaDet::convert_if_needed(int shown, long width, long height) {
   if (converted_ != reader_.serial() || picture_->width != width || picture_->height != height ||
       picture_->format != picture_format_ ||
       !(converted_area_ == conversion_area(reader_.frame(), static_cast<int>(width), static_cast<int>(height))))
-    if ((r = convert(static_cast<int>(width), static_cast<int>(height))) < 0) return r;
+    if (const int r = convert(static_cast<int>(width), static_cast<int>(height)); r < 0) return r;
   return shown;
+}
+
+int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
+  const int shown = locate(t, at);
+  return shown < 0 ? shown : convert_if_needed(shown, width, height);
 }
 
 void MediaDet::decode_ahead(std::int64_t at) {

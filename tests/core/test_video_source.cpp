@@ -209,37 +209,43 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
       {"nv12.nut", "-c:v rawvideo -pix_fmt nv12"},        {"yuyv.avi", "-c:v rawvideo -pix_fmt yuyv422"},
       {"bgr24.avi", "-c:v rawvideo -pix_fmt bgr24"},      {"pal8.avi", "-c:v rawvideo -pix_fmt pal8"},
   };
-  const Circle first{150, 70, 40}, second{21, 33, 17};
-  for (const Format& f : formats) {
-    SCOPED_TRACE(f.name);
-    const std::string path = dir / f.name;
-    // 318 x 238: the part's right and bottom edges meet no 16-pixel grid.
-    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=318x238:rate=10 -t 3 " +
-                    std::string(f.options) + " '" + path + "'"));
-    MediaSource whole, part;
-    part.whole_frame = false;
-    for (MediaSource* m : {&whole, &part}) {
-      media_open(*m, path.c_str(), first);
-      ASSERT_GT(m->frame_bytes, 0);
-      add_region(*m, second);
+  // Inside the frame (the part is converted straight into the image), and
+  // reaching its right and bottom edges (through the scaler's own picture).
+  const std::vector<std::pair<Circle, Circle>> placements = {{Circle{150, 70, 40}, Circle{21, 33, 17}},
+                                                              {Circle{270, 190, 30}, Circle{100, 200, 20}}};
+  for (const Format& f : formats)
+    for (const auto& [first, second] : placements) {
+      SCOPED_TRACE(f.name + std::string(" with a circle at ") + std::to_string(first.x0));
+      const std::string path = dir / f.name;
+      // 318 x 238: the part's right and bottom edges meet no 16-pixel grid.
+      if (!exists(path)) {
+        ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=318x238:rate=10 -t 3 " +
+                        std::string(f.options) + " '" + path + "'"));
+      }
+      MediaSource whole, part;
+      part.whole_frame = false;
+      for (MediaSource* m : {&whole, &part}) {
+        media_open(*m, path.c_str(), first);
+        ASSERT_GT(m->frame_bytes, 0);
+        add_region(*m, second);
+      }
+      const PixelRegion second_region = make_region(318, 238, second);
+      for (double t : {0.0, 0.1, 0.2, 0.5, 0.6, 1.3, 0.4, 2.9}) {
+        grab_frame(whole, t);
+        grab_frame(part, t);
+        EXPECT_EQ(part.movement_index, whole.movement_index) << t;
+        EXPECT_EQ(part.extra_regions[0].movement_index, whole.extra_regions[0].movement_index) << t;
+        for (const std::vector<std::int32_t>* offsets : {&std::as_const(whole.region_offsets), &second_region.offsets})
+          for (std::int32_t o : *offsets)
+            ASSERT_TRUE(std::equal(&part.current[o], &part.current[o] + 3, &whole.current[o])) << t << " at " << o;
+      }
+      // The frame's far corner lies outside the first placement's part: never converted.
+      const std::size_t corner = whole.current.size() - 3;
+      if (std::string(f.name) != "pal8.avi" && first.x0 < 200) {
+        EXPECT_NE(std::vector<std::uint8_t>(part.current.begin() + corner, part.current.end()),
+                  std::vector<std::uint8_t>(whole.current.begin() + corner, whole.current.end()));
+      }
     }
-    const PixelRegion second_region = make_region(318, 238, second);
-    for (double t : {0.0, 0.1, 0.2, 0.5, 0.6, 1.3, 0.4, 2.9}) {
-      grab_frame(whole, t);
-      grab_frame(part, t);
-      EXPECT_EQ(part.movement_index, whole.movement_index) << t;
-      EXPECT_EQ(part.extra_regions[0].movement_index, whole.extra_regions[0].movement_index) << t;
-      for (const std::vector<std::int32_t>* offsets : {&std::as_const(whole.region_offsets), &second_region.offsets})
-        for (std::int32_t o : *offsets)
-          ASSERT_TRUE(std::equal(&part.current[o], &part.current[o] + 3, &whole.current[o])) << t << " at " << o;
-    }
-    // The frame's far corner lies outside both circles' part: never converted.
-    const std::size_t corner = whole.current.size() - 3;
-    if (std::string(f.name) != "pal8.avi") {
-      EXPECT_NE(std::vector<std::uint8_t>(part.current.begin() + corner, part.current.end()),
-                std::vector<std::uint8_t>(whole.current.begin() + corner, whole.current.end()));
-    }
-  }
 }
 
 }  // namespace
