@@ -127,8 +127,8 @@ int record_command(const ScoreOptions& options) {
   ScoreOptions o = options;
   // The cores are shared among the videos, not among the threads of each.
   if (workers > 1 && videos > 1) o.decoder_threads = 1;
-  // At least a video per core: one thread each, no helpers competing for the cores.
-  if (workers > 1 && videos >= static_cast<std::size_t>(workers)) o.decode_ahead = false;
+  // At least a video per worker: one thread each, no helpers competing for the cores.
+  if (videos >= static_cast<std::size_t>(workers)) o.decode_ahead = false;
   // Fewer videos than cores: each video's window is split among the cores left over.
   if (videos > 0 && static_cast<std::size_t>(workers) > videos) {
     o.segments = static_cast<int>(static_cast<std::size_t>(workers) / videos);
