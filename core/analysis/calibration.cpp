@@ -163,30 +163,43 @@ void bland_altman(const std::vector<double>& differences, Agreement& a) {
 
 }  // namespace
 
-Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
-  Agreement a;
-  BinTally tally;
-  std::vector<double> kavrel, human, differences, errors;
-  for (const CalibrationVideo& v : videos) {
-    a.videos.push_back(agree_on(v, t, tally));
-    const VideoAgreement& va = a.videos.back();
-    kavrel.push_back(va.kavrel_total);
-    human.push_back(va.human_total);
-    differences.push_back(va.kavrel_total - va.human_total);
+namespace {
+
+// The figures of two raters' per-video totals (bias: second minus first)
+// and of their verdicts on the bins pooled in `tally`.
+void summarise(const std::vector<double>& first, const std::vector<double>& second, const BinTally& tally,
+               Agreement& a) {
+  std::vector<double> differences, errors;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    differences.push_back(second[i] - first[i]);
     errors.push_back(std::fabs(differences.back()));
   }
   a.mean_abs_error = mean(errors);
   a.bin_accuracy = tally.bins ? static_cast<double>(tally.agreeing) / tally.bins : kNaN;
   a.kappa = cohen_kappa(tally);
-  a.pearson_r = pearson_r(kavrel, human);
+  a.pearson_r = pearson_r(second, first);
   bland_altman(differences, a);
+}
+
+}  // namespace
+
+Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
+  Agreement a;
+  BinTally tally;
+  std::vector<double> kavrel, human;
+  for (const CalibrationVideo& v : videos) {
+    a.videos.push_back(agree_on(v, t, tally));
+    kavrel.push_back(a.videos.back().kavrel_total);
+    human.push_back(a.videos.back().human_total);
+  }
+  summarise(human, kavrel, tally, a);
   return a;
 }
 
 Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::vector<CalibrationVideo>& second) {
   Agreement a;
   BinTally tally;  // the first person in Kavrel's place
-  std::vector<double> x, y, differences, errors;
+  std::vector<double> x, y;
   for (std::size_t v = 0; v < first.size() && v < second.size(); ++v) {
     const std::vector<Bin> one = rule_bins(first[v]), other = rule_bins(second[v]);
     for (std::size_t b = 0; b < one.size() && b < other.size(); ++b) {
@@ -197,14 +210,8 @@ Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::
     }
     x.push_back(human_total(first[v]));
     y.push_back(human_total(second[v]));
-    differences.push_back(y.back() - x.back());
-    errors.push_back(std::fabs(differences.back()));
   }
-  a.mean_abs_error = mean(errors);
-  a.bin_accuracy = tally.bins ? static_cast<double>(tally.agreeing) / tally.bins : kNaN;
-  a.kappa = cohen_kappa(tally);
-  a.pearson_r = pearson_r(x, y);
-  bland_altman(differences, a);
+  summarise(x, y, tally, a);
   return a;
 }
 

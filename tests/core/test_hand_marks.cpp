@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "analysis/calibration.h"
 #include "scoring/hand_marks.h"
@@ -104,15 +102,11 @@ TEST(HandMarks, AnUnreadableFileIsKeptUntilConfirmedAndAFailedSaveKeepsTheMarks)
   EXPECT_EQ(read_file(dir / "v.avi_human.csv"), bad);
   m.replace_unreadable();
 
-  // A file size limit stands in for a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 8;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const Error full = m.save();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  Error full;
+  {
+    const FileSizeLimit full_disk(8);
+    full = m.save();
+  }
   EXPECT_FALSE(full.ok());
   EXPECT_FALSE(m.saved());
   EXPECT_EQ(read_file(dir / "v.avi_human.csv"), bad);

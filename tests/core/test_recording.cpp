@@ -1,12 +1,10 @@
 // Recording a video into its two result files.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 
 #include <sstream>
 
@@ -261,15 +259,10 @@ TEST(ResultFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   write_file(name, "earlier\r\n");
   ResultFile f;
   ASSERT_TRUE(f.open(name));
-  // A file size limit stands in for a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  for (int i = 0; i < 10; ++i) f.line("0\t0\t120\t0");
-  setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    const FileSizeLimit full_disk(64);
+    for (int i = 0; i < 10; ++i) f.line("0\t0\t120\t0");
+  }
   EXPECT_FALSE(f.ok());
   EXPECT_NE(f.error().message().find(name), std::string::npos);
   EXPECT_NE(f.error().message().find("File too large"), std::string::npos) << f.error().message();

@@ -4,10 +4,8 @@
 #include <FL/Fl_Window.H>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "gui_fixture.h"
@@ -190,16 +188,11 @@ TEST_F(Marking, BadInputIsRefusedAndNoMarkIsLost) {
   std::vector<Interval> saved = saved_marks(marks, "coded.avi");
   ASSERT_EQ(saved.size(), 2u);
 
-  // A full disk (a file size limit stands in): the mark stays here and is
-  // saved with the next one.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  const rlimit kept = limit;
-  limit.rlim_cur = 8;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  hold_i(*w, 10, 1);
-  setrlimit(RLIMIT_FSIZE, &kept);
+  // A full disk: the mark stays here and is saved with the next one.
+  {
+    const FileSizeLimit full_disk(8);
+    hold_i(*w, 10, 1);
+  }
   EXPECT_FALSE(w->marks().saved());
   EXPECT_EQ(saved_marks(marks, "coded.avi").size(), 2u);
   hold_i(*w, 20, 1);

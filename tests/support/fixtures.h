@@ -61,3 +61,16 @@ class ReportedFailures {
   std::string codes;
   std::vector<std::string> messages;
 };
+
+// While it lives, files cannot grow past `bytes`: a write beyond fails as
+// on a full disk (the signal that would end the process is ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long soft_;
+};
