@@ -155,10 +155,9 @@ MediaDet::Area MediaDet::conversion_area(const AVFrame* f, int width, int height
   if (needed_.empty() || picture_format_ != AV_PIX_FMT_RGB24 || f->width != width || f->height != height) return whole;
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
   if (!d || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL))) return whole;
-  // A margin wider than any chroma filter reaches, and corners on a grid
-  // coarser than any chroma subsampling: the area's pixels come out as
-  // the whole frame's conversion gives them.
-  constexpr int kMargin = 16, kGrid = 16;
+  // A margin wider than any chroma filter reaches, and corners on kGrid:
+  // the area's pixels come out as the whole frame's conversion gives them.
+  constexpr int kMargin = 16;
   const auto down = [](int v) { return std::max(0, v - kMargin) / kGrid * kGrid; };
   const auto up = [](int v, int limit) { return std::min(limit, (v + kMargin + kGrid - 1) / kGrid * kGrid); };
   const Area a{down(needed_.x0), down(needed_.y0), up(needed_.x1, width), up(needed_.y1, height)};
@@ -262,10 +261,10 @@ int MediaDet::GetFrameRGB(double t, unsigned char* rgb, long width, long height)
   std::int64_t at = 0;
   int shown = locate(t, at);
   if (shown < 0) return shown;
-  // Part of the frame, ending on the 16-pixel grid: swscale writes it
-  // straight into the image, no further than the part's own pixels.
+  // Part of the frame, ending on the grid: swscale writes it straight into
+  // the image, no further than the part's own pixels.
   const Area a = conversion_area(reader_.frame(), static_cast<int>(width), static_cast<int>(height));
-  if (!(a == Area{0, 0, static_cast<int>(width), static_cast<int>(height)}) && a.x1 % 16 == 0) {
+  if (!(a == Area{0, 0, static_cast<int>(width), static_cast<int>(height)}) && a.x1 % kGrid == 0) {
     const int r = convert(static_cast<int>(width), static_cast<int>(height), rgb, static_cast<int>(width) * 3);
     if (r < 0) return r;
     decode_ahead(at);

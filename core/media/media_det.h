@@ -97,6 +97,9 @@ class MediaDet {
   }
 
  private:
+  // A part of the frame starts and ends on this grid of pixels, coarser
+  // than any chroma subsampling and than swscale's widest write.
+  static constexpr int kGrid = 16;
   struct Area {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }

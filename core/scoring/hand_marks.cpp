@@ -17,6 +17,7 @@ Error HandMarks::load() {
     return e;
   }
   const auto mine = read.intervals.find(key_);
+  stored_ = mine != read.intervals.end();
   if (mine != read.intervals.end()) {
     for (const Interval& i : mine->second) {
       begin(i.start);
@@ -88,5 +89,6 @@ Error HandMarks::save() {
   all.intervals[key_] = marks_;
   const Error e = write_human_scores(file_, all);
   saved_ = e.ok();
+  stored_ = stored_ || e.ok();
   return e;
 }

@@ -40,6 +40,8 @@ class HandMarks {
   // On failure the marks stay here and saved() is false until a save works.
   Error save();
   bool saved() const { return saved_; }
+  // Whether the file holds this video's row (read or written here).
+  bool stored() const { return stored_; }
 
   const std::string& file() const { return file_; }
 
@@ -52,4 +54,5 @@ class HandMarks {
   double begun_at_ = 0;
   bool unreadable_ = false;
   bool saved_ = true;
+  bool stored_ = false;
 };

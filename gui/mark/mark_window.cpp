@@ -189,6 +189,7 @@ void MarkWindow::play(bool on) {
     origin_position_ = position_;
     origin_clock_ = clock_();
     playing_ = true;
+    watched_ = true;
     Fl::add_timeout(0, on_tick, this);
   } else {
     position_ = now();
@@ -276,7 +277,7 @@ void MarkWindow::save_marks() {
 bool MarkWindow::close() {
   if (marks_.marking()) finish_mark(now());
   play(false);
-  if (!marks_.saved()) save_marks();
+  if (!marks_.saved() || (watched_ && !marks_.stored())) save_marks();
   if (!marks_.saved()) {
     const std::string question = "The marks could not be saved (" + status_text_ + "). Close and lose them?";
     if (!ask(question.c_str(), "Close")) return false;

@@ -35,8 +35,9 @@ class MarkWindow : public Fl_Double_Window {
   const std::string& video() const { return options_.video; }
 
   int handle(int event) override;
-  // Closing ends an open mark and saves; when that fails the person is
-  // asked before the marks are dropped. False when the window stays.
+  // Closing ends an open mark and saves (a video played and never marked
+  // is saved as "file,,": scored, never immobile); when that fails the
+  // person is asked before the marks are dropped. False when the window stays.
   bool close();
 
   // What the keys do.
@@ -85,6 +86,7 @@ class MarkWindow : public Fl_Double_Window {
   double origin_position_ = 0, origin_clock_ = 0;  // playing: where and when it last started
   bool toggle_mode_ = false;
   bool i_held_ = false;
+  bool watched_ = false;  // played at all
   std::string title_, time_text_, speed_text_, mode_text_, window_text_, status_text_;
 
   FrameView* view_ = nullptr;

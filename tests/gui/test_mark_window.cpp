@@ -157,6 +157,17 @@ TEST_F(Marking, HoldingIMarksTheStretchHeldAndSavesItAtOnce) {
   ASSERT_EQ(again->marks().marks().size(), 1u);
   EXPECT_NEAR(again->marks().marks()[0].start, 7.0, 0.1);
   again->close();
+
+  // Played and never marked: scored, never immobile. Only opened: nothing said.
+  auto watched = open(*dir_ / "coded.avi", "Cy");
+  key(*watched, ' ');
+  play_for(*watched, 1.0, 1.0);
+  EXPECT_TRUE(watched->close());
+  EXPECT_EQ(read_file(*dir_ / "coded.avi_human_Cy.csv"), "file,start_s,end_s\r\ncoded.avi,,\r\n");
+  auto glanced = open(*dir_ / "coded.avi", "Dee");
+  EXPECT_TRUE(glanced->close());
+  EXPECT_FALSE(exists(*dir_ / "coded.avi_human_Dee.csv"));
+  std::remove((*dir_ / "coded.avi_human_Cy.csv").c_str());
 }
 
 TEST_F(Marking, BadInputIsRefusedAndNoMarkIsLost) {
