@@ -20,17 +20,15 @@ std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets) {
 }
 
 namespace {
-// Runs over whole rows of bytes, so that the compiler can do many at once.
-// `copy` (null when not wanted) receives the region's bytes of `current`.
-template <bool kKeepDifference, bool kCopy>
+// The sum of the changes, each written into `difference`: whole rows of
+// bytes at a time, so that the compiler can do many at once.
 std::uint64_t sum_changes(const std::uint8_t* current, const std::uint8_t* previous, std::uint8_t* difference,
-                          std::uint8_t* copy, const std::vector<Span>& spans) {
+                          const std::vector<Span>& spans) {
   std::uint64_t sum = 0;  // exact: at most 255 * 3 per pixel
   for (const Span& s : spans) {
     const std::uint8_t* __restrict cur = current + s.offset;
-    const std::uint8_t* prev = previous + s.offset;  // may be `copy`: read before written
-    std::uint8_t* __restrict diff = kKeepDifference ? difference + s.offset : nullptr;
-    std::uint8_t* out = kCopy ? copy + s.offset : nullptr;
+    const std::uint8_t* __restrict prev = previous + s.offset;
+    std::uint8_t* __restrict diff = difference + s.offset;
     // A local bound: stores through the byte pointers could alias s.bytes
     // and would make the compiler re-read it every pass, unvectorised.
     const std::int32_t n = s.bytes;
@@ -38,9 +36,8 @@ std::uint64_t sum_changes(const std::uint8_t* current, const std::uint8_t* previ
     for (std::int32_t i = 0; i < n; ++i) {
       const std::uint8_t a = cur[i], b = prev[i];
       const std::uint8_t d = static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b));
-      if (kKeepDifference) diff[i] = d;
+      diff[i] = d;
       row += d;
-      if (kCopy) out[i] = a;
     }
     sum += row;
   }
@@ -67,18 +64,10 @@ std::uint64_t absolute_differences(const std::uint8_t* a, const std::uint8_t* b,
 double mean_change(std::uint64_t sum, std::int32_t pixels) { return (static_cast<double>(sum) / pixels) / 3; }
 }  // namespace
 
-double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
-                        const std::vector<Span>& spans, std::int32_t pixels) {
-  if (pixels <= 0) return std::numeric_limits<double>::quiet_NaN();
-  return mean_change(difference ? sum_changes<true, true>(current, previous, difference, previous, spans)
-                                : sum_changes<false, true>(current, previous, nullptr, previous, spans),
-                     pixels);
-}
-
 double measure_change(const std::uint8_t* current, const std::uint8_t* previous, std::uint8_t* difference,
                       const std::vector<Span>& spans, std::int32_t pixels) {
   if (pixels <= 0) return std::numeric_limits<double>::quiet_NaN();
-  if (difference) return mean_change(sum_changes<true, false>(current, previous, difference, nullptr, spans), pixels);
+  if (difference) return mean_change(sum_changes(current, previous, difference, spans), pixels);
   std::uint64_t sum = 0;
   for (const Span& s : spans) sum += absolute_differences(current + s.offset, previous + s.offset, s.bytes);
   return mean_change(sum, pixels);

@@ -13,15 +13,9 @@ struct Span {
 std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets);
 
 // Mean absolute change per colour channel over the region between
-// `current` and `previous`; writes the change into `difference` and copies
-// the region's bytes of `current` into `previous` (`difference` may be
-// null when the difference image is not wanted). `pixels` is the number
-// of pixels the spans cover. An empty region has no index: the result is
-// not a number.
-double measure_movement(const std::uint8_t* current, std::uint8_t* previous, std::uint8_t* difference,
-                        const std::vector<Span>& spans, std::int32_t pixels);
-
-// The same index against a whole previous frame the caller keeps (and
-// swaps in): nothing is copied.
+// `current` and `previous` (whole frames; the caller keeps the previous
+// one, by a swap of buffers); writes the change into `difference` unless
+// it is null. `pixels` is the number of pixels the spans cover. An empty
+// region has no index: the result is not a number.
 double measure_change(const std::uint8_t* current, const std::uint8_t* previous, std::uint8_t* difference,
                       const std::vector<Span>& spans, std::int32_t pixels);

@@ -68,7 +68,6 @@ void add_region(MediaSource& m, const Circle& circle) {
   const PixelRegion region = make_region(m.width, m.height, circle);
   r.spans = spans_of(region.offsets);
   r.count = static_cast<std::int32_t>(region.pixels.size());
-  r.previous.assign(m.frame_bytes, 0);
   m.extra_regions.push_back(std::move(r));
   limit_conversion(m);
 }
@@ -115,14 +114,12 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   m.frame_bytes = height * width * 3;
   m.current.assign(m.frame_bytes, 0);
   m.previous.assign(m.frame_bytes, 0);
-  const std::size_t shown = m.whole_frame ? static_cast<std::size_t>(m.frame_bytes) : 0;
-  m.raw.assign(m.whole_frame ? static_cast<std::size_t>(raw_size) : 0, 0);
-  m.bits = m.whole_frame ? m.raw.data() + kBitmapHeaderBytes : nullptr;
-  m.difference.assign(shown, 0);
-  if (m.whole_frame)
-    m.conversion = make_conversion(width, height);
-  else
-    m.conversion.clear();
+  // Headless scoring shows nothing: no bitmap, difference image or table.
+  const bool shown = m.whole_frame;
+  m.raw.assign(shown ? static_cast<std::size_t>(raw_size) : 0, 0);
+  m.bits = shown ? m.raw.data() + kBitmapHeaderBytes : nullptr;
+  m.difference.assign(shown ? static_cast<std::size_t>(m.frame_bytes) : 0, 0);
+  m.conversion = shown ? make_conversion(width, height) : std::vector<std::int32_t>();
   m.extra_regions.clear();
   make_region_lists(m, circle);
 }
@@ -130,9 +127,8 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
 Grab grab_frame(MediaSource& m, double t) {
   if (!m.detector || m.frame_bytes <= 0) return Grab::failed;
   // Straight into the frame image: the bytes the bitmap and the conversion
-  // table give (make_conversion), without either pass.
-  // The last frame becomes the previous one by a swap, not by a copy of its
-  // region; a failed fetch swaps back.
+  // table give (make_conversion), without either pass. The last frame
+  // becomes the previous one by a swap, not a copy; a failed fetch swaps back.
   std::swap(m.current, m.previous);
   int s = m.detector->GetFrameRGB(t, m.current.data(), m.width, m.height);
   m.status = s;
@@ -145,6 +141,6 @@ Grab grab_frame(MediaSource& m, double t) {
   m.movement_index = measure_change(m.current.data(), m.previous.data(), m.difference.empty() ? nullptr : m.difference.data(),
                                     m.region_spans, m.region_count);
   for (MediaSource::ExtraRegion& r : m.extra_regions)
-    r.movement_index = measure_movement(m.current.data(), r.previous.data(), nullptr, r.spans, r.count);
+    r.movement_index = measure_change(m.current.data(), m.previous.data(), nullptr, r.spans, r.count);
   return s == kPastLastFrame ? Grab::past_last_frame : Grab::ok;
 }

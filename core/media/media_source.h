@@ -41,12 +41,11 @@ struct MediaSource {
   std::string file;   // the name last given to media_open, for messages
   Error failure;     // the last failing call: its code and why
 
-  // Further circles, measured on every grab from the same frame, each
-  // against its own previous frame (several animals in one video).
+  // Further circles, measured on every grab from the same frame and the
+  // same previous frame (several animals in one video).
   struct ExtraRegion {
     std::vector<Span> spans;
     std::int32_t count = 0;
-    std::vector<std::uint8_t> previous;
     double movement_index = 0.0;
   };
   std::vector<ExtraRegion> extra_regions;  // no difference image of their own

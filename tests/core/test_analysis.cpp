@@ -54,28 +54,22 @@ TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
   std::vector<std::uint8_t> cur(9 * 3, 7), prev(9 * 3, 7), diff(9 * 3, 0);
   const std::vector<std::int32_t> offsets{0, 3, 12};
   ASSERT_EQ(spans_of(offsets).size(), 2u);
-  EXPECT_EQ(measure_movement(cur.data(), prev.data(), diff.data(), spans_of(offsets), 3), 0.0);
+  EXPECT_EQ(measure_change(cur.data(), prev.data(), diff.data(), spans_of(offsets), 3), 0.0);
   EXPECT_EQ(diff, std::vector<std::uint8_t>(27, 0));
 
   cur[12] = 10, cur[13] = 7, cur[14] = 17;  // one pixel changes by 3, 0 and 10
-  prev[20] = 99;                            // outside the region: left alone
-  EXPECT_NEAR(measure_movement(cur.data(), prev.data(), diff.data(), spans_of(offsets), 3), 13.0 / 9, 1e-12);
+  cur[20] = 99;                             // outside the region: not counted
+  const std::vector<std::uint8_t> kept = prev;
+  EXPECT_NEAR(measure_change(cur.data(), prev.data(), diff.data(), spans_of(offsets), 3), 13.0 / 9, 1e-12);
   EXPECT_EQ(diff[12], 3);
   EXPECT_EQ(diff[13], 0);
   EXPECT_EQ(diff[14], 10);
-  for (std::int32_t o : offsets)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(prev[o + c], cur[o + c]);
-  EXPECT_EQ(prev[20], 99);
+  EXPECT_EQ(diff[20], 0);
+  EXPECT_EQ(prev, kept) << "the previous frame is the caller's";
 
-  // Against a whole previous frame the caller keeps: the same index, and
-  // neither that frame nor (when not wanted) a difference image written.
-  cur[3] = 17;
-  const std::vector<std::uint8_t> kept = prev;
-  std::vector<std::uint8_t> copied = prev, diff2 = diff;
-  EXPECT_EQ(measure_change(cur.data(), kept.data(), nullptr, spans_of(offsets), 3),
-            measure_movement(cur.data(), copied.data(), diff2.data(), spans_of(offsets), 3));
-  EXPECT_EQ(measure_change(cur.data(), kept.data(), diff.data(), spans_of(offsets), 3), 10.0 / 9);
-  EXPECT_EQ(diff, diff2);
+  // Without a difference image: the same index.
+  EXPECT_EQ(measure_change(cur.data(), prev.data(), nullptr, spans_of(offsets), 3),
+            measure_change(cur.data(), prev.data(), diff.data(), spans_of(offsets), 3));
 
   // Long runs, taken many bytes at a time, sum as byte by byte.
   std::vector<std::uint8_t> a(3 * 1000), b(3 * 1000);
@@ -93,8 +87,8 @@ TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
   EXPECT_EQ(measure_change(a.data(), b.data(), nullptr, spans_of(runs), n), static_cast<double>(expected) / n / 3);
 
   std::vector<std::uint8_t> white(27, 255), black(27, 0);
-  EXPECT_EQ(measure_movement(white.data(), black.data(), diff.data(), spans_of(offsets), 3), 255.0);
-  EXPECT_TRUE(std::isnan(measure_movement(white.data(), black.data(), diff.data(), spans_of({}), 0)));
+  EXPECT_EQ(measure_change(white.data(), black.data(), diff.data(), spans_of(offsets), 3), 255.0);
+  EXPECT_TRUE(std::isnan(measure_change(white.data(), black.data(), diff.data(), spans_of({}), 0)));
 }
 
 struct RuleCase {
