@@ -255,30 +255,24 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
   std::vector<Grab> grabs(n, Grab::failed);
   std::vector<double> mi(n * c, kNotMeasured);
   Grab priming = Grab::failed;
-  std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
-  if (n == 0) parts = 1;
+  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
   const std::vector<std::size_t> cut = n == 0 ? std::vector<std::size_t>{0, 0}
                                               : stretch_starts(at, first - step, parts, m.detector->keyframe_times());
   std::mutex taking;
   int taken_so_far = 0;
-  // What the other stretches' sources are opened with, read before the first stretch uses `m`.
-  MediaSource settings;
-  settings.file = m.file;
-  settings.decoder_threads = m.decoder_threads;
-  settings.decode_ahead = m.decode_ahead;
-  settings.whole_frame = m.whole_frame;
   std::vector<std::thread> threads;
   for (std::size_t s = 0; s < parts; ++s) {
     const std::size_t a = cut[s], b = cut[s + 1];
     threads.emplace_back([&, a, b] {
-      // The first stretch is taken by the caller's own source, open already.
+      // The first stretch is taken by the caller's own source, open already;
+      // the others open theirs as it was opened (settings no grab changes).
       MediaSource own;
       MediaSource& source = a == 0 ? m : own;
       if (a > 0) {
-        own.decoder_threads = settings.decoder_threads;
-        own.decode_ahead = settings.decode_ahead;
-        own.whole_frame = settings.whole_frame;
-        media_open(own, settings.file.c_str(), circles[0]);
+        own.decoder_threads = m.decoder_threads;
+        own.decode_ahead = m.decode_ahead;
+        own.whole_frame = m.whole_frame;
+        media_open(own, m.file.c_str(), circles[0]);
         for (std::size_t k = 1; k < c; ++k) add_region(own, circles[k]);
       }
       // The frame before its first sample, as the loop had it: the previous frame of that sample.

@@ -118,8 +118,9 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
                                          const ScoredWindow& window = ScoredWindow());
 
 // record_circles with the window split into `segments` stretches sampled at
-// once, each by a source of its own opened on the same file (with
-// `circles`, as `m` was) and started on the frame before its first sample;
+// once: the first by `m`, each other by a source of its own opened on the
+// same file (with `circles`, as `m` was), each started on the frame before
+// its first sample;
 // the samples are then written in order, so the files are those
 // record_circles writes, byte for byte. One stretch where seeking cannot
 // place frames (a stream without times). `position` is the start.
