@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "analysis/calibration.h"
@@ -183,9 +182,7 @@ int raster_command(const ScoreOptions& o) {
       continue;
     }
     std::string label = file_name_of(path);
-    for (const char* suffix : {"_II.txt", "_MI.txt"})
-      if (label.size() > std::strlen(suffix) && label.compare(label.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
-        label.erase(label.size() - std::strlen(suffix));
+    for (const char* suffix : {"_II.txt", "_MI.txt"}) strip_suffix(label, suffix);
     rows.push_back(RasterRow{label, l.immobile_bins});
   }
   if (!write_svg(o.output, raster_svg("Immobile bins, " + std::to_string(rows.size()) + " videos", rows, o.window.span)))

@@ -10,6 +10,7 @@
 #include "scoring/tokens.h"
 #include "scoring/verdict_file.h"
 #include "summary.h"
+#include "system/paths.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
   if (is_movement_file(path)) {
     // The thresholds it was recorded with, when its record of the run is there and none are given.
     Thresholds t{o.movement_threshold, o.length_threshold};
-    const std::string suffix = "_MI.txt";
-    if (!o.thresholds_given && path.size() > suffix.size() &&
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
-      read_run_thresholds(run_record_name(path.substr(0, path.size() - suffix.size())), t);
+    std::string base = path;
+    if (!o.thresholds_given && strip_suffix(base, "_MI.txt")) read_run_thresholds(run_record_name(base), t);
     const RescoreResult r = rescore_movement_file(path, std::string(), t.movement, t.length);
     l.total = r.total;
     l.bins = r.bins;

@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "analysis/number_format.h"
@@ -61,10 +58,7 @@ bool cell_number(const std::string& cell, double low, double high, double fallba
     out = fallback;
     return true;
   }
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(cell.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(out) && out >= low && out <= high;
+  return parse_number(cell, out) && out >= low && out <= high;
 }
 
 const std::vector<std::string> kRequired = {"file", "x0", "y0", "r"};

@@ -33,9 +33,7 @@ std::vector<std::string> fields(const std::string& line) {
 
 std::string video_key(const std::string& name) {
   std::string base = file_name_of(name);
-  const std::string suffix = "_MI.txt";
-  if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
-    base.erase(base.size() - suffix.size());
+  strip_suffix(base, "_MI.txt");
   return base;
 }
 
@@ -88,12 +86,12 @@ bool valid_rater_name(const std::string& name) {
 }
 
 std::string rater_of(const std::string& path) {
-  const std::string name = file_name_of(path);
+  std::string name = file_name_of(path);
   const std::string marker = kHumanSuffix + "_";
-  if (name.size() <= kCsv.size() || name.compare(name.size() - kCsv.size(), kCsv.size(), kCsv) != 0) return "";
+  if (!strip_suffix(name, kCsv)) return "";
   const std::size_t at = name.rfind(marker);
   if (at == std::string::npos) return "";
-  const std::string rater = name.substr(at + marker.size(), name.size() - kCsv.size() - at - marker.size());
+  const std::string rater = name.substr(at + marker.size());
   return valid_rater_name(rater) ? rater : "";
 }
 
