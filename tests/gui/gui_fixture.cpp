@@ -34,6 +34,17 @@ void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen) {
   answer = chosen;
   callback(nullptr, nullptr);
 }
+
+void set_circle(const Circle& c) {
+  ui->x0->value(c.x0);
+  ui->y0->value(c.y0);
+  ui->radius->value(c.r);
+}
+
+void set_thresholds(double movement, double length) {
+  ui->movement_threshold->value(movement);
+  ui->length_threshold->value(length);
+}
 }  // namespace gui
 
 void GuiTest::SetUp() {
@@ -46,11 +57,8 @@ void GuiTest::SetUp() {
   gui::alerts.clear();
   gui::chooser_titles.clear();
   gui::chooser_patterns.clear();
-  ui->x0->value(166);
-  ui->y0->value(96);
-  ui->radius->value(190);
-  ui->movement_threshold->value(6);
-  ui->length_threshold->value(2.5);
+  gui::set_circle(Circle{});
+  gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
   ui->boundary_toggle->value(1);
   ui->show_difference->value(0);
   ui->real_speed->value(0);

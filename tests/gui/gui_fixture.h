@@ -24,6 +24,9 @@ extern std::vector<std::string> chooser_patterns;
 extern std::vector<std::string> questions;
 extern bool answer_yes;
 void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen = "");
+// Sets X0, Y0 and R; Movement and Length Threshold.
+void set_circle(const Circle& c);
+void set_thresholds(double movement, double length);
 }  // namespace gui
 
 class GuiTest : public ::testing::Test {

@@ -31,9 +31,7 @@ class Commands : public GuiTest {
   static void TearDownTestSuite() { delete dir_; }
   void SetUp() override {
     GuiTest::SetUp();
-    ui->x0->value(0);
-    ui->y0->value(0);
-    ui->radius->value(10);
+    gui::set_circle(Circle{0, 0, 10});
   }
   void press_record() {
     ui->record_toggle->value(1);
@@ -94,11 +92,8 @@ TEST_F(Commands, RecordAndProcessDataShowTheirTraceWhichSavesAsThePlot) {
 TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
   TempDir cli, gui_dir;
   write_coded_video(gui_dir / "moving.avi", test_codecs()[1], 3700, 10);
-  ui->x0->value(8);
-  ui->y0->value(4);
-  ui->radius->value(20);
-  ui->movement_threshold->value(50);
-  ui->length_threshold->value(3.7);
+  gui::set_circle(Circle{8, 4, 20});
+  gui::set_thresholds(50, 3.7);
   gui::press(on_open_file, gui_dir / "moving.avi");
   ui->video_time->value(3.2);
   on_video_time(nullptr, nullptr);  // start from 3.2 s, reached as a person would

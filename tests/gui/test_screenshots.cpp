@@ -53,9 +53,7 @@ TEST_F(Screenshots, AnHdVideoTheTraceOfARecordingAndHandMarking) {
   ui->video_box->handle(FL_PUSH);
   EXPECT_TRUE(grab(ui->main_window, std::string(out) + "/hd-video.png"));
 
-  ui->x0->value(60);
-  ui->y0->value(20);
-  ui->radius->value(100);
+  gui::set_circle(Circle{60, 20, 100});
   ui->movement_threshold->value(5);
   gui::press(on_open_file, videos / "rat7.avi");
   ui->record_toggle->value(1);

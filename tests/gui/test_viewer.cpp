@@ -165,18 +165,12 @@ TEST_F(Viewer, ArrowKeysStepOneFrameOfTheVideosOwnRate) {
 
 TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
   gui::press(on_open_file, *dir_ / "coded.avi");
-  ui->x0->value(12);
-  ui->y0->value(3);
-  ui->radius->value(20);
-  ui->movement_threshold->value(7.5);
-  ui->length_threshold->value(1.2);
+  gui::set_circle(Circle{12, 3, 20});
+  gui::set_thresholds(7.5, 1.2);
   save_settings();
   // The next session starts from the defaults, then loads what was saved.
-  ui->x0->value(166);
-  ui->y0->value(96);
-  ui->radius->value(190);
-  ui->movement_threshold->value(6);
-  ui->length_threshold->value(2.5);
+  gui::set_circle(Circle{});
+  gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
   load_settings();
   EXPECT_EQ(ui->x0->value(), 12);
   EXPECT_EQ(ui->y0->value(), 3);
@@ -231,9 +225,7 @@ TEST_F(Viewer, ShowDifferenceGrabsAtZeroAndKeepsThePosition) {
 }
 
 TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {
-  ui->x0->value(50);
-  ui->y0->value(40);
-  ui->radius->value(60);
+  gui::set_circle(Circle{50, 40, 60});
   gui::press(on_open_file, *dir_ / "grey.avi");
   on_step_forward(nullptr, nullptr);  // the same picture again: index 0
   ASSERT_EQ(media->movement_index, 0.0);
@@ -268,9 +260,7 @@ TEST_F(Viewer, RegionFollowsTheControlsAndStaysInsideTheFrame) {
   on_region_change(nullptr, nullptr);  // no video: an empty region, no crash
   EXPECT_EQ(media->region_count, 0);
   gui::press(on_open_file, *dir_ / "grey.avi");
-  ui->x0->value(280);
-  ui->y0->value(200);
-  ui->radius->value(60);
+  gui::set_circle(Circle{280, 200, 60});
   on_region_change(nullptr, nullptr);
   ASSERT_GT(media->region_count, 0);
   for (std::int32_t p : media->region_pixels) {
