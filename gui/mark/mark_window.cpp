@@ -151,16 +151,21 @@ MarkWindow::~MarkWindow() { Fl::remove_timeout(on_tick, this); }
 void MarkWindow::set_clock(std::function<double()> clock) {
   const double p = now();
   clock_ = std::move(clock);
-  origin_position_ = p;
+  play_on_from(p);
+}
+
+void MarkWindow::play_on_from(double t) {
+  origin_position_ = t;
   origin_clock_ = clock_();
 }
+
+double MarkWindow::last_frame_time() const { return std::max(0.0, media_.length - frame_time()); }
 
 double MarkWindow::frame_time() const { return media_.frame_rate > 0 ? 1.0 / media_.frame_rate : kSampleStep; }
 
 double MarkWindow::now() const {
-  const double last = std::max(0.0, media_.length - frame_time());
   const double t = playing_ ? origin_position_ + (clock_() - origin_clock_) * speed_ : position_;
-  return std::clamp(t, 0.0, last);
+  return std::clamp(t, 0.0, last_frame_time());
 }
 
 namespace {
@@ -175,7 +180,7 @@ void on_tick(void* data) {
 void MarkWindow::tick() {
   if (!playing_) return;
   const double t = now();
-  if (t >= std::max(0.0, media_.length - frame_time())) {
+  if (t >= last_frame_time()) {
     position_ = t;
     playing_ = false;
   }
@@ -185,9 +190,8 @@ void MarkWindow::tick() {
 void MarkWindow::play(bool on) {
   if (on == playing_ || !failure_.empty()) return;
   if (on) {
-    if (position_ >= std::max(0.0, media_.length - frame_time())) position_ = 0;  // from the start again
-    origin_position_ = position_;
-    origin_clock_ = clock_();
+    if (position_ >= last_frame_time()) position_ = 0;  // from the start again
+    play_on_from(position_);
     playing_ = true;
     watched_ = true;
     Fl::add_timeout(0, on_tick, this);
@@ -202,17 +206,15 @@ void MarkWindow::play(bool on) {
 void MarkWindow::seek(double t) {
   // A jump would make the mark cover time not watched: it ends here.
   if (marks_.marking()) finish_mark(now());
-  position_ = std::clamp(t, 0.0, std::max(0.0, media_.length - frame_time()));
-  origin_position_ = position_;
-  origin_clock_ = clock_();
+  position_ = std::clamp(t, 0.0, last_frame_time());
+  play_on_from(position_);
   show_frame(position_);
 }
 
 void MarkWindow::change_speed(double factor) {
   const double p = now();
   speed_ = std::clamp(speed_ * factor, kSlowest, kFastest);
-  origin_position_ = p;
-  origin_clock_ = clock_();
+  play_on_from(p);
   update_labels();
 }
 

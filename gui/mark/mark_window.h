@@ -69,6 +69,9 @@ class MarkWindow : public Fl_Double_Window {
   bool remove_mark_at(double t, double slack);
 
  private:
+  // Playing goes on from video time t as of the clock's now.
+  void play_on_from(double t);
+  double last_frame_time() const;
   void show_frame(double t);
   void finish_mark(double t);
   void save_marks();
