@@ -166,7 +166,7 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
     }
   std::vector<std::unique_ptr<RecordingFiles>> files;
   for (std::size_t k = 0; k < circles; ++k) {
-    const Thresholds& t = thresholds.empty() ? Thresholds{} : thresholds[std::min(k, thresholds.size() - 1)];
+    const Thresholds t = thresholds_of(thresholds, k);
     files.emplace_back(new RecordingFiles(t.movement, t.length));
     if (!files.back()->open(result_base(out_dir, video_name, k, circles)))
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
@@ -333,6 +333,10 @@ std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::
                        return sample_in_segments(m, circles, pos, kSampleStep, window.span, segments, hooks.taken,
                                                  sink);
                      });
+}
+
+Thresholds thresholds_of(const std::vector<Thresholds>& thresholds, std::size_t k) {
+  return thresholds.empty() ? Thresholds{} : thresholds[std::min(k, thresholds.size() - 1)];
 }
 
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,

@@ -131,6 +131,10 @@ std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::
                                                      const RecordHooks& hooks, const ScoredWindow& window,
                                                      int segments);
 
+// The thresholds circle k is scored with: thresholds[k], the last for any
+// beyond, none (zero) when none are given.
+Thresholds thresholds_of(const std::vector<Thresholds>& thresholds, std::size_t k);
+
 // record_circles for a source with one circle: its result.
 RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
                           const std::string& out_dir, double movement_threshold, double length_threshold,

@@ -124,7 +124,7 @@ Error write_run_records(MediaSource& m, const std::string& video, const std::str
   Error first;
   for (std::size_t k = 0; k < results.size() && k < circles.size(); ++k) {
     if (results[k].outcome != RecordOutcome::recorded) continue;
-    const Thresholds& t = thresholds[std::min(k, thresholds.size() - 1)];
+    const Thresholds t = thresholds_of(thresholds, k);
     const std::string base = result_base(out_dir, file_name_of(video), k, results.size());
     const Error e = write_run_record(run_record_name(base), describe_run(m, video, circles[k], t, window, start,
                                                                           results[k]));
