@@ -27,6 +27,15 @@ constexpr int kReadErrorsInARow = 1000;
 // A stream that marks no keyframes is decoded from wherever a seek lands.
 constexpr int kKeySearchPackets = 1000;
 constexpr std::int64_t kMaxFramePixels = std::int64_t{kMaxFrameSide} * kMaxFrameSide;
+// Dropped frames kept track of at once; beyond this nothing more is dropped.
+constexpr std::size_t kMaxDropped = 256;
+
+// Decoders whose dropping of frames nothing refers to (AVDISCARD_NONREF)
+// leaves every other frame as decoding all of them gives.
+bool drops_exactly(AVCodecID id) {
+  return id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC || id == AV_CODEC_ID_MPEG4 ||
+         id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO;
+}
 }  // namespace
 
 int FrameReader::open(const std::string& filename) {
@@ -62,6 +71,7 @@ int FrameReader::open(const std::string& filename) {
     next_.frame.reset(av_frame_alloc());
     if (!pkt_ || !cur_.packet || !next_.packet || !cur_.frame || !next_.frame)
       return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
+    dropped_.reserve(kMaxDropped);
   }
   return 0;
 }
@@ -147,6 +157,9 @@ int FrameReader::select(int index) {
   if (r < 0) return av_failure(error_, r, "cannot open decoder");
   codec_ = std::move(ctx);
   index_ = index;
+  drop_unseen_ = drops_exactly(dec->id);
+  target_ = -1;  // the first frame is time 0: never dropped
+  forget_dropped();
   tb_ = st->time_base;
   AVRational rate = av_guess_frame_rate(fmt_.get(), st, nullptr);
   if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
@@ -216,6 +229,7 @@ int FrameReader::decode_next(AVFrame* out) {
   for (;;) {
     int r = avcodec_receive_frame(codec_.get(), out);
     if (r == 0) {
+      note_output(out);
       next_.pts = stamp(out->best_effort_timestamp);
       return 0;
     }
@@ -226,6 +240,13 @@ int FrameReader::decode_next(AVFrame* out) {
       input_ = Input::draining;
       avcodec_send_packet(codec_.get(), nullptr);  // the last frames come out only now
       continue;
+    }
+    const bool drop = unseen(pkt_.get());
+    codec_->skip_frame = drop ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (drop) {
+      dropped_.push_back(pkt_->pts);
+      dropped_any_ = true;
+      ++dropped_count_;
     }
     // A damaged packet loses its frame, not the stream.
     avcodec_send_packet(codec_.get(), pkt_.get());
@@ -270,9 +291,12 @@ int FrameReader::decode_current_packet() {
 
 int FrameReader::reopen() {
   const int index = index_;
+  const bool drop = drop_unseen_;  // once given up, for good
   int r = open(filename_);
   if (r < 0) return r;
-  return select(index);
+  r = select(index);
+  drop_unseen_ = drop_unseen_ && drop;
+  return r;
 }
 
 int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
@@ -288,7 +312,52 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   skipped_to_key_ = 0;
   from_start_ = false;
   last_pts_ = AV_NOPTS_VALUE;
+  forget_dropped();
   return 0;
+}
+
+// A frame whose time no request is expected to fall in: another frame
+// follows it before the request being served, or before the next one due.
+// Times are rounded so that a frame in doubt is decoded.
+bool FrameReader::unseen(const AVPacket* pkt) const {
+  if (!drop_unseen_ || target_ < 0 || pkt->pts == AV_NOPTS_VALUE || (pkt->flags & AV_PKT_FLAG_KEY) ||
+      dropped_.size() >= kMaxDropped)
+    return false;
+  const std::int64_t length = pkt->duration > 0 ? pkt->duration : frame_step_;
+  const std::int64_t start = av_rescale_q_rnd(pkt->pts - first_pts_, tb_, kTicks, AV_ROUND_DOWN);
+  const std::int64_t end = av_rescale_q_rnd(pkt->pts + length - first_pts_, tb_, kTicks, AV_ROUND_UP);
+  if (end <= target_) return true;
+  if (start <= target_ || step_ <= 0) return false;
+  const std::int64_t due = target_ + (start - target_ + step_ - 1) / step_ * step_;  // first request at or after start
+  return due >= end;
+}
+
+// Dropping relies on frames' times being their packets' times, rising.
+// Where they are not, nothing more is dropped, and what was is decoded again.
+void FrameReader::note_output(const AVFrame* f) {
+  const std::int64_t ts = f->best_effort_timestamp;
+  if (drop_unseen_ && (ts == AV_NOPTS_VALUE || (f->pts != AV_NOPTS_VALUE && f->pts != ts) ||
+                       (last_out_ != AV_NOPTS_VALUE && ts <= last_out_))) {
+    drop_unseen_ = false;
+    redo_ = redo_ || dropped_any_;
+  }
+  last_out_ = ts;
+}
+
+// Whether a frame dropped lies after the current one and at or before
+// `ticks`: it, not the current one, is the frame shown then.
+bool FrameReader::dropped_one_shown(std::int64_t ticks) {
+  bool shown = redo_;
+  for (std::int64_t p : dropped_) shown = shown || (p > cur_.pts && shown_by(p, ticks));
+  dropped_.erase(std::remove_if(dropped_.begin(), dropped_.end(), [&](std::int64_t p) { return shown_by(p, ticks); }),
+                 dropped_.end());
+  return shown;
+}
+
+void FrameReader::forget_dropped() {
+  dropped_.clear();
+  dropped_any_ = redo_ = false;
+  last_out_ = AV_NOPTS_VALUE;
 }
 
 bool FrameReader::worth_seeking(std::int64_t ticks) const {
@@ -312,6 +381,7 @@ std::vector<double> FrameReader::keyframe_times() {
     avcodec_flush_buffers(codec_.get());
     cur_.held = next_.held = cur_.decoded = false;  // the next seek_to starts over
     input_ = Input::reading;
+    forget_dropped();
   }
   const int n = avformat_index_get_entries_count(st);
   for (int i = 0; i < n; ++i) {
@@ -325,6 +395,17 @@ std::vector<double> FrameReader::keyframe_times() {
 int FrameReader::seek_to(std::int64_t ticks) {
   if (!codec_) return av_failure(error_, AVERROR(EINVAL), "no video stream selected");
   ticks = std::max<std::int64_t>(ticks, 0);
+  target_ = ticks;
+  int r = find_frame(ticks);
+  if (r < 0 || !dropped_one_shown(ticks)) return r;
+  // The stream has a gap after a dropped frame, or times that do not
+  // rise: decode again, dropping nothing from here on.
+  drop_unseen_ = false;
+  if ((r = restart_at(ticks, 0)) < 0) return r;
+  return decode_up_to(ticks, true);
+}
+
+int FrameReader::find_frame(std::int64_t ticks) {
   if (cur_.held && shown_by(cur_.pts, ticks) && ((next_.held && !shown_by(next_.pts, ticks)) || (input_ == Input::ended)))
     return decode_current_packet();
 
@@ -338,6 +419,7 @@ int FrameReader::seek_to(std::int64_t ticks) {
 int FrameReader::step_forward_to(std::int64_t ticks) {
   if (!codec_ || !cur_.held) return 0;
   ticks = std::max<std::int64_t>(ticks, 0);
+  target_ = ticks;  // what it drops wrongly, the next seek_to decodes again
   if (!shown_by(cur_.pts, ticks)) return 0;  // behind: left to seek_to
   if ((next_.held && !shown_by(next_.pts, ticks)) || (input_ == Input::ended)) return decode_current_packet();
   if (worth_seeking(ticks)) return 0;  // a seek: left to seek_to

@@ -43,6 +43,13 @@ class FrameReader {
   // frame): the last frame shown at or before it, the first frame for
   // earlier times, the last frame for later ones.
   int seek_to(std::int64_t ticks);
+  // Requests are expected every `step` ticks after the one being served
+  // (0: unknown). Frames no request will show are then not decoded where
+  // the decoder can drop them (frames nothing refers to); a frame dropped
+  // that a request turns out to show is decoded again.
+  void expect_steps(std::int64_t step) { step_ = step; }
+  // Packets given to the decoder to drop, in this reader's life.
+  std::uint64_t dropped() const { return dropped_count_; }
   // The decode-ahead job's entry: seek_to(ticks) where that only decodes
   // forward from the current frame; anything that would need a seek, a
   // reopen or going back is left undone (0) for the next seek_to.
@@ -62,6 +69,11 @@ class FrameReader {
   int check_frame_sizes();
   int reopen();
   int decode_up_to(std::int64_t ticks, bool may_seek);
+  int find_frame(std::int64_t ticks);
+  bool unseen(const AVPacket* pkt) const;
+  void note_output(const AVFrame* f);
+  bool dropped_one_shown(std::int64_t ticks);
+  void forget_dropped();
   int restart_at(std::int64_t ticks, std::int64_t backoff);
   bool shown_by(std::int64_t pts, std::int64_t ticks) const;
   bool worth_seeking(std::int64_t ticks) const;
@@ -105,4 +117,13 @@ class FrameReader {
   bool need_key_ = false;    // after a seek: packets before the first keyframe are skipped
   int skipped_to_key_ = 0;
   std::uint64_t serial_ = 0;  // counts the frames made current
+  // Dropping frames no request shows (see expect_steps).
+  bool drop_unseen_ = false;   // this decoder drops exactly the frames nothing refers to
+  std::int64_t target_ = -1;   // the request being decoded toward; -1: none, drop nothing
+  std::int64_t step_ = 0;
+  std::vector<std::int64_t> dropped_;  // stream times of dropped frames not yet behind a request
+  bool dropped_any_ = false;           // since the last restart
+  std::uint64_t dropped_count_ = 0;
+  bool redo_ = false;                  // times went wrong after a drop: decode again
+  std::int64_t last_out_ = AV_NOPTS_VALUE;
 };

@@ -288,6 +288,7 @@ int MediaDet::locate(double t, std::int64_t& at) {
   const double ticks = std::nearbyint(t * 1e7);
   const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
   at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
+  reader_.expect_steps(forward_step(at));
   int r = reader_.seek_to(at);
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
   return reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
@@ -306,11 +307,14 @@ int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
   return shown < 0 ? shown : convert_if_needed(shown, width, height);
 }
 
+std::int64_t MediaDet::forward_step(std::int64_t at) const {
+  constexpr std::int64_t kLongestStep = 10000000;  // 1 s
+  return last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep ? at - last_ticks_ : 0;
+}
+
 void MediaDet::decode_ahead(std::int64_t at) {
   // Requests come in steps forward (playback, recording): decode the next
   // one while this one is used. Only once picture_ has been read: the job writes it.
-  constexpr std::int64_t kLongestStep = 10000000;  // 1 s
-  if (decode_ahead_ && last_ticks_ >= 0 && at > last_ticks_ && at - last_ticks_ <= kLongestStep)
-    ahead_.start(at + (at - last_ticks_));
+  if (const std::int64_t step = forward_step(at); decode_ahead_ && step > 0) ahead_.start(at + step);
   last_ticks_ = at;
 }

@@ -116,6 +116,9 @@ class MediaDet {
   int convert_if_needed(int shown, long width, long height);
   // locate, then convert_if_needed.
   int fetch(double t, long width, long height, std::int64_t& at);
+  // The step from the last request to `at` when it is one forward of at
+  // most a second (playback, recording); 0 otherwise.
+  std::int64_t forward_step(std::int64_t at) const;
   // After picture_ has been read: starts decoding the frame one step after `at`.
   void decode_ahead(std::int64_t at);
 
