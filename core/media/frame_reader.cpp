@@ -244,7 +244,7 @@ int FrameReader::decode_next(AVFrame* out) {
     const bool drop = unseen(pkt_.get());
     codec_->skip_frame = drop ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (drop) {
-      dropped_.push_back(pkt_->pts);
+      dropped_.push_back({pkt_->pts, pkt_->pts + frame_length(pkt_.get())});
       dropped_any_ = true;
       ++dropped_count_;
     }
@@ -323,9 +323,8 @@ bool FrameReader::unseen(const AVPacket* pkt) const {
   if (!drop_unseen_ || target_ < 0 || pkt->pts == AV_NOPTS_VALUE || (pkt->flags & AV_PKT_FLAG_KEY) ||
       dropped_.size() >= kMaxDropped)
     return false;
-  const std::int64_t length = pkt->duration > 0 ? pkt->duration : frame_step_;
   const std::int64_t start = av_rescale_q_rnd(pkt->pts - first_pts_, tb_, kTicks, AV_ROUND_DOWN);
-  const std::int64_t end = av_rescale_q_rnd(pkt->pts + length - first_pts_, tb_, kTicks, AV_ROUND_UP);
+  const std::int64_t end = av_rescale_q_rnd(pkt->pts + frame_length(pkt) - first_pts_, tb_, kTicks, AV_ROUND_UP);
   if (end <= target_) return true;
   if (start <= target_ || step_ <= 0) return false;
   const std::int64_t due = target_ + (start - target_ + step_ - 1) / step_ * step_;  // first request at or after start
@@ -344,12 +343,22 @@ void FrameReader::note_output(const AVFrame* f) {
   last_out_ = ts;
 }
 
+std::int64_t FrameReader::frame_length(const AVPacket* pkt) const {
+  return pkt->duration > 0 ? pkt->duration : frame_step_;
+}
+
 // Whether a frame dropped lies after the current one and at or before
-// `ticks`: it, not the current one, is the frame shown then.
+// `ticks`: it, not the current one, is the frame shown then. A request
+// that only came where none was expected leaves dropping on; a frame shown
+// past its own length (the stream has a gap after it) turns it off.
 bool FrameReader::dropped_one_shown(std::int64_t ticks) {
   bool shown = redo_;
-  for (std::int64_t p : dropped_) shown = shown || (p > cur_.pts && shown_by(p, ticks));
-  dropped_.erase(std::remove_if(dropped_.begin(), dropped_.end(), [&](std::int64_t p) { return shown_by(p, ticks); }),
+  for (const Dropped& d : dropped_)
+    if (d.pts > cur_.pts && shown_by(d.pts, ticks)) {
+      shown = true;
+      if (shown_by(d.end, ticks)) drop_unseen_ = false;
+    }
+  dropped_.erase(std::remove_if(dropped_.begin(), dropped_.end(), [&](const Dropped& d) { return shown_by(d.pts, ticks); }),
                  dropped_.end());
   return shown;
 }
@@ -398,9 +407,6 @@ int FrameReader::seek_to(std::int64_t ticks) {
   target_ = ticks;
   int r = find_frame(ticks);
   if (r < 0 || !dropped_one_shown(ticks)) return r;
-  // The stream has a gap after a dropped frame, or times that do not
-  // rise: decode again, dropping nothing from here on.
-  drop_unseen_ = false;
   if ((r = restart_at(ticks, 0)) < 0) return r;
   return decode_up_to(ticks, true);
 }

@@ -71,6 +71,7 @@ class FrameReader {
   int decode_up_to(std::int64_t ticks, bool may_seek);
   int find_frame(std::int64_t ticks);
   bool unseen(const AVPacket* pkt) const;
+  std::int64_t frame_length(const AVPacket* pkt) const;
   void note_output(const AVFrame* f);
   bool dropped_one_shown(std::int64_t ticks);
   void forget_dropped();
@@ -121,7 +122,10 @@ class FrameReader {
   bool drop_unseen_ = false;   // this decoder drops exactly the frames nothing refers to
   std::int64_t target_ = -1;   // the request being decoded toward; -1: none, drop nothing
   std::int64_t step_ = 0;
-  std::vector<std::int64_t> dropped_;  // stream times of dropped frames not yet behind a request
+  struct Dropped {
+    std::int64_t pts, end;  // stream times: shown from, and until the next frame as its packet tells
+  };
+  std::vector<Dropped> dropped_;  // dropped frames not yet behind a request
   bool dropped_any_ = false;           // since the last restart
   std::uint64_t dropped_count_ = 0;
   bool redo_ = false;                  // times went wrong after a drop: decode again

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -25,6 +26,7 @@ AVStream* MediaDet::stream() const {
 int MediaDet::put_Filename(const char* name) {
   const Prefetcher::Idle idle(ahead_);
   last_ticks_ = -1;
+  last_step_ = 0;
   open_ = false;
   current_ = -1;
   if (!name) return av_failure(error_, AVERROR(EINVAL), "no file name");
@@ -288,7 +290,12 @@ int MediaDet::locate(double t, std::int64_t& at) {
   const double ticks = std::nearbyint(t * 1e7);
   const double lim = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 4);
   at = static_cast<std::int64_t>(ticks > lim ? lim : ticks);
-  reader_.expect_steps(forward_step(at));
+  // Frames between requests are dropped only while requests come in steady
+  // steps (recording, playback): a slider's uneven jumps would often land
+  // on a frame dropped, to be decoded again.
+  const std::int64_t step = forward_step(at);
+  reader_.expect_steps(step > 0 && std::llabs(step - last_step_) <= 1 ? step : 0);  // 1: rounding to 100 ns
+  last_step_ = step;
   int r = reader_.seek_to(at);
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
   return reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;

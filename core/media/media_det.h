@@ -133,6 +133,7 @@ class MediaDet {
       convert(picture_ ? picture_->width : 0, picture_ ? picture_->height : 0);
   }};
   std::int64_t last_ticks_ = -1;
+  std::int64_t last_step_ = 0;  // forward_step of the last request
   bool decode_ahead_ = true;
   std::uint64_t converted_ = 0;  // the reader's serial of the frame in picture_; 0: none
   Area converted_area_;          // the part of picture_ that holds it

@@ -101,18 +101,23 @@ TEST_P(FrameDropping, FramesRequestedAreThoseDecodingEveryFrameGives) {
 INSTANTIATE_TEST_SUITE_P(Codecs, FrameDropping, ::testing::ValuesIn(kDroppingCodecs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrameDroppingGap, ADroppedFrameShownUntilAGapIsDecodedAfterAll) {
-  // Frames 0-5 at 0.00-0.20 s, then a gap: frame 6 comes at 0.44 s. Frame
-  // 5, a B-frame, looks unseen from its packet (it lasts one frame) but is
-  // the one shown at 0.3 s.
+// H.264 in the order I B B P B B P..., frames 0-5 at 0.00-0.20 s and the
+// later ones `gap` frames later.
+std::string write_ibbp(const TempDir& dir, int gap) {
+  const std::string path = dir / "ibbp.mkv";
+  const std::string options = "-vf setpts='(N+" + std::to_string(gap) +
+                              "*gte(N\\,6))/(25*TB)' -fps_mode passthrough -c:v libx264 -crf 12 -x264-params "
+                              "log-level=error:keyint=50:scenecut=0:b-adapt=0:bframes=2:b-pyramid=none -pix_fmt yuv420p";
+  write_coded_video(path, Codec{"ibbp", "mkv", options.c_str()}, 30, kFps);
+  return path;
+}
+
+TEST(FrameDroppingMisses, ADroppedFrameShownUntilAGapIsDecodedAfterAll) {
+  // Frame 6 comes at 0.44 s: frame 5, a B-frame, looks unseen from its
+  // packet (it lasts one frame) but is the one shown at 0.3 s.
   TempDir dir;
-  const std::string path = dir / "gap.mkv";
-  const Codec gap{"gap", "mkv",
-                  "-vf setpts='(N+5*gte(N\\,6))/(25*TB)' -fps_mode passthrough -c:v libx264 -crf 12 "
-                  "-x264-params log-level=error:keyint=50:b-adapt=0:bframes=2:b-pyramid=none -pix_fmt yuv420p"};
-  write_coded_video(path, gap, 30, kFps);
   FrameReader r;
-  open_reader(r, path);
+  open_reader(r, write_ibbp(dir, 5));
   ASSERT_EQ(r.seek_to(0), 0);
   r.expect_steps(3 * kSecond / 10);
   ASSERT_EQ(r.seek_to(3 * kSecond / 10), 0);
@@ -120,6 +125,28 @@ TEST(FrameDroppingGap, ADroppedFrameShownUntilAGapIsDecodedAfterAll) {
   EXPECT_GT(r.dropped(), 0u);
   ASSERT_EQ(r.seek_to(6 * kSecond / 10), 0);
   EXPECT_EQ(code_of(r.frame()), 10);  // 0.60 s: frame 10 of the later ones, at (10 + 5) / 25 s
+}
+
+TEST(FrameDroppingMisses, ARequestWhereNoneWasExpectedGetsItsFrameAndDroppingGoesOn) {
+  // Steps of 0.3 s drop frame 8 (0.32 s) on the way to 0.30 s; a request
+  // at 0.33 s shows it.
+  TempDir dir;
+  FrameReader r;
+  open_reader(r, write_ibbp(dir, 0));
+  ASSERT_EQ(r.seek_to(0), 0);
+  r.expect_steps(3 * kSecond / 10);
+  ASSERT_EQ(r.seek_to(3 * kSecond / 10), 0);
+  EXPECT_EQ(code_of(r.frame()), 7);
+  r.expect_steps(3 * kSecond / 100);
+  ASSERT_EQ(r.seek_to(33 * kSecond / 100), 0);
+  EXPECT_EQ(code_of(r.frame()), 8);
+  const std::uint64_t before = r.dropped();
+  r.expect_steps(3 * kSecond / 10);
+  for (const std::int64_t t : {63 * kSecond / 100, 93 * kSecond / 100}) {
+    ASSERT_EQ(r.seek_to(t), 0);
+    EXPECT_EQ(code_of(r.frame()), t * kFps / kSecond);
+  }
+  EXPECT_GT(r.dropped(), before) << "a request where none was expected does not end dropping";
 }
 
 }  // namespace
