@@ -406,9 +406,13 @@ int FrameReader::seek_to(std::int64_t ticks) {
   ticks = std::max<std::int64_t>(ticks, 0);
   target_ = ticks;
   int r = find_frame(ticks);
-  if (r < 0 || !dropped_one_shown(ticks)) return r;
-  if ((r = restart_at(ticks, 0)) < 0) return r;
-  return decode_up_to(ticks, true);
+  // Again until no frame dropped is the one shown: a second time drops
+  // only frames another one follows before `ticks`, a third nothing.
+  while (r >= 0 && dropped_one_shown(ticks)) {
+    if ((r = restart_at(ticks, 0)) < 0) return r;
+    r = decode_up_to(ticks, true);
+  }
+  return r;
 }
 
 int FrameReader::find_frame(std::int64_t ticks) {
