@@ -68,7 +68,7 @@ TEST_P(FrameDropping, FramesRequestedAreThoseDecodingEveryFrameGives) {
 
   // Every frame asked for at its own time: none can be dropped.
   FrameReader every;
-  open_reader(every, path);
+  ASSERT_NO_FATAL_FAILURE(open_reader(every, path));
   std::vector<std::vector<std::uint8_t>> frames;
   for (int k = 0; k < kFrames; ++k) {
     ASSERT_EQ(every.seek_to(k * kSecond / kFps), 0);
@@ -79,7 +79,7 @@ TEST_P(FrameDropping, FramesRequestedAreThoseDecodingEveryFrameGives) {
   // Steps of 0.1 s (2.5 frames), a jump, longer steps and going back,
   // told ahead as the detector tells them.
   FrameReader sampled;
-  open_reader(sampled, path);
+  ASSERT_NO_FATAL_FAILURE(open_reader(sampled, path));
   std::vector<std::int64_t> times;
   for (int i = 0; i <= 20; ++i) times.push_back(i * kSecond / 10);
   for (int i = 0; i <= 6; ++i) times.push_back(4 * kSecond + i * 3 * kSecond / 10);
@@ -112,15 +112,20 @@ std::string write_ibbp(const TempDir& dir, int gap) {
   return path;
 }
 
+// Opens the video at frame 0, then steps 0.3 s on, telling steps of 0.3 s ahead.
+void step_to_0_3(FrameReader& r, const std::string& path) {
+  ASSERT_NO_FATAL_FAILURE(open_reader(r, path));
+  ASSERT_EQ(r.seek_to(0), 0);
+  r.expect_steps(3 * kSecond / 10);
+  ASSERT_EQ(r.seek_to(3 * kSecond / 10), 0);
+}
+
 TEST(FrameDroppingMisses, ADroppedFrameShownUntilAGapIsDecodedAfterAll) {
   // Frame 6 comes at 0.44 s: frame 5, a B-frame, looks unseen from its
   // packet (it lasts one frame) but is the one shown at 0.3 s.
   TempDir dir;
   FrameReader r;
-  open_reader(r, write_ibbp(dir, 5));
-  ASSERT_EQ(r.seek_to(0), 0);
-  r.expect_steps(3 * kSecond / 10);
-  ASSERT_EQ(r.seek_to(3 * kSecond / 10), 0);
+  ASSERT_NO_FATAL_FAILURE(step_to_0_3(r, write_ibbp(dir, 5)));
   EXPECT_EQ(code_of(r.frame()), 5);
   EXPECT_GT(r.dropped(), 0u);
   ASSERT_EQ(r.seek_to(6 * kSecond / 10), 0);
@@ -132,10 +137,7 @@ TEST(FrameDroppingMisses, ARequestWhereNoneWasExpectedGetsItsFrameAndDroppingGoe
   // at 0.33 s shows it.
   TempDir dir;
   FrameReader r;
-  open_reader(r, write_ibbp(dir, 0));
-  ASSERT_EQ(r.seek_to(0), 0);
-  r.expect_steps(3 * kSecond / 10);
-  ASSERT_EQ(r.seek_to(3 * kSecond / 10), 0);
+  ASSERT_NO_FATAL_FAILURE(step_to_0_3(r, write_ibbp(dir, 0)));
   EXPECT_EQ(code_of(r.frame()), 7);
   r.expect_steps(3 * kSecond / 100);
   ASSERT_EQ(r.seek_to(33 * kSecond / 100), 0);
