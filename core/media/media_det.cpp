@@ -166,15 +166,14 @@ MediaDet::Area MediaDet::conversion_area(const AVFrame* f, int width, int height
   return a.empty() ? whole : a;
 }
 
-// The reader's frame, scaled to width x height in picture_format_: the
-// whole frame, or only conversion_area of it, at its place in picture_, or
-// in `image` (rows `stride` bytes apart) when given.
-int MediaDet::convert(int width, int height, std::uint8_t* image, int stride) {
+// The reader's frame, scaled to width x height in picture_format_: area
+// `a` of it (conversion_area's, or the whole frame), at its place in
+// picture_, or in `image` (rows `stride` bytes apart) when given.
+int MediaDet::convert(const Area& a, int width, int height, std::uint8_t* image, int stride) {
   const bool into_picture = !image;
   if (into_picture) converted_ = 0;
   if (width <= 0 || height <= 0) return AVERROR(EINVAL);
   const AVFrame* f = reader_.frame();
-  const Area a = conversion_area(f, width, height);
   const bool whole = a == Area{0, 0, width, height};
   SwsContext* s = whole ? scaler_for(f, f->width, f->height, width, height)
                         : scaler_for(f, a.x1 - a.x0, a.y1 - a.y0, a.x1 - a.x0, a.y1 - a.y0);
@@ -267,12 +266,12 @@ int MediaDet::GetFrameRGB(double t, unsigned char* rgb, long width, long height)
   // the image, no further than the part's own pixels.
   const Area a = conversion_area(reader_.frame(), static_cast<int>(width), static_cast<int>(height));
   if (!(a == Area{0, 0, static_cast<int>(width), static_cast<int>(height)}) && a.x1 % kGrid == 0) {
-    const int r = convert(static_cast<int>(width), static_cast<int>(height), rgb, static_cast<int>(width) * 3);
+    const int r = convert(a, static_cast<int>(width), static_cast<int>(height), rgb, static_cast<int>(width) * 3);
     if (r < 0) return r;
     decode_ahead(at);
     return shown;
   }
-  if ((shown = convert_if_needed(shown, width, height)) < 0) return shown;
+  if ((shown = convert_if_needed(shown, a, width, height)) < 0) return shown;
   // Only what was converted: the rest of the image stays as it was.
   const Area& c = converted_area_;
   const std::size_t row = static_cast<std::size_t>(width) * 3, left = static_cast<std::size_t>(c.x0) * 3;
@@ -301,17 +300,18 @@ int MediaDet::locate(double t, std::int64_t& at) {
   return reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
 }
 
-int MediaDet::convert_if_needed(int shown, long width, long height) {
+int MediaDet::convert_if_needed(int shown, const Area& a, long width, long height) {
   if (converted_ != reader_.serial() || picture_->width != width || picture_->height != height ||
-      picture_->format != picture_format_ ||
-      !(converted_area_ == conversion_area(reader_.frame(), static_cast<int>(width), static_cast<int>(height))))
-    if (const int r = convert(static_cast<int>(width), static_cast<int>(height)); r < 0) return r;
+      picture_->format != picture_format_ || !(converted_area_ == a))
+    if (const int r = convert(a, static_cast<int>(width), static_cast<int>(height)); r < 0) return r;
   return shown;
 }
 
 int MediaDet::fetch(double t, long width, long height, std::int64_t& at) {
   const int shown = locate(t, at);
-  return shown < 0 ? shown : convert_if_needed(shown, width, height);
+  if (shown < 0) return shown;
+  return convert_if_needed(shown, conversion_area(reader_.frame(), static_cast<int>(width), static_cast<int>(height)),
+                           width, height);
 }
 
 std::int64_t MediaDet::forward_step(std::int64_t at) const {

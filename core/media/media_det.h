@@ -109,11 +109,11 @@ class MediaDet {
   SwsContext* scaler_for(const AVFrame* f, int source_width, int source_height, int width, int height);
   // What convert() converts of frame f for a picture of width x height.
   Area conversion_area(const AVFrame* f, int width, int height) const;
-  int convert(int width, int height, std::uint8_t* image = nullptr, int stride = 0);
+  int convert(const Area& a, int width, int height, std::uint8_t* image = nullptr, int stride = 0);
   // Seeks to t (`at`, in ticks); the status GetBitmapBits returns.
   int locate(double t, std::int64_t& at);
-  // Converts the frame into picture_ unless it holds it already; `shown` or a failure.
-  int convert_if_needed(int shown, long width, long height);
+  // Converts area `a` of the frame into picture_ unless it holds it already; `shown` or a failure.
+  int convert_if_needed(int shown, const Area& a, long width, long height);
   // locate, then convert_if_needed.
   int fetch(double t, long width, long height, std::int64_t& at);
   // The step from the last request to `at` when it is one forward of at
@@ -129,8 +129,8 @@ class MediaDet {
   // it first (Prefetcher::Idle).
   Prefetcher ahead_{[this](std::int64_t ticks) {
     // Part of a frame is converted when asked for, straight into the caller's image.
-    if (reader_.step_forward_to(ticks) >= 0 && reader_.serial() != converted_ && needed_.empty())
-      convert(picture_ ? picture_->width : 0, picture_ ? picture_->height : 0);
+    if (reader_.step_forward_to(ticks) >= 0 && reader_.serial() != converted_ && needed_.empty() && picture_)
+      convert(Area{0, 0, picture_->width, picture_->height}, picture_->width, picture_->height);
   }};
   std::int64_t last_ticks_ = -1;
   std::int64_t last_step_ = 0;  // forward_step of the last request
