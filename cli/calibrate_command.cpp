@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -23,11 +22,6 @@ bool write_svg(const std::string& path, const std::string& svg) {
   std::fprintf(stderr, "kavrel-score: %s\n", f.error().message().c_str());
   return false;
 }
-
-
-}  // namespace
-
-namespace {
 
 // One person's scores, from every file of theirs.
 struct Rater {
@@ -85,15 +79,15 @@ bool read_videos(const ScoreOptions& o, const Rater& first, std::vector<Calibrat
   return true;
 }
 
-// The videos both people scored, each with either's marks.
-void scored_by_both(const std::vector<CalibrationVideo>& videos, const Rater& a, const Rater& b,
-                    std::vector<CalibrationVideo>& by_a, std::vector<CalibrationVideo>& by_b) {
+// The videos `r` scored that `also` scored too, each with r's marks.
+std::vector<CalibrationVideo> marked_by(const std::vector<CalibrationVideo>& videos, const Rater& r, const Rater& also) {
+  std::vector<CalibrationVideo> out;
   for (const CalibrationVideo& v : videos) {
-    const auto x = a.scores.intervals.find(v.name), y = b.scores.intervals.find(v.name);
-    if (x == a.scores.intervals.end() || y == b.scores.intervals.end()) continue;
-    by_a.push_back(CalibrationVideo{v.name, v.samples, x->second});
-    by_b.push_back(CalibrationVideo{v.name, v.samples, y->second});
+    const auto mine = r.scores.intervals.find(v.name);
+    if (mine != r.scores.intervals.end() && also.scores.intervals.count(v.name))
+      out.push_back(CalibrationVideo{v.name, v.samples, mine->second});
   }
+  return out;
 }
 
 void print_pair(const std::string& first, const std::string& second, std::size_t videos, const Agreement& a) {
@@ -108,15 +102,14 @@ void print_raters(const std::vector<Rater>& raters, const std::vector<Calibratio
   std::printf("\nAgreement of totals and 5 s bins, second minus first:\n");
   std::printf("first,second,videos,pearson_r,bias_s,lower_s,upper_s,bin_kappa\n");
   for (const Rater& r : raters) {
-    std::vector<CalibrationVideo> mine, unused;
-    scored_by_both(videos, r, r, mine, unused);
+    const std::vector<CalibrationVideo> mine = marked_by(videos, r, r);
     print_pair(label(r.name), "Kavrel", mine.size(), agreement(mine, best));
   }
   for (std::size_t i = 0; i < raters.size(); ++i)
     for (std::size_t j = i + 1; j < raters.size(); ++j) {
-      std::vector<CalibrationVideo> a, b;
-      scored_by_both(videos, raters[i], raters[j], a, b);
-      print_pair(label(raters[i].name), label(raters[j].name), a.size(), between_raters(a, b));
+      const std::vector<CalibrationVideo> a = marked_by(videos, raters[i], raters[j]);
+      print_pair(label(raters[i].name), label(raters[j].name), a.size(),
+                 between_raters(a, marked_by(videos, raters[j], raters[i])));
     }
 }
 
