@@ -6,19 +6,26 @@ cd "$(dirname "$0")"
 
 # Every test runs twice: in the normal build, and in one with the address
 # and undefined-behaviour sanitizers, which turn silent memory faults into failures.
-run_tests() {
-  local dir=$1
-  local run=(ctest --test-dir "$dir" --output-on-failure -j 2)
+on_display() {
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
   else
-    "${run[@]}"
+    "$@"
   fi
 }
+run_tests() { on_display ctest --test-dir "$1" --output-on-failure -j 2; }
 
 export KAVREL_TESTS=1
 bash scripts/setup.sh
 run_tests build
+# The README's run command as written starts the window; installs wait for
+# another install holding the package locks (that needs root).
+on_display bash tests/readme_run.sh
+if [ "$(id -u)" -eq 0 ]; then
+  bash tests/setup/apt_waits_for_lock.sh
+else
+  echo "test.sh: waiting for the package locks needs root to hold them; not checked"
+fi
 bash tests/package_check.sh build build-cli
 
 # The README's recipes for many videos, run for real: GNU parallel, and a

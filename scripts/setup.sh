@@ -3,6 +3,7 @@
 # KAVREL_TESTS=1 also installs and builds what the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_dir=${KAVREL_BUILD_DIR:-build}
 
 # To build and run the window and the command-line tool.
 packages=(g++ make cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
@@ -17,15 +18,17 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  source scripts/apt.sh
+  apt_install "${missing[@]}"
 fi
 
-build_dir=${KAVREL_BUILD_DIR:-build}
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ -n "${KAVREL_TESTS:-}" ]; then options+=(-DBUILD_TESTING=ON); else options+=(-DBUILD_TESTING=OFF); fi
+# run.sh after test.sh keeps the tests built: turning them off would only make the next test.sh build them again.
+if [ -n "${KAVREL_TESTS:-}" ]; then
+  options+=(-DBUILD_TESTING=ON)
+elif [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  options+=(-DBUILD_TESTING=OFF)
+fi
 [ -n "${CI:-}" ] && options+=(-DKAVREL_WERROR=ON)
 [ -n "${KAVREL_SANITIZE:-}" ] && options+=(-DKAVREL_SANITIZE=ON)
 [ -n "${KAVREL_TSAN:-}" ] && options+=(-DKAVREL_TSAN=ON -DKAVREL_GUI=OFF)

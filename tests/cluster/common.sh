@@ -16,8 +16,9 @@ install_missing() {
   for p in "$@"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done
   ((${#missing[@]})) || return 0
   [ "$(id -u)" -eq 0 ] || fail "needs root to install ${missing[*]}"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-    >/dev/null || fail "cannot install ${missing[*]}"
+  # shellcheck source=../../scripts/apt.sh
+  source "$top/scripts/apt.sh"
+  apt_install "${missing[@]}" >/dev/null || fail "cannot install ${missing[*]}"
 }
 
 # The fenced block of the README that follows the line matching $1.

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# The real program starts, shows its window, closes on Escape and exits 0.
+# The real program, started by the command given (the program itself, or
+# the README's run command), shows its window, closes on Escape and exits 0.
+# KAVREL_WINDOW_WAIT: seconds the window may take to appear (a build first).
 set -u
-kavrel=$1
 # A home of its own: the window saves its settings there when it closes.
 HOME=$(mktemp -d)
 export HOME
 trap 'rm -rf "$HOME"' EXIT
-"$kavrel" >/dev/null 2>&1 &
+"$@" >/dev/null 2>&1 &
 pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kavrel$' | head -n 1)
+wid=
+deadline=$((SECONDS + ${KAVREL_WINDOW_WAIT:-60}))
+while [ -z "$wid" ] && [ $SECONDS -lt $deadline ]; do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "ended with status $? before its window appeared"; exit 1
+  fi
+  wid=$(xdotool search --onlyvisible --name '^Kavrel$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ] || sleep 0.2
+done
 if [ -z "$wid" ]; then
   echo "no window named Kavrel appeared"; kill "$pid" 2>/dev/null; exit 1
 fi
