@@ -56,6 +56,12 @@ void RecordingFiles::discard() {
 const Error& RecordingFiles::error() const { return movement_.ok() ? immobility_.error() : movement_.error(); }
 
 namespace {
+// Whether a sample at `position` lies in a video of `length` seconds. A
+// sample at the very end (a 6:00 video's last, whose running sum lands a
+// hair past 360) shows the last frame, as players do at the end; the
+// millisecond covers the running sum's error.
+bool before_end(double position, double length) { return position < length + 0.001; }
+
 // Counts one sample's fetch into `run`: whether it is measured (its frame
 // and the one a step before were fetched); `previous_fetched` moves on to it.
 bool tally(SampleRun& run, Grab got, bool& previous_fetched, double position) {
@@ -78,7 +84,7 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
   bool previous_fetched = grab_frame(m, position - step) == Grab::ok;
   double record_time = 0.0;
   int counter = 0;
-  if (!(length > position)) return run;
+  if (!before_end(position, length)) return run;
   for (;;) {
     if (!within_span(record_time, span)) break;
     if (!keep_going()) break;
@@ -88,7 +94,7 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
     position = position + step;
     counter = counter + 1;
     record_time = step + record_time;
-    if (!(length > position)) break;
+    if (!before_end(position, length)) break;
   }
   run.samples = counter;
   return run;
@@ -242,14 +248,14 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
   std::vector<double> at, record_time;
   const double length = m.length, first = position;
   double p = position, t = 0.0;
-  if (length > p)
+  if (before_end(p, length))
     for (;;) {
       if (!within_span(t, span)) break;
       at.push_back(p);
       record_time.push_back(t);
       p = p + step;
       t = step + t;
-      if (!(length > p)) break;
+      if (!before_end(p, length)) break;
     }
   const std::size_t n = at.size(), c = circles.size();
   std::vector<Grab> grabs(n, Grab::failed);

@@ -63,7 +63,7 @@ struct SampleRun {
 };
 
 // Runs the sample loop: the priming fetch one step before the position,
-// then while record time is below `span` and the position below `length`,
+// then while record time is below `span` and the position before the end of `length` (a sample at the very end still counts),
 // `keep_going`, fetch at the position, `on_sample`, and advance position
 // and record time by `step` (both read afresh at every use, as running sums).
 // A sample is `measured` when its frame and the one a step before were

@@ -90,6 +90,29 @@ TEST_F(Recording, StopsWhereTheVideoEnds) {
   EXPECT_EQ(read_file(*dir_ / "still.avi_II.txt"), immobility_file(std::vector<int>(16, 1)));
 }
 
+// Six minutes, the standard test, often stop at exactly 6:00: the last
+// sample falls on the video's end (its running sum a hair past 360 s) and
+// shows the last frame, in one pass and split.
+TEST(RecordingASixMinuteVideo, TakesItsLastSampleAtTheEnd) {
+  TempDir dir;
+  for (const char* rate : {"25", "30", "30000/1001"}) {
+    SCOPED_TRACE(rate);
+    const std::string video = dir / "six.avi";
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=" + std::string(rate) +
+                    ":duration=360 -c:v mjpeg '" + video + "'"));
+    for (int segments : {1, 2}) {
+      const std::vector<Circle> circles = {Circle{0, 0, 10}};
+      MediaSource m;
+      media_open(m, video.c_str(), circles[0]);
+      const RecordResult r = record_circles_in_segments(m, circles, 0, "six.avi", dir.path(), {Thresholds{6, 2.5}},
+                                                        RecordHooks(), ScoredWindow(), segments)[0];
+      EXPECT_EQ(recording_status(r), "ok");
+      EXPECT_EQ(r.total, 240);
+      EXPECT_EQ(lines(read_file(dir / "six.avi_MI.txt")).back(), "2400\t240\t360\t0");
+    }
+  }
+}
+
 TEST_F(Recording, NothingWithoutTwoMinutesOfVideoAhead) {
   for (auto [video, start] : {std::pair{"short.avi", 0.0}, {"still.avi", 83.5}, {"missing.avi", 0.0}}) {
     SCOPED_TRACE(video);
