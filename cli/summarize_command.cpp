@@ -32,7 +32,9 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
     // The thresholds it was recorded with, when its record of the run is there and none are given.
     Thresholds t{o.movement_threshold, o.length_threshold};
     std::string base = path;
-    if (!o.thresholds_given && strip_suffix(base, "_MI.txt")) read_run_thresholds(run_record_name(base), t);
+    RunRecord recorded;
+    if (!o.thresholds_given && strip_suffix(base, "_MI.txt") && read_run_record(run_record_name(base), recorded))
+      t = recorded.thresholds;
     const RescoreResult r = rescore_movement_file(path, std::string(), t.movement, t.length);
     l.total = r.total;
     l.bins = r.bins;

@@ -216,6 +216,8 @@ int FrameReader::read_packet(AVPacket* pkt) {
     if (r == AVERROR_EOF || (r < 0 && ++read_errors_ > kReadErrorsInARow)) return AVERROR_EOF;
     if (r < 0) continue;
     read_errors_ = 0;
+    // The packet a cut ends inside holds part of a frame: the frames end before it.
+    if ((pkt->flags & AV_PKT_FLAG_CORRUPT) && avio_feof(fmt_->pb)) return AVERROR_EOF;
     if (pkt->stream_index != index_) continue;
     // After a seek, decoding starts at a keyframe: what comes before it
     // refers to frames never decoded (streams without an index land anywhere).
@@ -490,9 +492,20 @@ bool FrameReader::shows_a_frame_at(std::int64_t ticks) const {
 double FrameReader::length_seconds() {
   if (!fmt_ || index_ < 0) return 0.0;
   const AVStream* st = fmt_->streams[index_];
-  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) return st->duration * av_q2d(st->time_base);
-  if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
-    return fmt_->duration / static_cast<double>(AV_TIME_BASE);
+  double length = 0.0;
+  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
+    length = st->duration * av_q2d(st->time_base);
+  else if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
+    length = fmt_->duration / static_cast<double>(AV_TIME_BASE);
+  if (length > 0) {
+    // A header that promises more frames than the file holds (an AVI cut
+    // short loses its index, and its length is then guessed from what is
+    // left): the promise is the length, so that what is missing is found
+    // missing (damaged), not taken for a shorter video.
+    const AVRational rate = av_guess_frame_rate(fmt_.get(), const_cast<AVStream*>(st), nullptr);
+    const double promised = st->nb_frames > 0 && rate.num > 0 && rate.den > 0 ? st->nb_frames / av_q2d(rate) : 0.0;
+    return promised > length + 1.0 && promised > length * 1.01 ? promised : length;
+  }
   // The container does not say: the end of the last frame. Packets
   // without times follow the one before.
   std::int64_t end = first_pts_, next = first_pts_;

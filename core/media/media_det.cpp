@@ -10,7 +10,15 @@
 #include "media/av_error.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/avutil.h>
 #include <libavutil/pixdesc.h>
+}
+
+std::string ffmpeg_version() {
+  const unsigned v = avcodec_version();
+  return std::string("FFmpeg ") + av_version_info() + " (libavcodec " + std::to_string(AV_VERSION_MAJOR(v)) + "." +
+         std::to_string(AV_VERSION_MINOR(v)) + "." + std::to_string(AV_VERSION_MICRO(v)) + ")";
 }
 
 int create_media_det(std::unique_ptr<MediaDet>& out) {

@@ -124,6 +124,17 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   make_region_lists(m, circle);
 }
 
+void media_close(MediaSource& m) {
+  MediaSource closed;
+  closed.decoder_threads = m.decoder_threads;
+  closed.decode_ahead = m.decode_ahead;
+  closed.whole_frame = m.whole_frame;
+  closed.status = m.status;
+  closed.file = std::move(m.file);
+  closed.failure = std::move(m.failure);
+  m = std::move(closed);
+}
+
 Grab grab_frame(MediaSource& m, double t) {
   if (!m.detector || m.frame_bytes <= 0) return Grab::failed;
   // Straight into the frame image: the bytes the bitmap and the conversion

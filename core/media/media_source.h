@@ -62,6 +62,10 @@ enum class Grab {
   past_last_frame,  // t lies after the frames the file holds: `current` is its last frame
 };
 
+// Forgets the open video: no detector, no frame, no size. The settings for
+// the next media_open and what the last failure was stay.
+void media_close(MediaSource& m);
+
 // Fetches the frame at stream time t into `current` and measures the
 // movement index. Does nothing without a detector or frame buffers.
 Grab grab_frame(MediaSource& m, double t);

@@ -118,6 +118,9 @@ std::string recording_status(const RecordResult& r) {
   }
   if (!r.write.ok()) return "write failed: " + r.write.message();
   const SampleRun& s = r.run;
+  if (r.kept_earlier)
+    return "not saved: " + std::to_string(s.samples) + " of " + std::to_string(r.full_samples) +
+           " samples; the earlier results were kept";
   if (s.past_last_frame > 0) {
     if (s.last_frame_time < 0) return "damaged: frames end before the first sample";
     std::snprintf(why, sizeof why, "damaged: frames end at %.1f s", s.last_frame_time);
@@ -187,7 +190,8 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
   // No circle's earlier files are replaced unless every circle's are written.
   bool written = true;
   for (auto& f : files) written = f->finish() && written;
-  for (std::size_t k = 0; k < circles && written; ++k) written = files[k]->commit();
+  const bool kept_earlier = written && hooks.keep_results && !hooks.keep_results(run);
+  for (std::size_t k = 0; k < circles && written && !kept_earlier; ++k) written = files[k]->commit();
   for (std::size_t k = 0; k < circles; ++k) {
     RecordResult& r = results[k];
     r.outcome = RecordOutcome::recorded;
@@ -195,9 +199,10 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
     r.total = files[k]->total();
     r.bins = files[k]->verdicts();
     r.immobile_bins = files[k]->immobile_bins();
+    r.kept_earlier = kept_earlier;
     if (!written) r.write = files[k]->error().ok() ? Error::failed("another circle's files") : files[k]->error();
   }
-  if (!written)
+  if (!written || kept_earlier)
     for (auto& f : files) f->discard();
   return results;
 }

@@ -86,6 +86,7 @@ struct RecordResult {
   int full_samples = kFullRecordingSamples;  // of a whole recording of its window
   double skip = kRecordSkip;                 // the window's, for the message
   std::vector<bool> immobile_bins;           // the verdicts, bin by bin
+  bool kept_earlier = false;  // not put in place: RecordHooks::keep_results chose the earlier results
 };
 
 // The result's status in one word and its reason: "ok" only for a whole
@@ -101,6 +102,9 @@ struct RecordHooks {
   // split video, from its stretches' threads one call at a time while they
   // run (after_sample then comes once all are taken).
   std::function<void(int samples)> taken;
+  // Once every file is written, before any replaces the earlier ones: false
+  // keeps the earlier results (a stopped recording over a whole one).
+  std::function<bool(const SampleRun& run)> keep_results;
 };
 
 // Records the open video for each of its circles (the region of `m`, then

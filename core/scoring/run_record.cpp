@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "analysis/number_format.h"
@@ -36,12 +37,14 @@ std::string json_number(double v) { return v == v ? format_double(v) : "null"; }
 
 }  // namespace
 
+std::string program_version() { return KAVREL_VERSION; }
+
 std::string run_record_name(const std::string& base) { return base + "_run.json"; }
 
 RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Thresholds& thresholds,
                        const ScoredWindow& window, double start, const RecordResult& result) {
   RunRecord r;
-  r.program_version = KAVREL_VERSION;
+  r.program_version = program_version();
   r.video = video;
   struct stat st;
   if (::stat(video.c_str(), &st) == 0) {
@@ -97,24 +100,43 @@ Error write_run_record(const std::string& path, const RunRecord& r) {
   return f.error();
 }
 
-bool read_run_thresholds(const std::string& path, Thresholds& t) {
+bool read_run_record(const std::string& path, RunRecord& out) {
   Error ignored;
   const InputFile in = open_input_file(path, ignored);
   if (!in) return false;
   std::string text;
   char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;) text.append(buf, n);
-  const auto number = [&](const std::string& name, double& out) {
+  // A record is a few hundred bytes: a larger file is not one.
+  for (std::size_t n; text.size() < (1u << 16) && (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;)
+    text.append(buf, n);
+  const auto value_at = [&](const std::string& name) {
     const std::size_t at = text.find("\"" + name + "\": ");
-    if (at == std::string::npos) return false;
-    const char* from = text.c_str() + at + name.size() + 4;
+    return at == std::string::npos ? nullptr : text.c_str() + at + name.size() + 4;
+  };
+  const auto number = [&](const std::string& name, double& v) {
+    const char* from = value_at(name);
+    if (!from) return false;
     char* end = nullptr;
-    out = std::strtod(from, &end);
+    v = std::strtod(from, &end);
     return end != from;
   };
-  Thresholds read;
-  if (!number("movement_threshold", read.movement) || !number("length_threshold", read.length)) return false;
-  t = read;
+  RunRecord r;
+  if (!number("movement_threshold", r.thresholds.movement) || !number("length_threshold", r.thresholds.length))
+    return false;
+  double samples = 0;
+  if (number("samples", samples)) r.samples = static_cast<int>(samples);
+  // The circle's three numbers follow its name in order.
+  if (const char* c = value_at("circle")) {
+    const std::string rest(c, std::min<std::size_t>(std::strlen(c), 200));
+    double x0 = 0, y0 = 0, radius = 0;
+    if (std::sscanf(rest.c_str(), "{\"x0\": %lf, \"y0\": %lf, \"r\": %lf}", &x0, &y0, &radius) == 3)
+      r.circle = Circle{x0, y0, radius};
+  }
+  // Statuses are written without quotes or backslashes inside.
+  if (const char* s = value_at("status"))
+    if (*s == '"')
+      if (const char* end = std::strchr(s + 1, '"')) r.status.assign(s + 1, end);
+  out = r;
   return true;
 }
 
@@ -123,7 +145,7 @@ Error write_run_records(MediaSource& m, const std::string& video, const std::str
                         const ScoredWindow& window, double start, const std::vector<RecordResult>& results) {
   Error first;
   for (std::size_t k = 0; k < results.size() && k < circles.size(); ++k) {
-    if (results[k].outcome != RecordOutcome::recorded) continue;
+    if (results[k].outcome != RecordOutcome::recorded || results[k].kept_earlier) continue;
     const Thresholds t = thresholds_of(thresholds, k);
     const std::string base = result_base(out_dir, file_name_of(video), k, results.size());
     const Error e = write_run_record(run_record_name(base), describe_run(m, video, circles[k], t, window, start,

@@ -10,8 +10,11 @@
 #include "scoring/recording.h"
 #include "system/error.h"
 
+// This program's version, as the records of runs and the window state it.
+std::string program_version();
+
 struct RunRecord {
-  std::string program_version;
+  std::string program_version;  // program_version()
   std::string video;               // as given
   long long video_bytes = -1;      // -1: not known
   std::string video_modified;      // UTC, ISO 8601
@@ -42,5 +45,6 @@ Error write_run_records(MediaSource& m, const std::string& video, const std::str
                         const std::vector<Circle>& circles, const std::vector<Thresholds>& thresholds,
                         const ScoredWindow& window, double start, const std::vector<RecordResult>& results);
 
-// The thresholds a run record names; false when there is no readable record.
-bool read_run_thresholds(const std::string& path, Thresholds& thresholds);
+// What a run record names: its thresholds (false without them), and its
+// circle, samples and status when it has them. The rest stays as made.
+bool read_run_record(const std::string& path, RunRecord& record);

@@ -28,11 +28,17 @@ const Remembered kRemembered[] = {
     {"length_threshold", &MainUi::length_threshold},
 };
 
+bool is_folder(const std::string& path);
+
 std::string saved_folder() {
   char folder[4096] = "";
   store().get("folder", folder, "", sizeof folder);
+  return is_folder(folder) ? folder : "";
+}
+
+bool is_folder(const std::string& path) {
   struct stat st;
-  return folder[0] && ::stat(folder, &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -42,13 +48,18 @@ void load_settings() {
     Fl_Value_Input* field = ui->*r.field;
     double v = field->value();
     store().get(r.key, v, v);
+    // The circle may have been set on a frame larger than the start-up view
+    // (HD): it comes back whole, for the next such video.
+    const bool circle = field == ui->x0 || field == ui->y0 || field == ui->radius;
+    if (circle && v > field->maximum() && v <= kMaxFrameSide) field->maximum(v);
     field->value(field->clamp(v));
   }
 }
 
 void save_settings() {
   for (const Remembered& r : kRemembered) store().set(r.key, (ui->*r.field)->value());
-  if (!app->dir.empty()) store().set("folder", app->dir.c_str());
+  // A folder that does not exist (a failed open) is not worth remembering.
+  if (is_folder(app->dir)) store().set("folder", app->dir.c_str());
   store().flush();
 }
 

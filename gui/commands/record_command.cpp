@@ -71,8 +71,16 @@ void record() {
   // A click handled inside the running loop has turned the toggle off:
   // the running recording sees that and ends with its files complete.
   if (recording) return;
+  if (!media->detector || app->video.empty()) {
+    complain("Not recorded: no video is open. Open File first.");
+    ui->record_toggle->value(0);
+    return;
+  }
+  // The results go beside the open video and carry its name, whatever file
+  // was chosen since (Process Data and Batch Processing choose text files).
+  set_file_path(*app, app->video.c_str());
   // Say what cannot be scored, and ask before scoring less than a whole window.
-  if (media->detector) {
+  {
     const double ahead = media->length - app->position;
     char text[200];
     if (!(ahead > kRecordSkip)) {
@@ -94,9 +102,27 @@ void record() {
   recording = true;
   lock_controls(true);
   RecordHooks hooks;
-  hooks.keep_going = [] {
+  bool stopped = false;
+  hooks.keep_going = [&stopped] {
     Fl::check();
-    return ui->record_toggle->value() != 0;
+    stopped = ui->record_toggle->value() == 0;
+    return !stopped;
+  };
+  const Circle circle = current_circle();
+  // A stopped recording must not silently replace whole results of the same
+  // video and circle (a double click on Record, the window closed).
+  hooks.keep_results = [&](const SampleRun& run) {
+    if (!stopped) return true;
+    RunRecord earlier;
+    if (!read_run_record(run_record_name(app->name), earlier) || earlier.status != "ok" ||
+        !(earlier.circle.x0 == circle.x0 && earlier.circle.y0 == circle.y0 && earlier.circle.r == circle.r))
+      return true;
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Recording stopped after %d of %d samples. Replace the whole earlier results of this video and "
+                  "circle (%s_MI.txt, %d samples) with it? Cancel keeps the earlier results.",
+                  run.samples, kFullRecordingSamples, app->name.c_str(), earlier.samples);
+    return ask(text, "Replace");
   };
   hooks.after_sample = [](double, double record_time, int total) {
     app->show_position();
@@ -110,15 +136,19 @@ void record() {
   const RecordResult r = record_video(*media, app->position, app->step, app->name, std::string(), thresholds.movement,
                                       thresholds.length, hooks);
   const std::string status = recording_status(r);
+  if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
+    complain(r.kept_earlier ? "Recording stopped; " + status + "."
+                            : "Recording stopped before its end: " + status + ". Its results are saved as they are.");
   const Error run_recorded =
-      write_run_records(*media, app->path, std::string(), {current_circle()}, {thresholds}, ScoredWindow(), start, {r});
+      write_run_records(*media, app->path, std::string(), {circle}, {thresholds}, ScoredWindow(), start, {r});
   if (!run_recorded.ok()) complain("Record of the run not saved: " + run_recorded.message());
   std::vector<MovementSample> samples;
-  if (r.outcome == RecordOutcome::recorded && read_movement_file(movement_file_name(app->name), samples).ok())
+  if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
+      read_movement_file(movement_file_name(app->name), samples).ok())
     show_trace(app->name, samples, thresholds);
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region)
     complain("Recording not started: " + status);
-  else if (r.outcome == RecordOutcome::recorded && status.rfind("short", 0) != 0 && status != "ok")
+  else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("short", 0) != 0 && status != "ok")
     complain("Recording results are not whole: " + status);  // a stop by the user is not a fault
   ui->record_toggle->value(0);
   lock_controls(false);

@@ -44,6 +44,14 @@ Fl_Output* readout(int x, int y, int w, int h, const char* label) {
   return o;
 }
 
+// A line of text the window keeps up to date.
+Fl_Box* note(int x, int y, int w, int h) {
+  Fl_Box* o = new Fl_Box(x, y, w, h);
+  o->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  o->labelsize(11);
+  return o;
+}
+
 }  // namespace
 
 MainUi* make_window() { return new MainUi; }
@@ -88,6 +96,9 @@ MainUi::MainUi() {
   boundary_toggle->value(1);
   boundary_toggle->selection_color(214);
   boundary_toggle->callback(on_draw_boundary);
+  circle_note = note(785, 271, 118, 24);
+  circle_note->labelcolor(FL_RED);
+  circle_note->labelfont(FL_BOLD);
   Fl_Group::current()->end();
 
   frame(660, 41, 245, 125);                                              // 8
@@ -113,6 +124,7 @@ MainUi::MainUi() {
   real_speed->down_box(FL_DOWN_BOX);
   five_sec = new Fl_Check_Button(760, 136, 60, 24, " 5 sec");            // 18
   five_sec->down_box(FL_DOWN_BOX);
+  scored_window = note(725, 106, 178, 24);
   Fl_Group::current()->end();
 
   file_name = new Fl_Output(75, 496, 575, 24, "File Name");              // 19

@@ -11,6 +11,7 @@ class Fl_Output;
 class Fl_Check_Button;
 class Fl_Text_Display;
 class VideoBox;
+class Fl_Box;
 
 struct MainUi {
   MainUi();  // builds both windows, neither shown
@@ -36,6 +37,8 @@ struct MainUi {
   Fl_Button* show_difference;
   Fl_Window* info_window;
   Fl_Text_Display* info_display;
+  Fl_Box* scored_window;  // what Record would score from the position
+  Fl_Box* circle_note;    // says when the circle has no pixel in the frame
 };
 
 MainUi* make_window();

@@ -23,15 +23,18 @@ void AppState::open_video(const char* chosen) {
   if (!chosen) return;
   set_file_path(*this, chosen);
   position = 0;
-  show_position();
   media_open(*media, name.c_str(), current_circle());
   video.clear();
-  if (media->status < 0)
-    complain("Not opened: " + path + ": " + media->failure.message());
-  else
+  if (media->status < 0) {
+    // Nothing of the earlier video may stay on show under this name, nor be recorded.
+    media_close(*media);
+    ui->file_name->value("");
+  } else {
     video = platform::current_dir() + "/" + name;  // stays right when a later choice moves the working directory
-  grab_frame(*media, 0.0);
-  ui->file_name->value(path.c_str());
+    grab_frame(*media, 0.0);
+    ui->file_name->value(path.c_str());
+  }
+  show_position();
   // Nothing of the last video's recording stays on show.
   ui->record_time->value("");
   ui->record_clock->value("");
@@ -42,6 +45,8 @@ void AppState::open_video(const char* chosen) {
     ui->y0->maximum(media->height);
     ui->radius->maximum(std::max(media->width, media->height) / 2);
   }
+  show_circle_note(*media);
+  if (media->status < 0) complain("Not opened: " + path + ": " + media->failure.message());
 }
 
 void on_open_file(Fl_Widget*, void*) {
@@ -55,10 +60,22 @@ void on_open_file(Fl_Widget*, void*) {
 
 namespace {
 
+// The frame at the position after the one a step before: the difference
+// image, the movement index and the circle's colour are then those of a
+// sample taken there, not of whatever was fetched last.
+void grab_with_step_before(double position) {
+  grab_frame(*media, std::max(0.0, position - app->step));
+  grab_frame(*media, position);
+}
+
 void move_to(double position, bool flush) {
   app->position = position;
   app->show_position();
-  grab_frame(*media, app->position);
+  // Only the difference view needs the step before; the plain view steps quickly.
+  if (ui->show_difference->value())
+    grab_with_step_before(app->position);
+  else
+    grab_frame(*media, app->position);
   ui->video_box->redraw();
   if (flush) Fl::flush();
 }
@@ -88,7 +105,7 @@ void on_to_end(Fl_Widget*, void*) { move_to(not_below_zero(media->length - app->
 void on_back_5_sec(Fl_Widget*, void*) { move_to(not_below_zero(app->position - 5.0), true); }
 
 void on_show_difference(Fl_Widget*, void*) {
-  grab_frame(*media, 0.0);
+  grab_with_step_before(app->position);
   ui->video_box->redraw();
 }
 
@@ -112,18 +129,42 @@ void open_marking() {
 }
 
 namespace {
+// The field a person is typing in: clicked into, or given a character,
+// since the last Enter, Tab, Escape or click elsewhere. Only it keeps its
+// arrows. A field that merely holds the focus does not: the toolkit gives
+// the first field the focus whenever a window manager focuses the window,
+// and a click on a button or a blank area leaves it there.
+Fl_Widget* typing_in = nullptr;
+
+bool is_field(Fl_Widget* w) { return dynamic_cast<Fl_Input_*>(w) != nullptr; }
+
 // The main window's keys: Left and Right step one frame, unless a field
 // being typed in wants them; Ctrl+M opens hand marking. Other windows keep
 // their own keys.
 int window_keys(int event, Fl_Window* window) {
-  if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && window == ui->main_window) {
-    const int key = Fl::event_key();
-    if ((key == FL_Left || key == FL_Right) && !Fl::event_state(FL_CTRL) && !dynamic_cast<Fl_Input_*>(Fl::focus()) &&
-        step_one_frame(key == FL_Right ? 1 : -1))
-      return 1;
-    if (key == 'm' && Fl::event_state(FL_CTRL)) return open_marking(), 1;
+  if (window != ui->main_window) return Fl::handle_(event, window);
+  if (event == FL_PUSH || event == FL_RELEASE) {
+    const int used = Fl::handle_(event, window);
+    // A number field takes the focus on the release of a click (a drag changes its value instead).
+    Fl_Widget* f = Fl::focus();
+    const bool into_field = is_field(f) && Fl::event_inside(f);
+    if (into_field || event == FL_PUSH) typing_in = into_field ? f : nullptr;
+    return used;
   }
-  return Fl::handle_(event, window);
+  if (event != FL_KEYBOARD && event != FL_SHORTCUT) return Fl::handle_(event, window);
+  const int key = Fl::event_key();
+  if ((key == FL_Left || key == FL_Right) && !Fl::event_state(FL_CTRL) && !(typing_in && typing_in == Fl::focus()) &&
+      step_one_frame(key == FL_Right ? 1 : -1))
+    return 1;
+  if (key == 'm' && Fl::event_state(FL_CTRL)) return open_marking(), 1;
+  const int used = Fl::handle_(event, window);
+  if (event == FL_KEYBOARD) {
+    if (key == FL_Tab || key == FL_Enter || key == FL_KP_Enter || key == FL_Escape)
+      typing_in = nullptr;
+    else if ((Fl::event_length() > 0 || key == FL_BackSpace || key == FL_Delete) && is_field(Fl::focus()))
+      typing_in = Fl::focus();
+  }
+  return used;
 }
 }  // namespace
 

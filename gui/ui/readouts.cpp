@@ -1,5 +1,6 @@
 #include "ui/readouts.h"
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Input.H>
@@ -31,19 +32,19 @@ void show_clock(Fl_Output* out, double seconds, int* minutes_out = nullptr, doub
 void AppState::show_position() {
   show_clock(ui->position_text, position, &minutes, &seconds);
   ui->video_time->value(position);
-  // What Record would score from here, on the file name line; not while
-  // it records (every sample moves the position, and no second one starts).
+  // What Record would score from here; not while it records (every sample
+  // moves the position, and no second one starts).
   if (ui->record_toggle->value()) return;
   char text[120] = "";
   if (media && media->detector) {
     const double from = position + kRecordSkip, to = std::min(position + kRecordSkip + kRecordSpan, media->length);
     if (from < media->length)
       std::snprintf(text, sizeof text, "will score %.1f\u2013%.1f s%s", from, to,
-                    to < position + kRecordSkip + kRecordSpan ? " (shorter than 240 s)" : "");
+                    to < position + kRecordSkip + kRecordSpan ? " (short)" : "");
     else
-      std::snprintf(text, sizeof text, "less than 120 s of video after the position: nothing to score");
+      std::snprintf(text, sizeof text, "nothing to score from here");
   }
-  ui->file_name->copy_tooltip(text[0] ? text : nullptr);
+  ui->scored_window->copy_label(text);
 }
 
 void show_record_time(double seconds) {

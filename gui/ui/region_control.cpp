@@ -1,5 +1,6 @@
 #include "ui/region_control.h"
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Value_Input.H>
 
 #include "app/globals.h"
@@ -10,7 +11,16 @@
 
 Circle current_circle() { return Circle{ui->x0->value(), ui->y0->value(), ui->radius->value()}; }
 
-void build_region(MediaSource& m) { make_region_lists(m, current_circle()); }
+void build_region(MediaSource& m) {
+  make_region_lists(m, current_circle());
+  show_circle_note(m);
+}
+
+void show_circle_note(const MediaSource& m) {
+  // A circle with no pixel in the frame is invisible: say so at once, not only when Record refuses it.
+  const bool outside = m.detector && m.width > 0 && m.region_count <= 0;
+  ui->circle_note->copy_label(outside ? "outside the frame" : "");
+}
 
 namespace {
 void keep_in_range(Fl_Valuator* v) { v->value(v->clamp(v->value())); }

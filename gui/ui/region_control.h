@@ -8,3 +8,5 @@ Circle current_circle();
 
 // Rebuilds the region of `m` from the controls.
 void build_region(MediaSource& m);
+// Shows, beside the circle's controls, whether its circle lies outside the frame of `m`.
+void show_circle_note(const MediaSource& m);

@@ -170,8 +170,8 @@ class DamagedRecording : public ::testing::Test {
     ASSERT_TRUE(run(src + "-c:v libx264 -g 12 -movflags +faststart '" + *dir_ / "whole.mp4'"));
     ASSERT_TRUE(run(src + "-c:v mpeg4 '" + *dir_ / "whole.mkv'"));
     ASSERT_TRUE(run(src + "-c:v mjpeg '" + *dir_ / "whole.avi'"));
-    // Cut in half: the header still promises 370 s.
-    for (const char* ext : {"mp4", "mkv"}) {
+    // Cut in half: the header still promises 370 s (an AVI's by its frame count; its index is lost).
+    for (const char* ext : {"mp4", "mkv", "avi"}) {
       const std::string whole = read_file(*dir_ / ("whole." + std::string(ext)));
       write_file(*dir_ / ("cut." + std::string(ext)), whole.substr(0, whole.size() / 2));
     }
@@ -203,7 +203,7 @@ class DamagedRecording : public ::testing::Test {
 TempDir* DamagedRecording::dir_ = nullptr;
 
 TEST_F(DamagedRecording, SamplesAfterTheLastFrameOfACutFileAreNotANumber) {
-  for (const char* video : {"cut.mp4", "cut.mkv"}) {
+  for (const char* video : {"cut.mp4", "cut.mkv", "cut.avi"}) {
     SCOPED_TRACE(video);
     std::vector<std::string> mi;
     const RecordResult r = record(video, mi);

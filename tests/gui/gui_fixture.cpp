@@ -3,11 +3,17 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/x.H>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "system/platform.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
+#include "ui/region_control.h"
+#include "ui/trace_window.h"
 
 namespace gui {
 std::string answer;
@@ -45,6 +51,99 @@ void set_thresholds(double movement, double length) {
   ui->movement_threshold->value(movement);
   ui->length_threshold->value(length);
 }
+
+namespace {
+// Button and key releases the toolkit has been given: a window manager
+// passes a click on only after it has seen it, so a click is over when its
+// release has arrived (and whatever it started has run).
+int releases = 0;
+Fl_Event_Dispatch window_dispatch = nullptr;
+int counting_dispatch(int event, Fl_Window* w) {
+  if (event == FL_RELEASE || event == FL_KEYUP) ++releases;
+  return window_dispatch ? window_dispatch(event, w) : Fl::handle_(event, w);
+}
+
+void wait_for_releases(int count) {
+  if (Fl::event_dispatch() != counting_dispatch) {
+    window_dispatch = Fl::event_dispatch();
+    Fl::event_dispatch(counting_dispatch);
+  }
+  const int until = releases + count;
+  XFlush(fl_display);
+  for (int i = 0; i < 3000 && releases < until; ++i) Fl::wait(0.01);  // a bound only a hang reaches
+  settle();
+}
+}  // namespace
+
+void settle() {
+  for (int i = 0; i < 4; ++i) {
+    XSync(fl_display, False);
+    Fl::check();
+  }
+}
+
+namespace {
+void show_main_window() {
+  if (!ui->main_window->visible()) {
+    ui->main_window->show();
+    ui->main_window->wait_for_expose();
+  }
+  settle();
+}
+
+void pointer_onto(Fl_Widget* w, int dx, int dy) {
+  show_main_window();
+  Fl_Window* top = w->as_window() ? w->as_window() : w->window();
+  // Where the server really put the window: a window manager moves it, and
+  // the toolkit's own idea may lag.
+  int root_x = 0, root_y = 0;
+  Window child;
+  XTranslateCoordinates(fl_display, fl_xid(top), RootWindow(fl_display, fl_screen), 0, 0, &root_x, &root_y, &child);
+  const int x = root_x + (w->as_window() ? 0 : w->x()) + (dx < 0 ? w->w() / 2 : dx);
+  const int y = root_y + (w->as_window() ? 0 : w->y()) + (dy < 0 ? w->h() / 2 : dy);
+  XTestFakeMotionEvent(fl_display, -1, x, y, CurrentTime);
+}
+
+void button(bool down) { XTestFakeButtonEvent(fl_display, 1, down ? True : False, CurrentTime); }
+
+void key_event(unsigned keysym, bool down) {
+  XTestFakeKeyEvent(fl_display, XKeysymToKeycode(fl_display, keysym), down ? True : False, CurrentTime);
+}
+}  // namespace
+
+void click(Fl_Widget* w, int dx, int dy) {
+  pointer_onto(w, dx, dy);
+  button(true);
+  button(false);
+  wait_for_releases(1);
+}
+
+void double_click(Fl_Widget* w) {
+  pointer_onto(w, -1, -1);
+  // Both clicks are sent before the first is handled, as a quick hand's arrive.
+  button(true);
+  button(false);
+  button(true);
+  button(false);
+  wait_for_releases(2);
+}
+
+void key(unsigned keysym) {
+  show_main_window();
+  // Without a window manager keys go to the window under the pointer.
+  Window root, child;
+  int x, y, wx, wy;
+  unsigned mask;
+  XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &x, &y, &wx, &wy, &mask);
+  if (fl_find(child) != ui->main_window) pointer_onto(ui->main_window, ui->main_window->w() - 6, 500);
+  key_event(keysym, true);
+  key_event(keysym, false);
+  wait_for_releases(1);
+}
+
+void type(const std::string& text) {
+  for (char c : text) key(c == '.' ? XK_period : static_cast<unsigned char>(c));
+}
 }  // namespace gui
 
 void GuiTest::SetUp() {
@@ -65,6 +164,10 @@ void GuiTest::SetUp() {
   ui->five_sec->value(0);
   *media = MediaSource{};
   app->position = 0;
+  app->show_position();
+  show_circle_note(*media);
+  // No window of an earlier test lies over the main one.
+  if (trace_window()) trace_window()->hide();
 }
 
 void GuiTest::TearDown() { enter_dir(start_dir_); }

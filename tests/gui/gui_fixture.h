@@ -27,6 +27,16 @@ void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen = "");
 // Sets X0, Y0 and R; Movement and Length Threshold.
 void set_circle(const Circle& c);
 void set_thresholds(double movement, double length);
+
+// What a person does, as real events through the X server (XTest): the
+// main window is shown first, the pointer moved onto the widget. Each
+// returns once the toolkit has handled what the events caused.
+void click(Fl_Widget* w, int dx = -1, int dy = -1);  // at (dx, dy) inside w; its centre by default
+void double_click(Fl_Widget* w);
+void key(unsigned keysym);  // pressed and released
+void type(const std::string& text);  // letters, digits and '.', key by key
+// Until the server has sent back what earlier events caused and the toolkit has handled it.
+void settle();
 }  // namespace gui
 
 class GuiTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "gui_fixture.h"  // before the toolkit: X11 defines clash with the test library
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
@@ -9,6 +10,7 @@
 #include <FL/Fl_Value_Input.H>
 #include <sys/stat.h>
 
+#include "app/settings.h"
 #include "system/platform.h"
 #include "commands/play.h"
 #include "support/broken_videos.h"
@@ -164,16 +166,18 @@ TEST_F(Commands, RecordWithoutTwoMinutesAheadSaysSoAndDoesNothing) {
   press_record();  // no video open
   EXPECT_EQ(app->position, 0.0);
   EXPECT_EQ(ui->record_toggle->value(), 0);
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0], "Not recorded: no video is open. Open File first.");
   gui::press(on_open_file, *dir_ / "coded.avi");  // 30 s
   app->position = 4;
   app->show_position();
-  EXPECT_STREQ(ui->file_name->tooltip(), "less than 120 s of video after the position: nothing to score");
+  EXPECT_STREQ(ui->scored_window->label(), "nothing to score from here");
   press_record();
   EXPECT_EQ(app->position, 4.0);
   EXPECT_EQ(ui->record_toggle->value(), 0);
   EXPECT_FALSE(exists(*dir_ / "coded.avi_MI.txt"));
-  ASSERT_EQ(gui::alerts.size(), 1u);
-  EXPECT_EQ(gui::alerts[0], "Not recorded: only 26.0 s of video after the position; Record needs more than 120 s.");
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_EQ(gui::alerts[1], "Not recorded: only 26.0 s of video after the position; Record needs more than 120 s.");
 }
 
 TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
@@ -182,7 +186,7 @@ TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
   gui::press(on_open_file, other / "still.avi");
   app->position = 30;
   app->show_position();
-  EXPECT_STREQ(ui->file_name->tooltip(), "will score 150.0\u2013370.0 s (shorter than 240 s)");
+  EXPECT_STREQ(ui->scored_window->label(), "will score 150.0\u2013370.0 s (short)");
   gui::answer_yes = false;
   press_record();
   ASSERT_EQ(gui::questions.size(), 1u);
@@ -194,7 +198,7 @@ TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
   EXPECT_TRUE(exists(other / "still.avi_MI.txt"));
   app->position = 0;
   app->show_position();
-  EXPECT_STREQ(ui->file_name->tooltip(), "will score 120.0\u2013360.0 s");
+  EXPECT_STREQ(ui->scored_window->label(), "will score 120.0\u2013360.0 s");
   enter_dir(start_dir_);
 }
 
@@ -252,6 +256,135 @@ Fl_Widget* widget_labelled(const char* label) {
   });
   return found;
 }
+
+// The trace a recording shows would lie over the main window's buttons.
+void hide_trace() {
+  if (trace_window()) trace_window()->hide();
+  gui::settle();
+}
+
+int line_count(const std::string& path) {
+  const std::string text = read_file(path);
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(Commands, RecordNamesItsFilesAfterTheOpenVideoWhateverWasChosenSince) {
+  TempDir videos, lists;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + videos / "still.avi'"));
+  gui::press(on_open_file, videos / "still.avi");
+  gui::click(ui->record_toggle);
+  hide_trace();
+  // Process Data and Batch Processing choose text files in another folder.
+  write_file(lists / "FileList.txt", videos / "still.avi_MI.txt\n");
+  gui::press(on_process_data, videos / "still.avi_MI.txt");
+  gui::press(on_batch_processing, lists / "FileList.txt");
+  hide_trace();
+  std::remove((videos / "still.avi_MI.txt").c_str());
+  gui::click(widget_labelled("@|<"));
+  gui::click(ui->record_toggle);
+  hide_trace();
+  EXPECT_EQ(line_count(videos / "still.avi_MI.txt"), 2402);
+  for (const std::string& wrong : {videos / "still.avi_MI.txt_MI.txt", lists / "FileList.txt_MI.txt",
+                                   lists / "FileList.txt_run.json", lists / "still.avi_MI.txt"})
+    EXPECT_FALSE(exists(wrong)) << wrong;
+  const std::string record = read_file(videos / "still.avi_run.json");
+  EXPECT_NE(record.find("\"video\": \"" + videos / "still.avi\""), std::string::npos) << record;
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  enter_dir(start_dir_);
+}
+
+TEST_F(Commands, AStoppedRecordingSaysSoAndAsksBeforeReplacingWholeResults) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  gui::press(on_open_file, other / "still.avi");
+  gui::click(ui->record_toggle);
+  hide_trace();
+  const std::string whole = read_file(other / "still.avi_MI.txt"), record = read_file(other / "still.avi_run.json");
+  ASSERT_EQ(line_count(other / "still.avi_MI.txt"), 2402);
+  // A double click starts and stops it: the person keeps the earlier results.
+  gui::answer_yes = false;
+  gui::click(widget_labelled("@|<"));
+  gui::double_click(ui->record_toggle);
+  ASSERT_EQ(gui::questions.size(), 1u);
+  EXPECT_EQ(gui::questions[0].rfind("Recording stopped after ", 0), 0u) << gui::questions[0];
+  EXPECT_NE(gui::questions[0].find("(still.avi_MI.txt, 2401 samples)"), std::string::npos) << gui::questions[0];
+  EXPECT_EQ(read_file(other / "still.avi_MI.txt"), whole);
+  EXPECT_EQ(read_file(other / "still.avi_run.json"), record);
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_NE(gui::alerts[0].find("the earlier results were kept"), std::string::npos) << gui::alerts[0];
+  // Closing the window during Record asks the same; this time the person replaces them.
+  gui::answer_yes = true;
+  gui::click(widget_labelled("@|<"));
+  Fl::add_timeout(0.0, [](void*) { ui->main_window->do_callback(); });
+  ui->record_toggle->value(1);
+  on_record(nullptr, nullptr);
+  EXPECT_FALSE(ui->main_window->shown());
+  EXPECT_EQ(gui::questions.size(), 2u);
+  EXPECT_LT(line_count(other / "still.avi_MI.txt"), 2402);
+  EXPECT_NE(read_file(other / "still.avi_run.json").find("\"status\": \"short: "), std::string::npos);
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_EQ(gui::alerts[1].rfind("Recording stopped before its end: short: ", 0), 0u) << gui::alerts[1];
+  // A stopped recording over a stopped one replaces it without a question.
+  gui::click(widget_labelled("@|<"));
+  gui::double_click(ui->record_toggle);
+  hide_trace();
+  EXPECT_EQ(gui::questions.size(), 2u);
+  EXPECT_EQ(gui::alerts.size(), 3u);
+  enter_dir(start_dir_);
+}
+
+TEST_F(Commands, AFailedOpenShowsNoVideoAndRecordSaysNoneIsOpen) {
+  gui::press(on_open_file, *dir_ / "coded.avi");
+  ASSERT_FALSE(media->current.empty());
+  save_settings();
+  const std::string missing = dir_->path() + "/no such folder/rat.avi";
+  gui::press(on_open_file, missing);
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0].rfind("Not opened: " + missing, 0), 0u) << gui::alerts[0];
+  EXPECT_TRUE(media->current.empty()) << "the earlier frame is gone from the view";
+  EXPECT_EQ(media->width, 0);
+  EXPECT_STREQ(ui->file_name->value(), "");
+  EXPECT_STREQ(ui->scored_window->label(), "");
+  gui::click(ui->record_toggle);
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_EQ(gui::alerts[1], "Not recorded: no video is open. Open File first.");
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  // The folder that does not exist is not the one the choosers start in next time.
+  save_settings();
+  app->dir.clear();
+  EXPECT_EQ(chooser_start("Sample.wmv"), dir_->path() + "/Sample.wmv");
+}
+
+// Cut short, a file whose header promises more frames is damaged, not a
+// shorter video to be scored on a yes.
+TEST_F(Commands, ACutAviIsDamagedNotShort) {
+  TempDir other;
+  const std::string whole = read_file(*dir_ / "still.avi");  // 370 s
+  write_file(other / "cut.avi", whole.substr(0, whole.size() / 2));
+  gui::press(on_open_file, other / "cut.avi");
+  EXPECT_STREQ(ui->scored_window->label(), "will score 120.0\u2013360.0 s");
+  gui::click(ui->record_toggle);
+  hide_trace();
+  EXPECT_TRUE(gui::questions.empty()) << gui::questions[0];
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0].rfind("Recording results are not whole: damaged: frames end at ", 0), 0u) << gui::alerts[0];
+  EXPECT_NE(read_file(other / "cut.avi_run.json").find("\"status\": \"damaged: frames end at "), std::string::npos);
+  enter_dir(start_dir_);
+}
+
+TEST_F(Commands, ASixMinuteVideoKeepsItsLastBinInTheWindow) {
+  TempDir other;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=25:duration=360 -c:v mjpeg '" +
+                  other / "six.avi'"));
+  gui::press(on_open_file, other / "six.avi");
+  gui::click(ui->record_toggle);
+  hide_trace();
+  EXPECT_STREQ(ui->immobility_time->value(), "240");
+  EXPECT_EQ(line_count(other / "six.avi_MI.txt"), 2402);
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  enter_dir(start_dir_);
+}
+
 
 // What a person could reach while the recording runs, seen from inside it.
 std::vector<std::string> reachable_during_record;

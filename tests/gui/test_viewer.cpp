@@ -2,11 +2,14 @@
 #include "gui_fixture.h"  // before the toolkit: X11 defines clash with the test library
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/fl_draw.H>
+#include <X11/keysym.h>
 
 #include <array>
 #include <cmath>
@@ -14,10 +17,19 @@
 #include "app/settings.h"
 #include "ui/callbacks.h"
 #include "system/platform.h"
+#include "ui/main_ui.h"
 #include "ui/readouts.h"
 #include "ui/video_box.h"
 
 namespace {
+
+Fl_Widget* widget_labelled(const char* label) {
+  Fl_Widget* found = nullptr;
+  for_each_widget(ui->main_window, [&](Fl_Widget* w) {
+    if (w->label() && std::string(w->label()) == label) found = w;
+  });
+  return found;
+}
 
 class Viewer : public GuiTest {
  protected:
@@ -140,27 +152,105 @@ TEST_F(Viewer, NumbersCanBeTypedAndAreKeptInTheirRange) {
   EXPECT_DOUBLE_EQ(ui->length_threshold->value(), 1.7);
 }
 
-// What a key press on the main window does.
-void press_key(int key) {
-  Fl::e_keysym = key;
-  Fl::handle(FL_KEYBOARD, ui->main_window);
-}
-
-TEST_F(Viewer, ArrowKeysStepOneFrameOfTheVideosOwnRate) {
+// Left and Right step one frame of the video's own rate whatever has the
+// focus, except a field being typed in; only clicks and keys, as a person's.
+// (ctest runs this under a window manager too, which gives a field the focus.)
+TEST_F(Viewer, ArrowKeysStepWhateverHasTheFocusButAFieldBeingTypedIn) {
   write_coded_video(*dir_ / "fast.avi", test_codecs()[1], 100, 25);
   gui::press(on_open_file, *dir_ / "fast.avi");
-  Fl::focus(nullptr);
-  press_key(FL_Right);
-  press_key(FL_Right);
+  gui::key(XK_Right);
+  gui::key(XK_Right);
   EXPECT_DOUBLE_EQ(app->position, 0.08);
-  EXPECT_EQ(read_frame_code(media->current, media->width), 2);
-  press_key(FL_Left);
-  EXPECT_EQ(read_frame_code(media->current, media->width), 1);
-  // A field being typed in keeps its arrows.
-  ui->x0->input.take_focus();
-  press_key(FL_Right);
-  EXPECT_EQ(read_frame_code(media->current, media->width), 1);
-  Fl::focus(nullptr);
+  EXPECT_EQ(frame_shown(), 2);
+  gui::key(XK_Left);
+  EXPECT_EQ(frame_shown(), 1);
+  // Clicked into, a field keeps its arrows for its text.
+  gui::click(ui->x0);
+  gui::key(XK_Right);
+  EXPECT_EQ(frame_shown(), 1);
+  // A click elsewhere leaves the field the focus but ends the typing: a
+  // button, a blank part of the window, a check box.
+  struct Elsewhere {
+    const char* what;
+    Fl_Widget* widget;
+    int dx, dy;
+  };
+  const Elsewhere elsewhere[] = {{"a button", ui->boundary_toggle, -1, -1},
+                                 {"a blank area", ui->main_window, 906, 500},
+                                 {"a check box", ui->five_sec, -1, -1}};
+  int frame = 1;
+  for (const Elsewhere& e : elsewhere) {
+    SCOPED_TRACE(e.what);
+    gui::click(ui->y0);
+    gui::click(e.widget, e.dx, e.dy);
+    gui::key(XK_Right);
+    EXPECT_EQ(frame_shown(), ++frame);
+  }
+  EXPECT_EQ(ui->boundary_toggle->value(), 0);
+  gui::click(ui->boundary_toggle);
+  gui::click(ui->five_sec);
+  // Tab and Enter take the typed value and end the typing too.
+  for (unsigned ends : {XK_Tab, XK_Return}) {
+    gui::click(ui->radius);
+    gui::key(ends);
+    gui::key(XK_Right);
+    EXPECT_EQ(frame_shown(), ++frame);
+  }
+  // Typing into the field that kept the focus gives it its arrows back.
+  gui::click(ui->x0);
+  gui::click(ui->boundary_toggle);
+  gui::key(XK_End);
+  gui::key(XK_BackSpace);
+  gui::key(XK_Left);
+  EXPECT_EQ(frame_shown(), frame);
+  gui::key(XK_Return);
+  gui::click(ui->boundary_toggle);
+  EXPECT_EQ(ui->boundary_toggle->value(), 1);
+  EXPECT_EQ(ui->five_sec->value(), 0);
+}
+
+TEST_F(Viewer, TheScoredWindowIsShownAndFollowsThePosition) {
+  TempDir other;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=10:duration=400 -c:v mjpeg '" +
+                  other / "long.avi' && ffmpeg -loglevel error -y -f lavfi -i "
+                  "color=c=gray:size=32x24:rate=10:duration=200 -c:v mjpeg '" + other / "short.avi'"));
+  EXPECT_STREQ(ui->scored_window->label(), "") << "no video, nothing to score";
+  gui::press(on_open_file, other / "long.avi");
+  EXPECT_STREQ(ui->scored_window->label(), "will score 120.0\u2013360.0 s");
+  gui::press(on_open_file, other / "short.avi");
+  EXPECT_STREQ(ui->scored_window->label(), "will score 120.0\u2013200.0 s (short)") << "this video's, right after opening";
+  gui::click(ui->video_time);
+  gui::key(XK_End);
+  for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
+  gui::type("90");
+  gui::key(XK_Return);
+  EXPECT_EQ(app->position, 90.0);
+  EXPECT_STREQ(ui->scored_window->label(), "nothing to score from here");
+  gui::click(widget_labelled("@|<"));
+  EXPECT_STREQ(ui->scored_window->label(), "will score 120.0\u2013200.0 s (short)");
+  // Seen, not hidden in a tooltip: inside the window, and its text fits.
+  EXPECT_TRUE(ui->scored_window->visible_r());
+  int w = 0, h = 0;
+  ui->scored_window->measure_label(w, h);
+  EXPECT_LE(w, ui->scored_window->w());
+  enter_dir(start_dir_);
+}
+
+TEST_F(Viewer, ACircleOutsideTheFrameIsSaidAtOnce) {
+  gui::set_circle(Circle{0, 0, 10});
+  gui::press(on_open_file, *dir_ / "coded.avi");  // 64 x 48
+  EXPECT_STREQ(ui->circle_note->label(), "");
+  // A click below the small frame puts the circle there.
+  gui::click(ui->video_box, 300, 300);
+  EXPECT_EQ(ui->x0->value(), 64) << "as far as the frame reaches";
+  EXPECT_STREQ(ui->circle_note->label(), "outside the frame");
+  gui::click(ui->video_box, 20, 20);
+  EXPECT_STREQ(ui->circle_note->label(), "");
+  // Carried over from a larger video.
+  gui::set_circle(Circle{500, 300, 20});
+  gui::press(on_open_file, *dir_ / "coded.avi");
+  EXPECT_STREQ(ui->circle_note->label(), "outside the frame");
+  EXPECT_TRUE(ui->circle_note->visible_r());
 }
 
 TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
@@ -183,6 +273,35 @@ TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
   EXPECT_EQ(chooser_start("Sample.wmv"), dir_->path() + "/Sample.wmv");
   app->dir = dir;
   EXPECT_EQ(chooser_start("Sample.wmv"), "Sample.wmv");
+}
+
+// A circle set on an HD frame comes back whole in the next session, though
+// the window starts with the 640 x 480 view's limits, and fits an HD video again.
+TEST_F(Viewer, ACircleRememberedFromAnHdVideoComesBackWhole) {
+  TempDir other;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=10 -frames:v 3 -c:v mpeg4 '" +
+                  other / "hd.avi'"));
+  gui::press(on_open_file, other / "hd.avi");
+  gui::set_circle(Circle{1239, 700, 200});
+  save_settings();
+  // The next session: the start-up limits, then what was saved.
+  for (Fl_Value_Input* f : {ui->x0, ui->y0, ui->radius}) f->maximum(640);
+  gui::set_circle(Circle{});
+  load_settings();
+  EXPECT_EQ(ui->x0->value(), 1239);
+  EXPECT_EQ(ui->y0->value(), 700);
+  EXPECT_EQ(ui->radius->value(), 200);
+  save_settings();  // a session that opened no video keeps it too
+  gui::set_circle(Circle{});
+  load_settings();
+  EXPECT_EQ(ui->x0->value(), 1239);
+  gui::press(on_open_file, *dir_ / "coded.avi");
+  EXPECT_STREQ(ui->circle_note->label(), "outside the frame");
+  gui::press(on_open_file, other / "hd.avi");
+  EXPECT_EQ(ui->x0->value(), 1239);
+  EXPECT_GT(media->region_count, 100000);
+  EXPECT_STREQ(ui->circle_note->label(), "");
+  enter_dir(start_dir_);
 }
 
 TEST_F(Viewer, ReadoutsRoundOnceThenSplit) {
@@ -211,17 +330,39 @@ TEST_F(Viewer, ReadoutsRoundOnceThenSplit) {
   }
 }
 
-TEST_F(Viewer, ShowDifferenceGrabsAtZeroAndKeepsThePosition) {
+// The difference view and the circle's colour are those of a sample taken
+// at the position: its frame against the one a step before.
+TEST_F(Viewer, ShowDifferenceComparesThePositionWithAStepBefore) {
+  gui::set_circle(Circle{0, 0, 32});
   gui::press(on_open_file, *dir_ / "coded.avi");
-  ui->video_time->value(30);
-  on_video_time(nullptr, nullptr);
-  ui->video_time->value(30);
-  ui->show_difference->value(1);
-  on_show_difference(nullptr, nullptr);
-  EXPECT_EQ(position(), "0 : 29.0");
-  EXPECT_EQ(frame_shown(), 0);
-  on_step_forward(nullptr, nullptr);
-  EXPECT_EQ(frame_shown(), 291);
+  gui::click(ui->video_time);
+  gui::key(XK_End);
+  for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
+  gui::type("20.1");
+  gui::key(XK_Return);
+  EXPECT_EQ(position(), "0 : 20.1");
+  gui::click(ui->show_difference);
+  EXPECT_EQ(ui->show_difference->value(), 1);
+  EXPECT_EQ(frame_shown(), 201);
+  EXPECT_EQ(read_frame_code(media->previous, media->width), 200);
+  // The difference image is the two frames' own.
+  const int i = (10 * media->width + 10) * 3;
+  EXPECT_EQ(media->difference[i], std::abs(media->current[i] - media->previous[i]));
+  EXPECT_GT(media->movement_index, 0);
+  gui::click(ui->show_difference);
+  EXPECT_EQ(ui->show_difference->value(), 0);
+  EXPECT_EQ(position(), "0 : 20.1");
+  EXPECT_EQ(frame_shown(), 201);
+  EXPECT_EQ(read_frame_code(media->previous, media->width), 200);
+  gui::click(widget_labelled("@|>"));
+  EXPECT_EQ(frame_shown(), 202);
+  EXPECT_EQ(read_frame_code(media->previous, media->width), 201);
+  // Jumped to with the difference on, the view still compares with a step before.
+  gui::click(ui->show_difference);
+  gui::click(widget_labelled("@|< 5 sec"));
+  EXPECT_EQ(frame_shown(), 152);
+  EXPECT_EQ(read_frame_code(media->previous, media->width), 151);
+  gui::click(ui->show_difference);
 }
 
 TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {

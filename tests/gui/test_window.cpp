@@ -10,6 +10,10 @@
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <FL/fl_draw.H>
+
+#include "media/media_det.h"
+#include "scoring/run_record.h"
 #include "ui/callbacks.h"
 #include "ui/info_text.h"
 #include "ui/video_box.h"
@@ -92,8 +96,34 @@ TEST_F(WindowTest, TheInformationTextHas37Lines) {
   EXPECT_EQ(std::count(s.begin(), s.end(), '\n') + 1, 37);
   EXPECT_EQ(s.back(), '=');
   EXPECT_EQ(s.substr(0, 47), std::string(46, '=') + "\n");
-  EXPECT_NE(s.find("Kavrel (version 1.10)\n\n"), std::string::npos);
   EXPECT_NE(s.find("or a \npurchase through either:\n\n"), std::string::npos);
+}
+
+// A methods section cites what the window states: this program's version as
+// its run records give it, the libraries it runs with, nothing made up; and
+// every line is seen whole.
+TEST_F(WindowTest, TheInformationStatesTheVersionsItRunsWith) {
+  char* text = app->info_text->text();
+  const std::string s(text);
+  free(text);
+  EXPECT_NE(s.find("Kavrel (version " + program_version() + ")\n\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" - " + ffmpeg_version() + "\n"), std::string::npos) << s;
+  const int v = Fl::api_version();
+  const std::string fltk =
+      std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." + std::to_string(v % 100);
+  EXPECT_NE(s.find(" - FLTK " + fltk + " (https://www.fltk.org)"), std::string::npos) << s;
+  EXPECT_EQ(ffmpeg_version().rfind("FFmpeg 5.", 0), 0u) << ffmpeg_version();
+  for (const char* wrong : {"1.10", "Windows SDK", "1.1.10", "example.org", "Example"})
+    EXPECT_EQ(s.find(wrong), std::string::npos) << wrong;
+  Fl_Text_Display* d = ui->info_display;
+  fl_font(d->textfont(), d->textsize());
+  const double room = d->w() - Fl::box_dw(d->box()) - 2 * 3;  // the display's own margins
+  for (std::size_t at = 0, end; at < s.size(); at = end + 1) {
+    end = std::min(s.find('\n', at), s.size());
+    EXPECT_LE(fl_width(s.c_str() + at, static_cast<int>(end - at)), room) << s.substr(at, end - at);
+  }
+  EXPECT_LE(37 * fl_height(), d->h() - Fl::box_dh(d->box())) << "no line below the window's edge";
+  EXPECT_GE(d->textsize(), 8) << "still readable";
 }
 
 TEST_F(WindowTest, InformationOpensAndCloseHidesIt) {
