@@ -35,11 +35,10 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   for (std::size_t k = 1; k < job.circles.size(); ++k) add_region(m, job.circles[k]);
   RecordHooks hooks;
   hooks.taken = progress;
+  hooks.run_record = run_record_hook(m, job.video, job.circles, job.thresholds, o.window, job.start);
   const std::string out = o.out_dir.empty() ? folder_of(job.video) : o.out_dir;
   const std::vector<RecordResult> results = record_circles_in_segments(
       m, job.circles, position, file_name_of(job.video), out, job.thresholds, hooks, o.window, o.segments);
-  const Error recorded = write_run_records(m, job.video, out, job.circles, job.thresholds, o.window, job.start,
-                                           results);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const RecordResult& r = results[k];
     lines[k].total = r.outcome == RecordOutcome::recorded ? r.total : -1;
@@ -47,8 +46,6 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
     lines[k].samples = r.run.samples;
     lines[k].status = recording_status(r);
     lines[k].immobile_bins = r.immobile_bins;
-    // A record of the run that could not be written leaves the result unexplained.
-    if (!recorded.ok() && lines[k].status == "ok") lines[k].status = "cannot write " + recorded.message();
   }
   return lines;
 }

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "analysis/number_format.h"
+#include "scoring/run_record.h"
+#include "system/platform.h"
 
 std::string result_base(const std::string& out_dir, const std::string& video_name, std::size_t k, std::size_t count) {
   const std::string base = out_dir.empty() ? video_name : out_dir + "/" + video_name;
@@ -17,8 +19,9 @@ std::string result_base(const std::string& out_dir, const std::string& video_nam
 std::string movement_file_name(const std::string& base) { return base + "_MI.txt"; }
 std::string immobility_file_name(const std::string& base) { return base + "_II.txt"; }
 
-bool RecordingFiles::open(const std::string& base) {
-  if (!movement_.open(movement_file_name(base)) || !immobility_.open(immobility_file_name(base))) {
+bool RecordingFiles::open(const std::string& base, bool with_run_record) {
+  if (!movement_.open(movement_file_name(base)) || !immobility_.open(immobility_file_name(base)) ||
+      (with_run_record && !run_.open(run_record_name(base)))) {
     discard();
     return false;
   }
@@ -32,28 +35,36 @@ void RecordingFiles::sample(int counter, double record_time, double video_time, 
   immobility_.take(counter, movement_index);
 }
 
-bool RecordingFiles::finish() {
+bool RecordingFiles::finish(const std::string& run_record) {
   const bool b = immobility_.finish();
   const bool a = movement_.finish();
-  return a && b;
+  if (!run_.is_open()) return a && b;
+  run_.write(run_record);
+  const bool c = run_.finish();
+  return a && b && c;
 }
 
 bool RecordingFiles::commit() {
-  if (!movement_.ok() || !immobility_.error().ok()) {
+  if (!movement_.ok() || !immobility_.error().ok() || !run_.ok()) {
     discard();
     return false;
   }
   const bool a = movement_.commit();
   const bool b = immobility_.file().commit();
-  return a && b;
+  const bool c = !run_.is_open() || run_.commit();
+  return a && b && c;
 }
 
 void RecordingFiles::discard() {
   movement_.discard();
   immobility_.file().discard();
+  run_.discard();
 }
 
-const Error& RecordingFiles::error() const { return movement_.ok() ? immobility_.error() : movement_.error(); }
+const Error& RecordingFiles::error() const {
+  if (!movement_.ok()) return movement_.error();
+  return immobility_.error().ok() ? run_.error() : immobility_.error();
+}
 
 namespace {
 // Whether a sample at `position` lies in a video of `length` seconds. A
@@ -177,7 +188,7 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
   for (std::size_t k = 0; k < circles; ++k) {
     const Thresholds t = thresholds_of(thresholds, k);
     files.emplace_back(new RecordingFiles(t.movement, t.length));
-    if (!files.back()->open(result_base(out_dir, video_name, k, circles)))
+    if (!files.back()->open(result_base(out_dir, video_name, k, circles), static_cast<bool>(hooks.run_record)))
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
   position = position + window.skip;
@@ -187,11 +198,6 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
       files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
     if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
   });
-  // No circle's earlier files are replaced unless every circle's are written.
-  bool written = true;
-  for (auto& f : files) written = f->finish() && written;
-  const bool kept_earlier = written && hooks.keep_results && !hooks.keep_results(run);
-  for (std::size_t k = 0; k < circles && written && !kept_earlier; ++k) written = files[k]->commit();
   for (std::size_t k = 0; k < circles; ++k) {
     RecordResult& r = results[k];
     r.outcome = RecordOutcome::recorded;
@@ -199,6 +205,19 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
     r.total = files[k]->total();
     r.bins = files[k]->verdicts();
     r.immobile_bins = files[k]->immobile_bins();
+  }
+  // No earlier file of the video's is replaced unless every circle's files
+  // are written; the renames are all done, or (a failure first) none.
+  bool written = true;
+  for (std::size_t k = 0; k < circles; ++k)
+    written = files[k]->finish(hooks.run_record ? hooks.run_record(k, results[k]) : std::string()) && written;
+  const bool kept_earlier = written && hooks.keep_results && !hooks.keep_results(run);
+  {
+    const platform::SignalsHeld whole_set;
+    for (std::size_t k = 0; k < circles && written && !kept_earlier; ++k) written = files[k]->commit();
+  }
+  for (std::size_t k = 0; k < circles; ++k) {
+    RecordResult& r = results[k];
     r.kept_earlier = kept_earlier;
     if (!written) r.write = files[k]->error().ok() ? Error::failed("another circle's files") : files[k]->error();
   }

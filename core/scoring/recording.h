@@ -27,22 +27,25 @@ std::string immobility_file_name(const std::string& base);  // base + "_II.txt"
 // "ok" for a recording of every sample, "short: N of 2401 samples" for fewer.
 std::string length_status(int samples, int full_samples = kFullRecordingSamples);
 
-// The two files of one circle, and its rule. Both are written under
-// temporary names; commit() puts them in place.
+// The files of one circle (its movement index, its verdicts and the record
+// of its run), and its rule. All are written under temporary names;
+// commit() puts them in place.
 class RecordingFiles {
  public:
   RecordingFiles(double movement_threshold, double length_threshold)
       : immobility_(VerdictFormat::recording, movement_threshold, length_threshold) {}
-  // Starts both files and writes their headers; false (with error()) when
-  // either cannot be made, in which case neither is left behind.
-  bool open(const std::string& base);
+  // Starts the files (the record of the run only `with_run_record`) and
+  // writes their headers; false (with error()) when any cannot be made, in
+  // which case none is left behind.
+  bool open(const std::string& base, bool with_run_record);
   // Writes the sample's line and scores it.
   void sample(int counter, double record_time, double video_time, double movement_index);
-  // Writes the trailer; false when anything failed.
-  bool finish();
-  // Renames both into place; false when anything failed (nothing renamed).
+  // Writes the trailer and `run_record` (the record of the run's text);
+  // false when anything failed.
+  bool finish(const std::string& run_record);
+  // Renames all into place; false when anything failed (nothing renamed).
   bool commit();
-  // Removes both temporary files; earlier results stay.
+  // Removes the temporary files; earlier results stay.
   void discard();
   int total() const { return immobility_.total(); }
   int verdicts() const { return immobility_.verdicts(); }
@@ -52,6 +55,7 @@ class RecordingFiles {
  private:
   ResultFile movement_;
   VerdictFile immobility_;
+  ResultFile run_;
 };
 
 // What the sample loop met.
@@ -105,6 +109,10 @@ struct RecordHooks {
   // Once every file is written, before any replaces the earlier ones: false
   // keeps the earlier results (a stopped recording over a whole one).
   std::function<bool(const SampleRun& run)> keep_results;
+  // The text of circle k's record of the run, for a result as it will
+  // stand once in place; it is written and put in place with the result
+  // files, all of a video's or none.
+  std::function<std::string(std::size_t k, const RecordResult& result)> run_record;
 };
 
 // Records the open video for each of its circles (the region of `m`, then

@@ -23,9 +23,14 @@ bool ResultFile::open(const std::string& name) {
   }
   const std::string part = temporary_name(name);
   // Never through a link: a planted one would send the lines elsewhere.
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Never waiting either: a FIFO planted under that name would hold the run
+  // until something reads it.
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
-    failed(name);
+    if (errno == ENXIO)
+      error_ = Error::failed(name + ": not a regular file");
+    else
+      failed(name);
     return false;
   }
   // Locked, and still the file of that name: another run may have renamed
@@ -37,7 +42,8 @@ bool ResultFile::open(const std::string& name) {
     if (error_.ok()) error_ = Error::failed(name + ": in use by another run");
     return false;
   }
-  if (!S_ISREG(held.st_mode) || ::ftruncate(fd, 0) != 0 || !(file_ = ::fdopen(fd, "wb"))) {
+  if (!S_ISREG(held.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      ::ftruncate(fd, 0) != 0 || !(file_ = ::fdopen(fd, "wb"))) {
     if (S_ISREG(held.st_mode)) failed(name);
     else error_ = Error::failed(name + ": not a regular file");
     ::close(fd);

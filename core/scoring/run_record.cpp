@@ -69,7 +69,7 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   return r;
 }
 
-Error write_run_record(const std::string& path, const RunRecord& r) {
+std::string run_record_text(const RunRecord& r) {
   std::string j = "{\n";
   const auto field = [&](const std::string& name, const std::string& value, bool last = false) {
     j += "  " + json_string(name) + ": " + value + (last ? "\n" : ",\n");
@@ -93,11 +93,7 @@ Error write_run_record(const std::string& path, const RunRecord& r) {
   field("samples", std::to_string(r.samples));
   field("status", json_string(r.status), true);
   j += "}\n";
-  ResultFile f;
-  f.open(path);
-  f.write(j);
-  f.commit();
-  return f.error();
+  return j;
 }
 
 bool read_run_record(const std::string& path, RunRecord& out) {
@@ -140,17 +136,11 @@ bool read_run_record(const std::string& path, RunRecord& out) {
   return true;
 }
 
-Error write_run_records(MediaSource& m, const std::string& video, const std::string& out_dir,
-                        const std::vector<Circle>& circles, const std::vector<Thresholds>& thresholds,
-                        const ScoredWindow& window, double start, const std::vector<RecordResult>& results) {
-  Error first;
-  for (std::size_t k = 0; k < results.size() && k < circles.size(); ++k) {
-    if (results[k].outcome != RecordOutcome::recorded || results[k].kept_earlier) continue;
-    const Thresholds t = thresholds_of(thresholds, k);
-    const std::string base = result_base(out_dir, file_name_of(video), k, results.size());
-    const Error e = write_run_record(run_record_name(base), describe_run(m, video, circles[k], t, window, start,
-                                                                          results[k]));
-    if (first.ok()) first = e;
-  }
-  return first;
+RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,
+                              const std::vector<Thresholds>& thresholds, const ScoredWindow& window, double start) {
+  return [&m, video, circles, thresholds, window, start](std::size_t k, const RecordResult& result) {
+    return run_record_text(
+        describe_run(m, video, circles[std::min(k, circles.size() - 1)], thresholds_of(thresholds, k), window, start,
+                     result));
+  };
 }

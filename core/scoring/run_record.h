@@ -2,7 +2,9 @@
 // The record of a run beside its results ("<base>_run.json"): what was
 // scored, with what, and how it came out, so that a published number can
 // be traced to the video and the settings that made it.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/protocol.h"
 #include "analysis/region.h"
@@ -35,15 +37,14 @@ std::string run_record_name(const std::string& base);  // base + "_run.json"
 RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Thresholds& thresholds,
                        const ScoredWindow& window, double start, const RecordResult& result);
 
-// Writes the record as JSON (in place only when whole).
-Error write_run_record(const std::string& path, const RunRecord& record);
+// The record as JSON: its one writer.
+std::string run_record_text(const RunRecord& record);
 
-// After record_circles: the record of each circle that was recorded, beside
-// its files (result_base(out_dir, file name of `video`, k, circles)). The
-// first failure, if any.
-Error write_run_records(MediaSource& m, const std::string& video, const std::string& out_dir,
-                        const std::vector<Circle>& circles, const std::vector<Thresholds>& thresholds,
-                        const ScoredWindow& window, double start, const std::vector<RecordResult>& results);
+// The hook (RecordHooks::run_record) that has a recording of `video` in `m`
+// write each circle's record beside its files, put in place with them.
+using RunRecordHook = std::function<std::string(std::size_t k, const RecordResult& result)>;
+RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,
+                              const std::vector<Thresholds>& thresholds, const ScoredWindow& window, double start);
 
 // What a run record names: its thresholds (false without them), and its
 // circle, samples and status when it has them. The rest stays as made.

@@ -17,4 +17,18 @@ std::string current_dir();
 // Wall-clock milliseconds from an arbitrary start, never going back.
 std::int64_t monotonic_ms();
 
+// While it lives, this thread takes no interrupt or termination signal: one
+// that comes is handled when it ends, so that a few renames that belong
+// together are all done or none.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  unsigned char saved_[128];  // the thread's signal mask before
+};
+
 }  // namespace platform

@@ -133,15 +133,13 @@ void record() {
   };
   const double start = app->position;
   const Thresholds thresholds{ui->movement_threshold->value(), ui->length_threshold->value()};
+  hooks.run_record = run_record_hook(*media, app->path, {circle}, {thresholds}, ScoredWindow(), start);
   const RecordResult r = record_video(*media, app->position, app->step, app->name, std::string(), thresholds.movement,
                                       thresholds.length, hooks);
   const std::string status = recording_status(r);
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
     complain(r.kept_earlier ? "Recording stopped; " + status + "."
                             : "Recording stopped before its end: " + status + ". Its results are saved as they are.");
-  const Error run_recorded =
-      write_run_records(*media, app->path, std::string(), {circle}, {thresholds}, ScoredWindow(), start, {r});
-  if (!run_recorded.ok()) complain("Record of the run not saved: " + run_recorded.message());
   std::vector<MovementSample> samples;
   if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
       read_movement_file(movement_file_name(app->name), samples).ok())

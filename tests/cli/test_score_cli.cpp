@@ -152,6 +152,41 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   EXPECT_EQ(p.out, work / "a.avi_MI.svg\n");
 }
 
+// A video's result set (every file of every circle, the records of the run
+// among them) replaces the earlier one whole or not at all.
+TEST_F(ScoreCli, AResultSetIsReplacedWholeOrNotAtAll) {
+  TempDir out;
+  const std::vector<std::string> files = {"a.avi_MI.txt", "a.avi_II.txt", "a.avi_run.json"};
+  for (const std::string& f : files) write_file(out / f, "earlier " + f);
+  const std::string args = "record --jobs 1 --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'";
+  Outcome r;
+  {
+    const FileSizeLimit full_disk(20000);  // room for the summary, not for the movement index
+    r = score(args);
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(",write failed: "), std::string::npos) << r.out;
+  for (const std::string& f : files) {
+    EXPECT_EQ(read_file(out / f), "earlier " + f) << f;
+    EXPECT_FALSE(exists(out / (f + ".part"))) << f;
+  }
+  // A record of the run that cannot be made stops the run before anything is replaced.
+  std::remove((out / "a.avi_run.json").c_str());
+  ASSERT_EQ(mkdir((out / "a.avi_run.json").c_str(), 0755), 0);
+  r = score(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("cannot write " + out / "a.avi_run.json: Is a directory"), std::string::npos) << r.out;
+  for (const std::string& f : {files[0], files[1]}) EXPECT_EQ(read_file(out / f), "earlier " + f) << f;
+  // A FIFO named like a temporary file is refused, not waited on.
+  ASSERT_EQ(rmdir((out / "a.avi_run.json").c_str()), 0);
+  ASSERT_EQ(mkfifo((out / "a.avi_MI.txt.part").c_str(), 0644), 0);
+  const int rc = std::system(("timeout 120 " + std::string(KAVREL_SCORE) + " " + args + " > '" + out / "fifo.csv" +
+                              "' 2> /dev/null").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1) << "124: it waited on the FIFO";
+  EXPECT_NE(read_file(out / "fifo.csv").find("a.avi_MI.txt: not a regular file"), std::string::npos)
+      << read_file(out / "fifo.csv");
+}
+
 TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
   TempDir broken, out;
   std::string inputs;

@@ -1,10 +1,12 @@
 // Recording a video into its two result files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include <sstream>
 
@@ -275,6 +277,22 @@ TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
 }  // namespace
 
 namespace {
+
+// A signal that comes while a result set's renames run is handled after them.
+volatile std::sig_atomic_t interrupted = 0;
+TEST(SignalsHeld, AnInterruptWaitsUntilTheyEnd) {
+  struct sigaction on_interrupt {}, before {};
+  on_interrupt.sa_handler = [](int) { interrupted = 1; };
+  sigaction(SIGINT, &on_interrupt, &before);
+  interrupted = 0;
+  {
+    const platform::SignalsHeld held;
+    raise(SIGINT);
+    EXPECT_EQ(interrupted, 0);
+  }
+  EXPECT_EQ(interrupted, 1);
+  sigaction(SIGINT, &before, nullptr);
+}
 
 TEST(ResultFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   TempDir dir;
