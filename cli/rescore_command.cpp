@@ -24,7 +24,7 @@ ScoreLine rescore_one(const std::string& name, const std::string& path, const st
   l.total = r.total;
   l.bins = r.bins;
   l.samples = r.samples;
-  l.status = rescore_status(r);
+  l.status = rescore_status(r, o.window.full_samples());
   l.immobile_bins = r.immobile_bins;
   summary.print_row(l);
   return l;

@@ -39,7 +39,7 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
     l.total = r.total;
     l.bins = r.bins;
     l.samples = r.samples;
-    l.status = rescore_status(r);
+    l.status = rescore_status(r, o.window.full_samples());
     l.immobile_bins = r.immobile_bins;
     return l;
   }

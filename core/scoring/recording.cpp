@@ -112,7 +112,10 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
 }
 
 std::string length_status(int samples, int full_samples) {
-  if (samples >= full_samples) return "ok";
+  if (samples == full_samples) return "ok";
+  if (samples > full_samples)
+    return "too long: " + std::to_string(samples) + " samples, not the " + std::to_string(full_samples) +
+           " of the window scored";
   return "short: " + std::to_string(samples) + " of " + std::to_string(full_samples) + " samples";
 }
 
@@ -125,6 +128,10 @@ std::string recording_status(const RecordResult& r) {
       return (r.empty_circle > 0 ? "circle " + std::to_string(r.empty_circle) + ": " : std::string()) +
              "empty circle: no pixel of it lies in the frame";
     case RecordOutcome::cannot_write: return "cannot write " + r.write.message();
+    case RecordOutcome::too_few_frames:
+      std::snprintf(why, sizeof why, "too few frames: %.3g per second; a sample every %.3g s needs at least %.3g",
+                    r.frame_rate, r.step, 1.0 / r.step);
+      return why;
     case RecordOutcome::recorded: break;
   }
   if (!r.write.ok()) return "write failed: " + r.write.message();
@@ -159,7 +166,7 @@ double movement_index_of(const MediaSource& m, std::size_t k) {
 
 // What Record does around its sample loop, whichever loop it is: the
 // checks, both files of every circle, and their end.
-std::vector<RecordResult> record_with(MediaSource& m, double& position, const std::string& video_name,
+std::vector<RecordResult> record_with(MediaSource& m, double& position, double step, const std::string& video_name,
                                       const std::string& out_dir, const std::vector<Thresholds>& thresholds,
                                       const RecordHooks& hooks, const ScoredWindow& window, const Sampler& sample) {
   const std::size_t circles = 1 + m.extra_regions.size();
@@ -176,6 +183,11 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, const st
     return results;
   };
   if (!m.detector || !(position + window.skip < m.length)) return results;
+  // Below one frame a step, every other sample would compare a frame with itself.
+  if (m.frame_rate > 0 && m.frame_rate * step < 0.99) {
+    for (RecordResult& r : results) r.frame_rate = m.frame_rate, r.step = step;
+    return all(RecordOutcome::too_few_frames);
+  }
   for (std::size_t k = 0; k < circles; ++k)
     if ((k == 0 ? m.region_count : m.extra_regions[k - 1].count) <= 0) {
       for (RecordResult& r : results) {
@@ -337,7 +349,7 @@ std::vector<RecordResult> record_circles(MediaSource& m, double& position, const
                                          const std::string& video_name, const std::string& out_dir,
                                          const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
                                          const ScoredWindow& window) {
-  return record_with(m, position, video_name, out_dir, thresholds, hooks, window,
+  return record_with(m, position, step, video_name, out_dir, thresholds, hooks, window,
                      [&](double& pos, const SampleSink& sink) {
                        std::vector<double> mi(1 + m.extra_regions.size());
                        return run_samples(m, pos, step, m.length, window.span, hooks.keep_going,
@@ -358,7 +370,7 @@ std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::
                                                      int segments) {
   if (segments <= 1 || !m.detector || !m.detector->seeks_exactly() || circles.size() != 1 + m.extra_regions.size())
     return record_circles(m, position, kSampleStep, video_name, out_dir, thresholds, hooks, window);
-  return record_with(m, position, video_name, out_dir, thresholds, hooks, window,
+  return record_with(m, position, kSampleStep, video_name, out_dir, thresholds, hooks, window,
                      [&](double& pos, const SampleSink& sink) {
                        return sample_in_segments(m, circles, pos, kSampleStep, window.span, segments, hooks.taken,
                                                  sink);

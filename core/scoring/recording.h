@@ -24,8 +24,9 @@ std::string result_base(const std::string& out_dir, const std::string& video_nam
 std::string movement_file_name(const std::string& base);    // base + "_MI.txt"
 std::string immobility_file_name(const std::string& base);  // base + "_II.txt"
 
-// "ok" for a recording of every sample, "short: N of 2401 samples" for fewer.
-std::string length_status(int samples, int full_samples = kFullRecordingSamples);
+// "ok" for every sample of a window of `full_samples`, "short: N of M
+// samples" for fewer, "too long: ..." for more (a file of another window).
+std::string length_status(int samples, int full_samples);
 
 // The files of one circle (its movement index, its verdicts and the record
 // of its run), and its rule. All are written under temporary names;
@@ -77,7 +78,9 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
                       const std::function<void(int counter, double record_time, double position, bool measured)>&
                           on_sample);
 
-enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write };
+// too_few_frames: fewer frames a second than samples (below 10 fps), so
+// that samples would compare a frame with itself.
+enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write, too_few_frames };
 
 // One circle's result.
 struct RecordResult {
@@ -91,6 +94,8 @@ struct RecordResult {
   double skip = kRecordSkip;                 // the window's, for the message
   std::vector<bool> immobile_bins;           // the verdicts, bin by bin
   bool kept_earlier = false;  // not put in place: RecordHooks::keep_results chose the earlier results
+  double frame_rate = 0;      // the video's, for too_few_frames
+  double step = 0;            // seconds between samples, for too_few_frames
 };
 
 // The result's status in one word and its reason: "ok" only for a whole

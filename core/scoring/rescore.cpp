@@ -29,7 +29,7 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
   return result;
 }
 
-std::string rescore_status(const RescoreResult& r) {
+std::string rescore_status(const RescoreResult& r, int full_samples) {
   char why[120];
   if (!r.input.ok()) return r.input.message();
   if (!r.output.ok()) return "cannot write " + r.output.message();
@@ -37,5 +37,5 @@ std::string rescore_status(const RescoreResult& r) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples not measured", r.not_measured, r.samples);
     return why;
   }
-  return length_status(r.samples);
+  return length_status(r.samples, full_samples);
 }

@@ -23,5 +23,6 @@ struct RescoreResult {
 RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
                                     double length_threshold);
 
-// "ok" for a whole recording's file scored and written; otherwise why not.
-std::string rescore_status(const RescoreResult& r);
+// "ok" for a whole recording's file of a window of `full_samples` scored
+// and written; otherwise why not.
+std::string rescore_status(const RescoreResult& r, int full_samples);

@@ -26,7 +26,7 @@ int AppState::process_movement_file(const char* chosen, std::string* failure) {
     show_immobility_time(r.total);
     return r.total;
   }
-  const std::string why = path + ": " + rescore_status(r);
+  const std::string why = path + ": " + rescore_status(r, ScoredWindow().full_samples());
   std::fprintf(stderr, "kavrel: %s\n", why.c_str());
   if (failure) *failure = why;
   return -1;

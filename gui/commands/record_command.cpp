@@ -144,7 +144,8 @@ void record() {
   if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
       read_movement_file(movement_file_name(app->name), samples).ok())
     show_trace(app->name, samples, thresholds);
-  if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region)
+  if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region ||
+      r.outcome == RecordOutcome::too_few_frames)
     complain("Recording not started: " + status);
   else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("short", 0) != 0 && status != "ok")
     complain("Recording results are not whole: " + status);  // a stop by the user is not a fault

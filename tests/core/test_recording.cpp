@@ -115,6 +115,29 @@ TEST(RecordingASixMinuteVideo, TakesItsLastSampleAtTheEnd) {
   }
 }
 
+// Below 10 frames a second every other sample would compare a frame with
+// itself (index 0, "still"): such a video is refused, nothing written.
+TEST(RecordingASlowVideo, IsRefusedBelowOneFrameASample) {
+  TempDir dir;
+  for (auto [rate, refused] : {std::pair{"5", true}, {"9", true}, {"10", false}}) {
+    SCOPED_TRACE(rate);
+    const std::string video = dir / "slow.avi";
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=32x24:rate=" + std::string(rate) +
+                    ":duration=130 -c:v mjpeg '" + video + "'"));
+    std::remove((dir / "slow.avi_MI.txt").c_str());
+    MediaSource m;
+    media_open(m, video.c_str(), Circle{0, 0, 10});
+    double position = 0, step = 0.1;
+    const RecordResult r = record_video(m, position, step, "slow.avi", dir.path(), 6, 2.5, {});
+    EXPECT_EQ(r.outcome == RecordOutcome::too_few_frames, refused);
+    EXPECT_EQ(exists(dir / "slow.avi_MI.txt"), !refused);
+    if (refused) {
+      EXPECT_EQ(recording_status(r), "too few frames: " + std::string(rate) +
+                                         " per second; a sample every 0.1 s needs at least 10");
+    }
+  }
+}
+
 TEST_F(Recording, NothingWithoutTwoMinutesOfVideoAhead) {
   for (auto [video, start] : {std::pair{"short.avi", 0.0}, {"still.avi", 83.5}, {"missing.avi", 0.0}}) {
     SCOPED_TRACE(video);

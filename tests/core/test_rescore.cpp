@@ -5,6 +5,7 @@
 
 #include "system/paths.h"
 #include "system/platform.h"
+#include "analysis/protocol.h"
 #include "scoring/batch.h"
 #include "scoring/rescore.h"
 #include "support/fixtures.h"
@@ -91,21 +92,34 @@ TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
     const RescoreResult r = rescore_movement_file(input, dir_ / "out.txt", 6, 2.5);
     EXPECT_EQ(r.total, -1);
     EXPECT_NE(r.input.message().find(c.reason), std::string::npos) << r.input.message();
-    EXPECT_EQ(rescore_status(r), r.input.message());
+    EXPECT_EQ(rescore_status(r, kFullRecordingSamples), r.input.message());
     EXPECT_EQ(read_file(dir_ / "out.txt"), "earlier");
   }
 }
 
-TEST_F(Rescore, StatusSaysWhetherTheRecordingWasWhole) {
-  write_file(dir_ / "in_MI.txt", samples(2401, 0));
-  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)), "ok");
-  write_file(dir_ / "in_MI.txt", samples(101, 0));
-  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)),
-            "short: 101 of 2401 samples");
+// Only a file of exactly the window asked for is whole: one of another,
+// longer or shorter, is not ok.
+TEST_F(Rescore, StatusSaysWhetherTheFileFitsTheWindow) {
+  struct Case {
+    int samples, full;
+    const char* status;
+  };
+  const Case cases[] = {
+      {2401, 2401, "ok"},
+      {101, 2401, "short: 101 of 2401 samples"},
+      {2401, 3601, "short: 2401 of 3601 samples"},  // a 240 s file scored for --span 360
+      {601, 601, "ok"},                             // --span 60
+      {5000, 2401, "too long: 5000 samples, not the 2401 of the window scored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    write_file(dir_ / "in_MI.txt", samples(c.samples, 0));
+    EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5), c.full), c.status);
+  }
   std::string damaged = samples(2401, 0);
   damaged.replace(damaged.find("\t12.5\r\n"), 6, "\tnan");
   write_file(dir_ / "in_MI.txt", damaged);
-  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5)),
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5), kFullRecordingSamples),
             "damaged: 1 of 2401 samples not measured");
 }
 
@@ -119,7 +133,7 @@ TEST_F(Rescore, NotANumberReadsBackAsNotStill) {
 TEST_F(Rescore, AMissingFileGivesMinusOneAndWritesNothing) {
   const RescoreResult r = rescore_movement_file(dir_ / "missing_MI.txt", dir_ / "ImmobilityIndex.txt", 6, 2.5);
   EXPECT_EQ(r.total, -1);
-  EXPECT_NE(rescore_status(r).find("cannot open"), std::string::npos) << rescore_status(r);
+  EXPECT_NE(rescore_status(r, kFullRecordingSamples).find("cannot open"), std::string::npos);
   struct stat st;
   EXPECT_NE(stat((dir_ / "ImmobilityIndex.txt").c_str(), &st), 0);
 }

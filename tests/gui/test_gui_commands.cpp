@@ -112,8 +112,8 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
 
 TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
   TempDir cli, gui_dir;
-  // 1920 x 1080, one frame a second: 125 s, so Record takes 5 s of samples.
-  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=1 -t 125 -c:v mpeg4 -q:v 10 '" +
+  // 1920 x 1080, a new picture a second at 10 frames a second: 125.1 s, so Record takes 5 s of samples.
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=1 -t 126 -r 10 -c:v mpeg4 -q:v 10 '" +
                   gui_dir / "hd.avi'"));
   gui::press(on_open_file, gui_dir / "hd.avi");
   EXPECT_EQ(media->width, 1920);
@@ -369,6 +369,19 @@ TEST_F(Commands, ACutAviIsDamagedNotShort) {
   ASSERT_EQ(gui::alerts.size(), 1u);
   EXPECT_EQ(gui::alerts[0].rfind("Recording results are not whole: damaged: frames end at ", 0), 0u) << gui::alerts[0];
   EXPECT_NE(read_file(other / "cut.avi_run.json").find("\"status\": \"damaged: frames end at "), std::string::npos);
+  enter_dir(start_dir_);
+}
+
+TEST_F(Commands, AVideoBelowTenFramesASecondIsRefusedWithAMessage) {
+  TempDir other;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=32x24:rate=5:duration=130 -c:v mjpeg '" +
+                  other / "slow.avi'"));
+  gui::press(on_open_file, other / "slow.avi");
+  gui::click(ui->record_toggle);
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0], "Recording not started: too few frames: 5 per second; a sample every 0.1 s needs at least 10");
+  EXPECT_FALSE(exists(other / "slow.avi_MI.txt"));
+  EXPECT_EQ(app->position, 0.0);
   enter_dir(start_dir_);
 }
 

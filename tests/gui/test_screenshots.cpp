@@ -38,7 +38,7 @@ TEST_F(Screenshots, AnHdVideoTheTraceOfARecordingAndHandMarking) {
   const char* out = std::getenv("KAVREL_SCREENSHOTS");
   if (!out) GTEST_SKIP() << "KAVREL_SCREENSHOTS names the folder for them";
   TempDir videos;
-  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=1 -t 130 -c:v mpeg4 -q:v 5 '" +
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=1 -t 130 -r 10 -c:v mpeg4 -q:v 5 '" +
                   videos / "camera_1080p.avi'"));
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i cellauto=s=320x240:r=10:rule=110 -frames:v 3700 "
                   "-filter_complex '[0]split=3[a][b][c];[a][b]freezeframes=first=1500:last=1699:replace=1500[x];"
