@@ -114,8 +114,7 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
 std::string length_status(int samples, int full_samples) {
   if (samples == full_samples) return "ok";
   if (samples > full_samples)
-    return "too long: " + std::to_string(samples) + " samples, not the " + std::to_string(full_samples) +
-           " of the window scored";
+    return "too long: " + std::to_string(samples) + " samples for a window of " + std::to_string(full_samples);
   return "short: " + std::to_string(samples) + " of " + std::to_string(full_samples) + " samples";
 }
 

@@ -411,6 +411,29 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
   EXPECT_NE(longer.out.find(",short: 2701 of 3001 samples,"), std::string::npos) << longer.out;
 }
 
+// Re-scoring judges a file against the window it is asked for: the window
+// recorded says ok, another one says why not.
+TEST_F(LabOutputs, RescoringSaysOkOnlyForTheWindowAsked) {
+  TempDir out;
+  ASSERT_EQ(score(std::string("record ") + kCircle + " --span 60 --out '" + out.path() + "' '" + *dir_ / "known.avi'")
+                .status, 0);
+  const std::string mi = out / "known.avi_MI.txt";
+  struct Case {
+    const char* options;
+    int status;
+    const char* says;
+  };
+  for (const Case& c : {Case{"--span 60", 0, ",601,ok"}, Case{"", 1, ",601,short: 601 of 2401 samples"},
+                        Case{"--span 360", 1, ",601,short: 601 of 3601 samples"},
+                        Case{"--span 30", 1, ",601,too long: 601 samples for a window of 301"}})
+    for (const char* command : {"rescore", "summarize"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.options);
+      const Outcome r = score(std::string(command) + " " + c.options + " --out '" + out.path() + "' '" + mi + "'");
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(LabOutputs, SummarizeRefusesWhatIsNotAResult) {
   TempDir out;
   write_file(out / "notes.txt", "Index\tIm.I\r\n0\t1\r\n1\t2\r\n");

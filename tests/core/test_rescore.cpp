@@ -109,7 +109,7 @@ TEST_F(Rescore, StatusSaysWhetherTheFileFitsTheWindow) {
       {101, 2401, "short: 101 of 2401 samples"},
       {2401, 3601, "short: 2401 of 3601 samples"},  // a 240 s file scored for --span 360
       {601, 601, "ok"},                             // --span 60
-      {5000, 2401, "too long: 5000 samples, not the 2401 of the window scored"},
+      {5000, 2401, "too long: 5000 samples for a window of 2401"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
