@@ -46,7 +46,10 @@ std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) 
     s.video_time = parse_leading_double(field[2]);
     s.mi = parse_leading_double(field[3]);
     if (!(record_time >= 0) || s.video_time < 0) return where + "negative time";
-    if (!(s.video_time > 0)) return "";
+    // A video time of 0 ends the records, except the first sample of a
+    // window that starts at the video's start (--skip 0 from 0 s).
+    const bool window_from_start = record == 0 && record_time == 0 && s.video_time == 0;
+    if (!(s.video_time > 0) && !window_from_start) return "";
     if (s.index != record) return where + "indexes do not count up from 0";
     samples.push_back(s);
   }

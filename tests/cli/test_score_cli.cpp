@@ -403,6 +403,13 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
             "min6_s\n" + *dir_ / "known.avi,95,72,3601,ok,150,3,60,0,0,20,15,0,60\n");
   EXPECT_EQ(read_file(out / "known.avi_MI.txt").rfind("Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t0\t", 0), 0u)
       << "the first sample is at the position itself";
+  // Every reader takes it whole, its first sample at video time 0 among them.
+  for (const char* command : {"rescore", "summarize"}) {
+    const Outcome again = score(std::string(command) + " --skip 0 --span 360 --movement-threshold 5 --out '" +
+                                out.path() + "' '" + out / "known.avi_MI.txt'");
+    EXPECT_EQ(again.status, 0) << command;
+    EXPECT_NE(again.out.find("known.avi_MI.txt,95,72,3601,ok,"), std::string::npos) << command << again.out;
+  }
   // A window longer than the video is short, as Record's is; the 370 s video's
   // end (270 s into the window) still gets its sample.
   const Outcome longer = score(std::string("record ") + kCircle + " --skip 100 --span 300 --out '" + out.path() +

@@ -5,6 +5,7 @@
 
 #include "system/paths.h"
 #include "system/platform.h"
+#include "analysis/number_format.h"
 #include "analysis/protocol.h"
 #include "scoring/batch.h"
 #include "scoring/rescore.h"
@@ -42,6 +43,16 @@ class Rescore : public ::testing::Test {
   std::string start_;
 };
 
+// A recording from 0 s (--skip 0): its first sample is at video time 0.
+std::string from_start(int count) {
+  std::string s = kHeader;
+  for (int i = 0; i < count; ++i) {
+    const std::string t = format_double(i / 10.0);
+    s += std::to_string(i) + "\t" + t + "\t" + t + "\t0\r\n";
+  }
+  return s;
+}
+
 TEST_F(Rescore, Table) {
   struct Case {
     const char* name;
@@ -53,7 +64,9 @@ TEST_F(Rescore, Table) {
       {"header only", kHeader, {}},
       {"full recording", samples(2401, 1000), std::vector<int>(20, 1)},
       {"other thresholds", samples(101, 101), {0, 0}, 1e-6, 2.5},
-      {"video time 0 first ends it", kHeader + "0\t0\t0\t1\r\n" + samples(60, 60).substr(kHeader.size()), {}},
+      {"video time 0 later ends it", kHeader + "0\t0\t120\t0\r\n1\t0.1\t0\t0\r\n" + samples(60, 60).substr(kHeader.size()),
+       {}},
+      {"a window from the video's start", from_start(101), {1, 1}},
       {"spaces and line ends alike", "Index RecordTime VideoTime MI 0 0 1 0 1 0 2 0\n2\t0\t3\t0", {}},
   };
   for (const Case& c : cases) {
