@@ -1,5 +1,6 @@
 // kavrel-score rescore and batch: Process Data and Batch Processing.
 #include <cstdio>
+#include <map>
 
 #include "commands.h"
 #include "outputs.h"
@@ -33,13 +34,24 @@ ScoreLine rescore_one(const std::string& name, const std::string& path, const st
 }  // namespace
 
 int rescore_command(const ScoreOptions& o) {
-  const auto key = [&](const std::string& input) { return real_file(rescore_folder(input, o), kRescoreOutput); };
-  if (outputs_collide(o.inputs, key, kRescoreOutput)) return 2;
+  // Inputs that share a folder each get verdicts of their own, named after
+  // their movement index file ("rat1.avi_ImmobilityIndex.txt"): one
+  // ImmobilityIndex.txt would hold only the last.
+  std::map<std::string, int> sharing;
+  for (const std::string& input : o.inputs) ++sharing[real_file(rescore_folder(input, o), kRescoreOutput)];
+  const auto output_name = [&](const std::string& input) {
+    if (sharing[real_file(rescore_folder(input, o), kRescoreOutput)] == 1) return std::string(kRescoreOutput);
+    std::string base = file_name_of(input);
+    strip_suffix(base, "_MI.txt");
+    return base + "_" + kRescoreOutput;
+  };
+  const auto key = [&](const std::string& input) { return real_file(rescore_folder(input, o), output_name(input)); };
+  if (outputs_collide(o.inputs, key, "verdicts file")) return 2;
   const Summary summary(o.window.span);
   summary.print_header();
   bool all_ok = true;
   for (const std::string& input : o.inputs) {
-    const std::string output = rescore_folder(input, o) + "/" + kRescoreOutput;
+    const std::string output = rescore_folder(input, o) + "/" + output_name(input);
     all_ok = rescore_one(input, input, output, o, summary).status == "ok" && all_ok;
   }
   return summary_written(all_ok ? 0 : 1);

@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include "analysis/number_format.h"
 #include "support/broken_videos.h"
 #include "support/fixtures.h"
 
@@ -439,6 +440,35 @@ TEST_F(LabOutputs, RescoringSaysOkOnlyForTheWindowAsked) {
       EXPECT_EQ(r.status, c.status);
       EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
+}
+
+// The README's line for re-scoring a day's folder, run as written: each
+// file keeps its own verdicts.
+TEST(ReadmeExamples, RescoringADaysFolderWorksAsWritten) {
+  const std::string readme = read_file(KAVREL_README);
+  const std::size_t at = readme.find("kavrel-score rescore --movement-threshold 5 day1/*_MI.txt");
+  ASSERT_NE(at, std::string::npos);
+  std::string line = readme.substr(at, readme.find('\n', at) - at);
+  line = line.substr(0, line.find('#'));  // its comment
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "day1").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(KAVREL_SCORE, (dir / "bin/kavrel-score").c_str()), 0);
+  std::string still = "Index\tRecordTime\tVideoTime\tMI\r\n", moving = still;
+  for (int i = 0; i < 2401; ++i) {
+    const std::string head = std::to_string(i) + "\t" + format_double(i / 10.0) + "\t" + format_double(120 + i / 10.0);
+    still += head + "\t0\r\n";
+    moving += head + "\t50\r\n";
+  }
+  write_file(dir / "day1/rat1.avi_MI.txt", still);
+  write_file(dir / "day1/rat2.avi_MI.txt", moving);
+  ASSERT_TRUE(run("cd '" + dir.path() + "' && PATH=\"$PWD/bin:$PATH\" " + line + " > day1.csv 2> /dev/null"))
+      << line;
+  const std::string csv = read_file(dir / "day1.csv");
+  EXPECT_NE(csv.find("day1/rat1.avi_MI.txt,240,48,2401,ok,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("day1/rat2.avi_MI.txt,0,48,2401,ok,"), std::string::npos) << csv;
+  EXPECT_NE(read_file(dir / "day1/rat1.avi_ImmobilityIndex.txt").find("Im. Time\t240"), std::string::npos);
+  EXPECT_NE(read_file(dir / "day1/rat2.avi_ImmobilityIndex.txt").find("Im. Time\t0"), std::string::npos);
 }
 
 TEST_F(LabOutputs, SummarizeRefusesWhatIsNotAResult) {
