@@ -2,7 +2,9 @@
 // their verdicts (_II.txt, ImmobilityIndex.txt) or scored afresh from their
 // movement indexes (_MI.txt) with the thresholds given.
 #include <cstdio>
+#include <tuple>
 
+#include "analysis/number_format.h"
 #include "commands.h"
 #include "scoring/input_file.h"
 #include "scoring/rescore.h"
@@ -33,8 +35,22 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
     Thresholds t{o.movement_threshold, o.length_threshold};
     std::string base = path;
     RunRecord recorded;
-    if (!o.thresholds_given && strip_suffix(base, "_MI.txt") && read_run_record(run_record_name(base), recorded))
+    if (!o.thresholds_given && strip_suffix(base, "_MI.txt") && read_run_record(run_record_name(base), recorded)) {
+      // A damaged or hand-made record must not choose a result: its thresholds are used only in range.
+      const std::string record = run_record_name(base);
+      for (const auto& [name, value, range] :
+           {std::tuple{"movement_threshold", recorded.thresholds.movement, kMovementThreshold},
+            std::tuple{"length_threshold", recorded.thresholds.length, kLengthThreshold}})
+        if (!(value >= range.low && value <= range.high)) {
+          l.samples = -1;
+          l.status = record + ": " + name + " " + format_double(value) + " is not from " + format_double(range.low) +
+                     " to " + format_double(range.high);
+          return l;
+        }
       t = recorded.thresholds;
+      std::fprintf(stderr, "kavrel-score: %s: scored with the thresholds of %s: movement %s, length %s\n",
+                   path.c_str(), record.c_str(), format_double(t.movement).c_str(), format_double(t.length).c_str());
+    }
     const RescoreResult r = rescore_movement_file(path, std::string(), t.movement, t.length);
     l.total = r.total;
     l.bins = r.bins;
@@ -54,6 +70,8 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
   l.samples = -1;
   const int full_bins = static_cast<int>(o.window.span) / kBinSeconds;
   if (l.bins < full_bins) l.status = "short: " + std::to_string(l.bins) + " of " + std::to_string(full_bins) + " bins";
+  if (l.bins > full_bins)
+    l.status = "too long: " + std::to_string(l.bins) + " bins for a window of " + std::to_string(full_bins);
   return l;
 }
 

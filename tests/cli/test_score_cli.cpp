@@ -471,6 +471,52 @@ TEST(ReadmeExamples, RescoringADaysFolderWorksAsWritten) {
   EXPECT_NE(read_file(dir / "day1/rat2.avi_ImmobilityIndex.txt").find("Im. Time\t0"), std::string::npos);
 }
 
+// summarize takes a recording's thresholds from its record of the run only
+// when they are in range, and says which it used.
+TEST_F(LabOutputs, SummarizeUsesARecordsThresholdsOnlyInRange) {
+  TempDir out;
+  ASSERT_EQ(score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'").status, 0);
+  const std::string record = read_file(out / "known.avi_run.json"), mi = out / "known.avi_MI.txt";
+  ASSERT_NE(record.find("\"movement_threshold\": 5,"), std::string::npos) << record;
+  const auto summarize = [&](std::string* err = nullptr) {
+    TempDir tmp;
+    const int rc = std::system((std::string(KAVREL_SCORE) + " summarize '" + mi + "' > '" + tmp / "out" + "' 2> '" +
+                                tmp / "err'").c_str());
+    if (err) *err = read_file(tmp / "err");
+    return Outcome{WEXITSTATUS(rc), read_file(tmp / "out")};
+  };
+  std::string err;
+  Outcome r = summarize(&err);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(err.find("scored with the thresholds of " + out / "known.avi_run.json: movement 5, length 2.5"),
+            std::string::npos) << err;
+  struct Hostile {
+    const char *field, *written, *value, *range;
+  };
+  for (const Hostile& h : {Hostile{"movement_threshold", "5", "nan", "0 to 256"},
+                           Hostile{"movement_threshold", "5", "1e999", "0 to 256"},
+                           Hostile{"movement_threshold", "5", "-1", "0 to 256"},
+                           Hostile{"length_threshold", "2.5", "66", "0 to 5"},
+                           Hostile{"length_threshold", "2.5", "nan", "0 to 5"}}) {
+    SCOPED_TRACE(std::string(h.field) + " " + h.value);
+    std::string hostile = record;
+    const std::string was = std::string("\"") + h.field + "\": " + h.written + ",";
+    hostile.replace(hostile.find(was), was.size(), std::string("\"") + h.field + "\": " + h.value + ",");
+    write_file(out / "known.avi_run.json", hostile);
+    r = summarize();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(std::string("known.avi_run.json: ") + h.field + " "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string(" is not from ") + h.range), std::string::npos) << r.out;
+  }
+  // Verdicts of a longer window than the one asked for are not ok either.
+  std::string verdicts = "Index\tIm.I\r\n";
+  for (int i = 0; i < 100; ++i) verdicts += std::to_string(i) + "\t1\r\n";
+  write_file(out / "long_II.txt", verdicts + "\r\nIm. Time\t500\r\n");
+  r = score("summarize '" + out / "long_II.txt'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(",too long: 100 bins for a window of 48,"), std::string::npos) << r.out;
+}
+
 TEST_F(LabOutputs, SummarizeRefusesWhatIsNotAResult) {
   TempDir out;
   write_file(out / "notes.txt", "Index\tIm.I\r\n0\t1\r\n1\t2\r\n");
