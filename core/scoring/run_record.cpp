@@ -15,7 +15,8 @@
 
 namespace {
 
-std::string json_string(const std::string& s) {
+std::string json_string(const std::string& text) {
+  const std::string s = as_utf8(text);  // JSON is UTF-8, whatever a file name's bytes are
   std::string out = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {

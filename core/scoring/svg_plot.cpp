@@ -7,21 +7,24 @@
 
 #include "analysis/immobility_rule.h"
 #include "analysis/number_format.h"
+#include "system/paths.h"
 
 namespace {
 
 constexpr double kWidth = 800, kHeight = 400;
 constexpr double kLeft = 70, kRight = 20, kTop = 40, kBottom = 55;
 
-std::string escape(const std::string& s) {
+// Text for XML: valid UTF-8 whatever a file name's bytes are, markup
+// escaped, and no control character (XML has none but tab and line ends).
+std::string escape(const std::string& text) {
   std::string out;
-  for (char c : s) {
+  for (char c : as_utf8(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      default: out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? '?' : c;
     }
   }
   return out;
@@ -182,9 +185,9 @@ std::string raster_svg(const std::string& title, const std::vector<RasterRow>& r
   begin_svg(s, width, height, title);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const double top = kHead + static_cast<double>(i) * (kRow + kGap);
-    std::string label = rows[i].label;
-    // Long labels keep their end, where the file names differ.
-    if (label.size() > kLabelChars) label = "…" + label.substr(label.size() - (kLabelChars - 1));
+    std::string label = as_utf8(rows[i].label);
+    // Long labels keep their end, where the file names differ; never part of a character.
+    if (utf8_tail(label, kLabelChars).size() < label.size()) label = "…" + utf8_tail(label, kLabelChars - 1);
     s << "  <text x=\"" << kLabels - 6 << "\" y=\"" << num(top + kRow - 2)
       << "\" text-anchor=\"end\" font-size=\"10\">" << escape(label) << "</text>\n"
       << "  <rect x=\"" << kLabels << "\" y=\"" << num(top) << "\" width=\"" << kPlotWidth << "\" height=\"" << kRow

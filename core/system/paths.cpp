@@ -21,3 +21,46 @@ bool strip_suffix(std::string& name, const std::string& suffix) {
   name.erase(name.size() - suffix.size());
   return true;
 }
+
+namespace {
+// The length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t sequence_at(const std::string& s, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = byte(at);
+  if (c < 0x80) return 1;
+  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || at + n > s.size()) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  // No overlong forms, surrogates or code points past U+10FFFF.
+  const unsigned char d = byte(at + 1);
+  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F)) return 0;
+  return n;
+}
+}  // namespace
+
+std::string as_utf8(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = sequence_at(name, i);
+    if (n > 0) {
+      out.append(name, i, n);
+      i += n;
+    } else {
+      const unsigned char c = static_cast<unsigned char>(name[i++]);
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string utf8_tail(const std::string& text, std::size_t chars) {
+  std::size_t at = text.size();
+  for (std::size_t kept = 0; at > 0 && kept < chars; ++kept) {
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  }
+  return text.substr(at);
+}

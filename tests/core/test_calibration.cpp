@@ -6,7 +6,9 @@
 
 #include "analysis/calibration.h"
 #include "scoring/human_scores.h"
+#include "scoring/run_record.h"
 #include "scoring/svg_plot.h"
+#include "system/paths.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -176,6 +178,36 @@ TEST(Plots, AreWellFormedAndShadeTheImmobileBins) {
     EXPECT_TRUE(well_formed(s));
     EXPECT_EQ(count(s, "<circle"), 2u);
   }
+}
+
+
+// Whatever bytes a video's name has, the JSON and SVG written with it are
+// valid UTF-8: bytes that are not are read as Latin-1, and a shortened
+// label never ends inside a character.
+TEST(Utf8, NamesInJsonAndSvgAreValid) {
+  struct Case {
+    const char *name, *as, *why;
+  };
+  for (const Case& c : {Case{"rat1.avi", "rat1.avi", "ASCII as it is"}, Case{"r\xC3\xA9.avi", "r\xC3\xA9.avi", "UTF-8 as it is"},
+                        Case{"r\xE9.avi", "r\xC3\xA9.avi", "Latin-1 e acute"}, Case{"r\xC3", "r\xC3\x83", "cut sequence"},
+                        Case{"\xC0\xAF", "\xC3\x80\xC2\xAF", "overlong"}, Case{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80", "surrogate"}}) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(as_utf8(c.name), c.as);
+    EXPECT_EQ(as_utf8(c.as), c.as) << "valid UTF-8 stays as it is";
+  }
+  EXPECT_EQ(utf8_tail("a\xC3\xA9z", 2), "\xC3\xA9z");
+  RunRecord r;
+  r.video = "/data/Souris \xE9t\xE9 1.avi";
+  const std::string json = run_record_text(r);
+  EXPECT_NE(json.find("\"video\": \"/data/Souris \xC3\xA9t\xC3\xA9 1.avi\""), std::string::npos) << json;
+  EXPECT_EQ(as_utf8(json), json);
+  // A raster label long enough to be shortened, of two-byte characters, and one of Latin-1.
+  std::string long_name;
+  for (int i = 0; i < 30; ++i) long_name += "\xC3\xA9";
+  const std::string svg = raster_svg("day", {RasterRow{long_name + ".avi", {true}}, RasterRow{"\xE9t\xE9.avi", {false}}}, 240);
+  EXPECT_TRUE(well_formed(svg));
+  EXPECT_EQ(as_utf8(svg), svg);
+  EXPECT_NE(svg.find("\xC3\xA9t\xC3\xA9.avi"), std::string::npos);
 }
 
 }  // namespace
