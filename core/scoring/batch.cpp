@@ -10,6 +10,7 @@
 #include "system/platform.h"
 #include "scoring/input_file.h"
 #include "scoring/result_file.h"
+#include "scoring/tokens.h"
 
 namespace {
 
@@ -52,15 +53,28 @@ Error batch_process_list(const std::string& list, const std::string& output,
 
   std::vector<std::string> entries;
   std::string line;
-  for (int c; (c = std::fgetc(in.get())) != EOF;) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c == 0 ? ' ' : c));
-      continue;
-    }
+  bool cut = false;
+  int number = 1;
+  // A line longer than any path is no entry: it is refused, not held whole.
+  const auto take_line = [&]() -> Error {
+    if (cut) return Error::failed(list + ": line " + std::to_string(number) + " is longer than " +
+                                  std::to_string(kMaxToken) + " characters");
     entries_of(line, folder, entries);
     line.clear();
+    ++number;
+    return Error();
+  };
+  for (int c; (c = std::fgetc(in.get())) != EOF;) {
+    if (c != '\n') {
+      if (line.size() < kMaxToken)
+        line.push_back(static_cast<char>(c == 0 ? ' ' : c));
+      else
+        cut = true;
+      continue;
+    }
+    if (Error e = take_line(); !e.ok()) return e;
   }
-  entries_of(line, folder, entries);
+  if (Error e = take_line(); !e.ok()) return e;
   in.reset();
 
   ResultFile out;

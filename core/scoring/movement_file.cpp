@@ -33,12 +33,20 @@ std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) 
     if (tokens.next() != word) return "not a movement index file: its first line is not Index RecordTime VideoTime MI";
   for (int record = 0;; ++record) {
     std::string field[4];
-    for (int k = 0; k < 4; ++k) field[k] = tokens.next();
+    bool cut = false;
+    for (int k = 0; k < 4; ++k) {
+      field[k] = tokens.next();
+      cut = cut || tokens.cut();
+    }
     if (field[0].empty()) return "";
-    const std::string where = "record " + std::to_string(record) + " (index " + field[0] + "): ";
+    const std::string index = quoted(field[0]);  // bounded, in quotes
+    const std::string where = "record " + std::to_string(record) + " (index " + index.substr(1, index.size() - 2) + "): ";
+    if (cut) return where + "a field longer than " + std::to_string(kMaxToken) + " characters";
+    // Ten hours of samples at 0.1 s: more is no recording, and would cost memory without end.
+    if (record >= kMaxSamples) return where + "more than " + std::to_string(kMaxSamples) + " samples";
     for (int k = 0; k < 4; ++k) {
       if (field[k].empty()) return where + "missing fields";
-      if (!is_number(field[k], k == 0)) return where + "'" + field[k] + "' is not a number";
+      if (!is_number(field[k], k == 0)) return where + quoted(field[k]) + " is not a number";
     }
     MovementSample s;
     s.index = parse_leading_int(field[0]);

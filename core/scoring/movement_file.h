@@ -14,5 +14,8 @@
 // header, a record with a missing field or a field that is not a number,
 // indexes that do not count 0, 1, 2, ..., a negative time.
 Error read_movement_samples(std::FILE* file, std::vector<MovementSample>& samples);
+
+// Ten hours of samples at 0.1 s: a file with more is refused, not read into memory.
+constexpr int kMaxSamples = 360000;
 // The same from a path; only regular files are read.
 Error read_movement_file(const std::string& path, std::vector<MovementSample>& samples);

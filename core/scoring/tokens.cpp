@@ -13,13 +13,22 @@ bool separator(int c) { return c == 0 || std::isspace(c); }
 
 const std::string& TokenReader::next() {
   token_.clear();
+  cut_ = false;
   int c = std::fgetc(file_);
   while (c != EOF && separator(c)) c = std::fgetc(file_);
   while (c != EOF && !separator(c)) {
-    token_.push_back(static_cast<char>(c));
+    if (token_.size() < kMaxToken)
+      token_.push_back(static_cast<char>(c));
+    else
+      cut_ = true;
     c = std::fgetc(file_);
   }
   return token_;
+}
+
+std::string quoted(const std::string& token) {
+  constexpr std::size_t kShown = 40;
+  return "'" + (token.size() > kShown ? token.substr(0, kShown) + "..." : token) + "'";
 }
 
 int parse_leading_int(const std::string& token) {

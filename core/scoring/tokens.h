@@ -4,16 +4,27 @@
 #include <cstdio>
 #include <string>
 
+// What one token or line of a result or list file may cost: longer ones are
+// not what any writer made (a path fits in 4096 bytes).
+constexpr std::size_t kMaxToken = 4096;
+
 class TokenReader {
  public:
   explicit TokenReader(std::FILE* file) : file_(file) {}
-  // The next token; the empty token at the end of input, and ever after.
+  // The next token; the empty token at the end of input, and ever after. A
+  // token longer than kMaxToken is cut there (the rest is passed over) and
+  // cut() says so.
   const std::string& next();
+  bool cut() const { return cut_; }
 
  private:
   std::FILE* file_;
   std::string token_;
+  bool cut_ = false;
 };
+
+// A token as a message quotes it: at most 40 characters.
+std::string quoted(const std::string& token);
 
 // Optional sign and leading digits; 0 when there are none.
 int parse_leading_int(const std::string& token);

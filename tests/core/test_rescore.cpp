@@ -8,6 +8,7 @@
 #include "analysis/number_format.h"
 #include "analysis/protocol.h"
 #include "scoring/batch.h"
+#include "scoring/movement_file.h"
 #include "scoring/rescore.h"
 #include "support/fixtures.h"
 
@@ -156,6 +157,34 @@ TEST_F(Rescore, ALongTokenIsReadWhole) {
   std::string s = kHeader;
   for (int i = 0; i <= 50; ++i) s += std::to_string(i) + " 0 " + std::to_string(120 + i) + " " + long_mi + "\n";
   EXPECT_EQ(rescore(s), 5);
+}
+
+// What one token, line or file may cost is bounded: a hostile input is
+// refused with a short message, never held whole or echoed whole.
+TEST_F(Rescore, AHugeTokenLineOrFileIsRefusedWithAShortMessage) {
+  const std::string huge(10 << 20, '7');
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* reason;
+  };
+  std::string many = kHeader;
+  for (int i = 0; i <= kMaxSamples; ++i) many += std::to_string(i) + " 0 " + std::to_string(120 + i) + " 0\n";
+  for (const Case& c : {Case{"a huge number", kHeader + "0 0 120 " + huge + "\n", "longer than 4096 characters"},
+                        Case{"a huge word", kHeader + "0 0 120 x" + huge + "\n", "longer than 4096 characters"},
+                        Case{"too many samples", many, "more than 360000 samples"}}) {
+    SCOPED_TRACE(c.name);
+    write_file(dir_ / "in_MI.txt", c.content);
+    const RescoreResult r = rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5);
+    EXPECT_EQ(r.total, -1);
+    EXPECT_NE(r.input.message().find(c.reason), std::string::npos) << r.input.message().substr(0, 200);
+    EXPECT_LT(r.input.message().size(), 300u);
+  }
+  write_file(dir_ / "FileList.txt", "a_MI.txt\n" + huge + "\n");
+  const Error e = batch_process_list(dir_ / "FileList.txt", dir_ / "Immobility_Time.txt",
+                                     [](const std::string&, const std::string&) { return 0; });
+  EXPECT_NE(e.message().find("line 2 is longer than 4096 characters"), std::string::npos) << e.message().substr(0, 200);
+  EXPECT_LT(e.message().size(), 300u);
 }
 
 TEST_F(Rescore, BatchFindsRelativeEntriesFromTheListsFolder) {
