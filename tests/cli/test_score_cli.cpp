@@ -252,11 +252,16 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   EXPECT_EQ(read_file(out / "rat.avi_MI.txt.part"), "theirs");
   EXPECT_EQ(read_file(out / "rat.avi_MI.txt"), "earlier\r\n");
 
-  // Re-scoring: two inputs of one folder would write one ImmobilityIndex.txt.
+  // Re-scoring: two inputs of one folder each get verdicts of their own;
+  // two of one name sent to one --out folder would write one file, and are refused.
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 '" + d1 / "rat.avi' '" + d2 / "rat.avi'").status, 0);
   ASSERT_TRUE(run("cp '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'"));
-  EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, 2);
+  EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, 0);
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
+  EXPECT_TRUE(exists(d1 / "rat.avi_ImmobilityIndex.txt"));
+  EXPECT_TRUE(exists(d1 / "copy_ImmobilityIndex.txt"));
+  EXPECT_EQ(score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt' '" + d2 / "rat.avi_MI.txt'").status, 2);
+  EXPECT_FALSE(exists(out / "rat.avi_ImmobilityIndex.txt"));
   const Outcome to_out = score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt'");
   EXPECT_EQ(to_out.status, 0) << to_out.out;
   EXPECT_TRUE(exists(out / "ImmobilityIndex.txt")) << "--out is honoured";
