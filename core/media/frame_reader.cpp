@@ -484,9 +484,33 @@ int FrameReader::decode_up_to(std::int64_t ticks, bool may_seek) {
   return decode_current_packet();
 }
 
+std::int64_t FrameReader::shown_ticks() const {
+  return cur_.held ? av_rescale_q(cur_.pts - first_pts_, tb_, kTicks) : -1;
+}
+
+std::int64_t FrameReader::shown_end() const {
+  std::int64_t length = 0;
+  if (intra_only_ && cur_.packet) length = cur_.packet->duration;
+  else if (!intra_only_ && cur_.frame) length = cur_.frame->pkt_duration;
+  if (length <= 0) length = frame_step_;
+  return cur_.pts + length - first_pts_;
+}
+
+std::int64_t FrameReader::shown_end_ticks() const { return cur_.held ? av_rescale_q(shown_end(), tb_, kTicks) : -1; }
+
+bool FrameReader::shown_damaged() const {
+  const AVFrame* f = cur_.frame.get();
+  return cur_.held && cur_.decoded && f && (f->decode_error_flags != 0 || (f->flags & AV_FRAME_FLAG_CORRUPT) != 0);
+}
+
+bool FrameReader::covers(std::int64_t ticks) const {
+  // A request at a frame's very start is that frame's, not the one before.
+  return cur_.held && av_compare_ts(shown_end(), tb_, ticks, kTicks) > 0;
+}
+
 bool FrameReader::shows_a_frame_at(std::int64_t ticks) const {
   if (input_ != Input::ended || !cur_.held) return true;
-  return !shown_by(cur_.pts + 2 * frame_step_, ticks);
+  return covers(ticks);
 }
 
 double FrameReader::length_seconds() {

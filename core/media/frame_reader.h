@@ -56,9 +56,21 @@ class FrameReader {
   int step_forward_to(std::int64_t ticks);
   const AVFrame* frame() const { return cur_.frame.get(); }
   // After seek_to(ticks): false when `ticks` lie past the end of the last
-  // frame that decoded (with one frame's grace), as in a file cut short
-  // whose header promises more: frame() is then only the last frame.
+  // frame that decoded, as in a file cut short whose header promises more:
+  // frame() is then only the last frame.
   bool shows_a_frame_at(std::int64_t ticks) const;
+  // Where frame() starts, in ticks from the first frame.
+  std::int64_t shown_ticks() const;
+  // Whether frame() is meant to be on show at `ticks`: before the end of its
+  // own length (its packet's duration, or one frame of the stream's rate).
+  // A frame the decoder gave nothing for (a damaged packet) leaves the one
+  // before it on show past its length.
+  bool covers(std::int64_t ticks) const;
+  // Where frame() is meant to end, in ticks from the first frame.
+  std::int64_t shown_end_ticks() const;
+  // Whether the decoder said frame() is damaged or patched up from others
+  // (concealment): it is not the picture the file meant.
+  bool shown_damaged() const;
   // Changes whenever frame() becomes another frame.
   std::uint64_t serial() const { return serial_; }
 
@@ -72,6 +84,7 @@ class FrameReader {
   int find_frame(std::int64_t ticks);
   bool unseen(const AVPacket* pkt) const;
   std::int64_t frame_length(const AVPacket* pkt) const;
+  std::int64_t shown_end() const;  // in stream ticks from the first frame
   void note_output(const AVFrame* f);
   bool dropped_one_shown(std::int64_t ticks);
   void forget_dropped();

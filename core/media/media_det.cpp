@@ -103,6 +103,7 @@ int MediaDet::get_StreamLength(double* seconds) {
     }
   }
   *seconds = reader_.length_seconds();
+  length_ticks_ = static_cast<std::int64_t>(std::nearbyint(*seconds * 1e7));
   return 0;
 }
 
@@ -305,7 +306,14 @@ int MediaDet::locate(double t, std::int64_t& at) {
   last_step_ = step;
   int r = reader_.seek_to(at);
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
-  return reader_.shows_a_frame_at(at) ? 0 : kPastLastFrame;
+  shown_ticks_ = reader_.shown_ticks();
+  // At the video's very end (a 6:00 video's last sample) its last frame is
+  // on show, as players show it, when the frames do reach that end.
+  constexpr std::int64_t kMillisecond = 10000;
+  const bool at_end = length_ticks_ > 0 && std::llabs(at - length_ticks_) <= kMillisecond &&
+                      reader_.shown_end_ticks() >= length_ticks_ - kMillisecond;
+  if (!reader_.shows_a_frame_at(at) && !at_end) return kPastLastFrame;
+  return (reader_.covers(at) || at_end) && !reader_.shown_damaged() ? 0 : kFrameMissing;
 }
 
 int MediaDet::convert_if_needed(int shown, const Area& a, long width, long height) {

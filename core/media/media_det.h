@@ -14,6 +14,11 @@
 // GetBitmapBits filled the bitmap with the last frame, but the time asked
 // for lies past the last frame the file really holds (it is cut short).
 constexpr int kPastLastFrame = 1;
+// GetBitmapBits filled the bitmap with the frame on show at time t, but it is
+// not the frame of time t: that one was lost (a damaged packet the decoder
+// gave no frame for, so the one before stays past its own length), or the
+// decoder flagged it damaged or patched up (concealed).
+constexpr int kFrameMissing = 2;
 
 // The header that precedes the pixel rows of a fetched bitmap.
 constexpr int kBitmapHeaderBytes = 40;
@@ -65,6 +70,8 @@ class MediaDet {
   // movement index reads (rows of width * 3 bytes): the bitmap's rows in
   // the other order, red and blue swapped, without the bitmap between.
   int GetFrameRGB(double t, unsigned char* rgb, long width, long height);
+  // The stream time of the frame the last fetch gave (seconds), -1 before any.
+  double shown_time() const { return shown_ticks_ / 1e7; }
   // The part of the frame image that callers of GetFrameRGB read (headless
   // scoring reads only its circles): only it, with a margin, is converted
   // and copied, and the rest of the image is left as it was. Right and
@@ -123,6 +130,9 @@ class MediaDet {
   void decode_ahead(std::int64_t at);
 
   FrameReader reader_;
+  std::int64_t length_ticks_ = -1;  // the stream's length as get_StreamLength told it
+  // Taken when a fetch finds its frame: the decode-ahead job moves the reader on after.
+  std::int64_t shown_ticks_ = -10000000;
   // Steps forward by the last step after every fetch, ahead of the next
   // request, and converts that frame too. It only decodes forward (never
   // seeks or reopens), and runs only between public calls: each waits for

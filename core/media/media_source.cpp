@@ -153,5 +153,6 @@ Grab grab_frame(MediaSource& m, double t) {
                                     m.region_spans, m.region_count);
   for (MediaSource::ExtraRegion& r : m.extra_regions)
     r.movement_index = measure_change(m.current.data(), m.previous.data(), nullptr, r.spans, r.count);
-  return s == kPastLastFrame ? Grab::past_last_frame : Grab::ok;
+  m.frame_time = m.detector->shown_time();
+  return s == kPastLastFrame ? Grab::past_last_frame : s == kFrameMissing ? Grab::frame_missing : Grab::ok;
 }

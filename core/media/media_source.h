@@ -22,6 +22,7 @@ struct MediaSource {
   std::int32_t raw_size = 0;
   std::int32_t frame_bytes = 0;
   double movement_index = 0.0;
+  double frame_time = -1.0;  // stream time of the frame in `current`; -1: none
   std::vector<std::uint8_t> raw;
   const std::uint8_t* bits = nullptr;
   std::vector<std::uint8_t> current;
@@ -60,6 +61,7 @@ enum class Grab {
   ok,
   failed,           // nothing fetched: the frame and the movement index are as before
   past_last_frame,  // t lies after the frames the file holds: `current` is its last frame
+  frame_missing,    // the frame of time t was lost: `current` is the one before it, meant to have ended
 };
 
 // Forgets the open video: no detector, no frame, no size. The settings for

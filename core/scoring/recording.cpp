@@ -69,20 +69,32 @@ const Error& RecordingFiles::error() const {
 namespace {
 // Whether a sample at `position` lies in a video of `length` seconds. A
 // sample at the very end (a 6:00 video's last, whose running sum lands a
-// hair past 360) shows the last frame, as players do at the end; the
-// millisecond covers the running sum's error.
-bool before_end(double position, double length) { return position < length + 0.001; }
+// hair past 360) shows the last frame, as players do at the end, when that
+// frame is its own: when frames come faster than samples (at one frame a
+// sample the one before had it already). The millisecond covers the
+// running sum's error.
+bool before_end(double position, double length, bool own_frame) {
+  return position < length - 0.001 || (own_frame && position < length + 0.001);
+}
+bool end_has_own_frame(const MediaSource& m, double step) { return m.frame_rate * step > 1.01; }
 
-// Counts one sample's fetch into `run`: whether it is measured (its frame
-// and the one a step before were fetched); `previous_fetched` moves on to it.
-bool tally(SampleRun& run, Grab got, bool& previous_fetched, double position) {
-  const bool measured = got == Grab::ok && previous_fetched;
-  if (got == Grab::past_last_frame)
+// What a fetch gave: how it went, and which frame (its stream time).
+struct Fetched {
+  Grab got = Grab::failed;
+  double frame_time = -1;
+};
+
+// Counts one sample's fetch into `run`: whether it is measured (its own
+// frame, and before it another frame fetched a step before);
+// `previous` moves on to it.
+bool tally(SampleRun& run, const Fetched& f, Fetched& previous, double position) {
+  const bool measured = f.got == Grab::ok && previous.got == Grab::ok && f.frame_time != previous.frame_time;
+  if (f.got == Grab::past_last_frame)
     ++run.past_last_frame;
   else if (!measured)
     ++run.unreadable;
-  if (got == Grab::ok) run.last_frame_time = position;
-  previous_fetched = got == Grab::ok;
+  if (f.got == Grab::ok) run.last_frame_time = position;
+  previous = f;
   return measured;
 }
 }  // namespace
@@ -91,21 +103,22 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
                       const std::function<bool()>& keep_going,
                       const std::function<void(int, double, double, bool)>& on_sample) {
   SampleRun run;
-  // The previous frame of the first sample.
-  bool previous_fetched = grab_frame(m, position - step) == Grab::ok;
+  // The previous frame of the first sample. A window from the video's start
+  // has none: its first sample (which no bin counts) compares the first frame with itself, as always.
+  Fetched previous{grab_frame(m, position - step), position - step < 0 ? -2.0 : m.frame_time};
   double record_time = 0.0;
   int counter = 0;
-  if (!before_end(position, length)) return run;
+  if (!before_end(position, length, end_has_own_frame(m, step))) return run;
   for (;;) {
     if (!within_span(record_time, span)) break;
     if (!keep_going()) break;
     const Grab got = grab_frame(m, position);
-    const bool measured = tally(run, got, previous_fetched, position);
+    const bool measured = tally(run, Fetched{got, m.frame_time}, previous, position);
     on_sample(counter, record_time, position, measured);
     position = position + step;
     counter = counter + 1;
     record_time = step + record_time;
-    if (!before_end(position, length)) break;
+    if (!before_end(position, length, end_has_own_frame(m, step))) break;
   }
   run.samples = counter;
   return run;
@@ -283,19 +296,19 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
   std::vector<double> at, record_time;
   const double length = m.length, first = position;
   double p = position, t = 0.0;
-  if (before_end(p, length))
+  if (before_end(p, length, end_has_own_frame(m, step)))
     for (;;) {
       if (!within_span(t, span)) break;
       at.push_back(p);
       record_time.push_back(t);
       p = p + step;
       t = step + t;
-      if (!before_end(p, length)) break;
+      if (!before_end(p, length, end_has_own_frame(m, step))) break;
     }
   const std::size_t n = at.size(), c = circles.size();
-  std::vector<Grab> grabs(n, Grab::failed);
+  std::vector<Fetched> grabs(n);
   std::vector<double> mi(n * c, kNotMeasured);
-  Grab priming = Grab::failed;
+  Fetched priming;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
   const std::vector<std::size_t> cut = n == 0 ? std::vector<std::size_t>{0, 0}
                                               : stretch_starts(at, first - step, parts, m.detector->keyframe_times());
@@ -318,9 +331,10 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
       }
       // The frame before its first sample, as the loop had it: the previous frame of that sample.
       const Grab before = grab_frame(source, a == 0 ? first - step : at[a - 1]);
-      if (a == 0) priming = before;
+      if (a == 0) priming = Fetched{before, first - step < 0 ? -2.0 : source.frame_time};
       for (std::size_t i = a; i < b; ++i) {
-        grabs[i] = grab_frame(source, at[i]);
+        grabs[i].got = grab_frame(source, at[i]);
+        grabs[i].frame_time = source.frame_time;
         for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = movement_index_of(source, k);
         if (taken) {
           const std::lock_guard<std::mutex> one_at_a_time(taking);
@@ -332,9 +346,9 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
   for (std::thread& th : threads) th.join();
 
   SampleRun run;
-  bool previous_fetched = priming == Grab::ok;
+  Fetched previous = priming;
   for (std::size_t i = 0; i < n; ++i) {
-    const bool measured = tally(run, grabs[i], previous_fetched, at[i]);
+    const bool measured = tally(run, grabs[i], previous, at[i]);
     sink(static_cast<int>(i), record_time[i], at[i], measured, &mi[i * c]);
   }
   run.samples = static_cast<int>(n);

@@ -416,12 +416,12 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
     EXPECT_EQ(again.status, 0) << command;
     EXPECT_NE(again.out.find("known.avi_MI.txt,95,72,3601,ok,"), std::string::npos) << command << again.out;
   }
-  // A window longer than the video is short, as Record's is; the 370 s video's
-  // end (270 s into the window) still gets its sample.
+  // A window longer than the video is short, as Record's is (at 10 frames a
+  // second the video's very end has no frame of its own to sample).
   const Outcome longer = score(std::string("record ") + kCircle + " --skip 100 --span 300 --out '" + out.path() +
                                "' '" + *dir_ / "known.avi'");
   EXPECT_EQ(longer.status, 1);
-  EXPECT_NE(longer.out.find(",short: 2701 of 3001 samples,"), std::string::npos) << longer.out;
+  EXPECT_NE(longer.out.find(",short: 2700 of 3001 samples,"), std::string::npos) << longer.out;
 }
 
 // Re-scoring judges a file against the window it is asked for: the window

@@ -81,14 +81,15 @@ TEST_F(Recording, AFullRecordingOfStillWater) {
 }
 
 TEST_F(Recording, StopsWhereTheVideoEnds) {
-  // 203.5 s: the position, a running sum of 0.1 s steps, stays just
-  // below 203.5 at its 836th sample, which is still taken.
+  // 203.5 s at 10 frames a second: the position, a running sum of 0.1 s
+  // steps, reaches the end (a hair below 203.5) at its 836th sample, which
+  // would only show the 835th's frame again: the last sample is the 835th.
   const RecordResult r = record("still.avi", 0);
-  EXPECT_EQ(r.run.samples, 836);
-  EXPECT_EQ(recording_status(r), "short: 836 of 2401 samples");
+  EXPECT_EQ(r.run.samples, 835);
+  EXPECT_EQ(recording_status(r), "short: 835 of 2401 samples");
   const auto mi = lines(read_file(*dir_ / "still.avi_MI.txt"));
-  ASSERT_EQ(mi.size(), 837u);
-  EXPECT_EQ(mi.back(), "835\t83.5\t203.5\t0");
+  ASSERT_EQ(mi.size(), 836u);
+  EXPECT_EQ(mi.back(), "834\t83.4\t203.4\t0");
   EXPECT_EQ(read_file(*dir_ / "still.avi_II.txt"), immobility_file(std::vector<int>(16, 1)));
 }
 
@@ -256,6 +257,76 @@ TEST_F(DamagedRecording, FramesThatCannotBeDecodedAreNotANumber) {
   ASSERT_EQ(mi.size(), 2401u);
   for (int i = 0; i < 70; ++i) EXPECT_EQ(mi[i] == "nan", i <= 60) << "sample " << i << ": " << mi[i];
   EXPECT_EQ(std::count(mi.begin(), mi.end(), "nan"), 61);
+}
+
+// A frame that never came (its packet zeroed, or lost before it reached
+// the file) leaves the frame before it on show past its own length: the
+// samples there are not on their own frame, so they are not measured and
+// the status says damaged, never ok with an index of 0 ("still").
+TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
+  TempDir dir;
+  const std::string source = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 ";
+  struct Case {
+    const char* name;
+    const char* codec;      // ffmpeg output options
+    const char* extension;
+    bool zero_packet;       // zero frame 200's packet in the file; otherwise drop the frame, times kept
+  };
+  for (const Case& c : {Case{"ffv1_mkv", "-c:v ffv1", "mkv", false}, Case{"wmv2_asf", "-c:v wmv2 -q:v 2 -g 25", "wmv", false},
+                        Case{"h264_mp4", "-c:v libx264 -crf 12 -g 25 -bf 0 -pix_fmt yuv420p", "mp4", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string clean = dir / (std::string("clean.") + c.extension), lost = dir / (std::string("lost.") + c.extension);
+    ASSERT_TRUE(run(source + c.codec + " '" + clean + "'"));
+    if (!c.zero_packet) {
+      ASSERT_TRUE(run(source + "-vf \"select='not(eq(n\\,200))'\" -fps_mode passthrough " + c.codec + " '" + lost + "'"));
+    } else {
+      // Frame 200's packet (8.0 s; no B-frames: decode order is frame order),
+      // where the MP4's index puts its bytes.
+      const std::string probe = dir / "packets.txt";
+      ASSERT_TRUE(run("ffprobe -v error -select_streams v -show_entries packet=pos,size -of default=nw=1 '" + clean +
+                      "' > '" + probe + "'"));
+      std::istringstream rows(read_file(probe));
+      std::size_t pos = 0, size = 0;
+      int packet = -1;
+      for (std::string row; packet <= 200 && std::getline(rows, row);) {
+        if (row.rfind("size=", 0) == 0) size = std::stoul(row.substr(5)), ++packet;
+        if (row.rfind("pos=", 0) == 0 && packet == 200) pos = std::stoul(row.substr(4));
+      }
+      std::string bytes = read_file(clean);
+      ASSERT_GT(pos, 0u);
+      ASSERT_LE(pos + size, bytes.size());
+      std::fill(bytes.begin() + pos, bytes.begin() + pos + size, '\0');
+      write_file(lost, bytes);
+    }
+    std::vector<std::string> mi[2];
+    std::string status[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string video = k == 0 ? clean : lost;
+      for (int segments : {1, 2}) {
+        MediaSource m;
+        media_open(m, video.c_str(), Circle{0, 0, 20});
+        const std::vector<RecordResult> r = record_circles_in_segments(
+            m, {Circle{0, 0, 20}}, 1.0, file_name_of(video), dir.path(), {Thresholds{6, 2.5}}, {}, ScoredWindow{0, 15},
+            segments);
+        status[k] = recording_status(r[0]);
+        std::vector<std::string> column;
+        for (const std::string& line : lines(read_file(video + "_MI.txt"))) column.push_back(line.substr(line.rfind('\t') + 1));
+        if (segments == 2) {
+          EXPECT_EQ(column, mi[k]) << "split, the same samples";
+        }
+        mi[k] = column;
+      }
+    }
+    EXPECT_EQ(status[0], "ok");
+    // Two samples at least (a lost keyframe takes the frames that refer to it along).
+    ASSERT_EQ(status[1].rfind("damaged: ", 0), 0u) << status[1];
+    EXPECT_GE(std::stoi(status[1].substr(9)), 2) << status[1];
+    EXPECT_NE(status[1].find(" of 151 samples unreadable"), std::string::npos) << status[1];
+    ASSERT_EQ(mi[1].size(), 152u);
+    EXPECT_EQ(mi[1][1 + 70], "nan") << "the sample at 8.0 s shows the frame of 7.96 s";
+    EXPECT_EQ(mi[1][1 + 71], "nan") << "the one at 8.1 s is compared with it";
+    for (int i = 1; i < 1 + 70; ++i) EXPECT_EQ(mi[1][i], mi[0][i]) << "sample " << i - 1 << ", before the loss";
+  }
 }
 
 TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
