@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Three small videos for the cluster recipes, in the README's circle's frame
-# size: 640x480, 2 frames a second, 370 s, three containers.
+# size: 640x480, a new picture every half second at 10 frames a second (as
+# few as Kavrel scores), 370 s, three containers.
 set -euo pipefail
 dir=$1
 mkdir -p "$dir"
-src=(-loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=2 -t 370)
+src=(-loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=2 -t 370 -r 10 -fps_mode cfr)
 [ -s "$dir/v1.avi" ] || ffmpeg "${src[@]}" -c:v mpeg4 -q:v 8 "$dir/v1.avi"
 [ -s "$dir/v2.mp4" ] || ffmpeg "${src[@]}" -c:v libx264 -preset ultrafast "$dir/v2.mp4"
 [ -s "$dir/v3.wmv" ] || ffmpeg "${src[@]}" -c:v wmv2 -q:v 8 "$dir/v3.wmv"
