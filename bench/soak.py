@@ -9,7 +9,7 @@ where that decode shows the clean video's frames at the sample and 0.1 s
 before it, the sample's movement index must be the clean recording's.
 Anything else is an `ok` that breaks its promise, and is listed.
 
-    python3 bench/soak.py [--build build] [--seed 1] [--per-codec 40]
+    python3 bench/soak.py [--build build] [--seed 1] [--per-codec 40] [--keep DIR]
 
 Bounded (per-codec count) and seeded: the same seed damages the same bytes.
 Not run by CI; the note of a change that touches frame access gives its counts.
@@ -109,10 +109,16 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--per-codec", type=int, default=40)
+    ap.add_argument("--keep", help="a folder to copy the videos of broken promises into, to look at")
     a = ap.parse_args()
     tool = os.path.abspath(os.path.join(a.build, "cli", "kavrel-score"))
     rng = random.Random(a.seed)
     work = tempfile.mkdtemp(prefix="kavrel-soak-")
+    def keep(video):
+        if a.keep:
+            os.makedirs(a.keep, exist_ok=True)
+            shutil.copy(video, a.keep)
+
     counts = {"mutants": 0, "ok": 0, "not ok": 0, "samples judged": 0, "samples not judged": 0}
     broken = []
     try:
@@ -149,6 +155,7 @@ def main():
                     # The first sample's frame before it is the one 0.1 s before the window, fetched as well.
                     if here is None or not own or before is None or not own_before or before == here:
                         broken.append(f"{name} #{k} ({kind}): ok, but sample {i} at {t:.1f} s has no frame of its own")
+                        keep(video)
                         break
                     c_here, _ = shown_at(clean_frames, t)
                     c_before, _ = shown_at(clean_frames, t - 0.1)
@@ -159,6 +166,7 @@ def main():
                     counts["samples judged"] += 1
                     if mi != clean_samples[i][1]:
                         broken.append(f"{name} #{k} ({kind}): ok, but sample {i} reads {mi}, the decode's {clean_samples[i][1]}")
+                        keep(video)
                         break
                 shutil.rmtree(mout)
     finally:
