@@ -2,12 +2,18 @@
 # Runs a command on the display with a window manager (openbox) managing it,
 # as on a person's desktop: windows are placed, framed and given the focus.
 set -u
-openbox --sm-disable >/dev/null 2>&1 &
+log=$(mktemp)
+openbox --sm-disable >"$log" 2>&1 &
 wm=$!
-trap 'kill $wm 2>/dev/null' EXIT
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+trap 'kill $wm 2>/dev/null; rm -f "$log"' EXIT
+managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# A busy machine can take a while to start it: wait until it manages the screen.
+for _ in $(seq 1200); do
+  managing && break
+  kill -0 $wm 2>/dev/null || break
   sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "no window manager came up"; exit 1; }
+if ! managing; then
+  echo "no window manager came up:"; cat "$log"; exit 1
+fi
 "$@"
