@@ -508,11 +508,6 @@ bool FrameReader::covers(std::int64_t ticks) const {
   return cur_.held && av_compare_ts(shown_end(), tb_, ticks, kTicks) > 0;
 }
 
-bool FrameReader::shows_a_frame_at(std::int64_t ticks) const {
-  if (input_ != Input::ended || !cur_.held) return true;
-  return covers(ticks);
-}
-
 double FrameReader::length_seconds() {
   if (!fmt_ || index_ < 0) return 0.0;
   const AVStream* st = fmt_->streams[index_];

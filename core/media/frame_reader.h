@@ -55,10 +55,9 @@ class FrameReader {
   // reopen or going back is left undone (0) for the next seek_to.
   int step_forward_to(std::int64_t ticks);
   const AVFrame* frame() const { return cur_.frame.get(); }
-  // After seek_to(ticks): false when `ticks` lie past the end of the last
-  // frame that decoded, as in a file cut short whose header promises more:
-  // frame() is then only the last frame.
-  bool shows_a_frame_at(std::int64_t ticks) const;
+  // Whether frame() is the last frame the stream holds: a request it does not
+  // cover then lies past the end (a file cut short whose header promises more).
+  bool at_last_frame() const { return input_ == Input::ended && cur_.held; }
   // Where frame() starts, in ticks from the first frame.
   std::int64_t shown_ticks() const;
   // Whether frame() is meant to be on show at `ticks`: before the end of its

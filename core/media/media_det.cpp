@@ -310,10 +310,10 @@ int MediaDet::locate(double t, std::int64_t& at) {
   // At the video's very end (a 6:00 video's last sample) its last frame is
   // on show, as players show it, when the frames do reach that end.
   constexpr std::int64_t kMillisecond = 10000;
-  const bool at_end = length_ticks_ > 0 && std::llabs(at - length_ticks_) <= kMillisecond &&
-                      reader_.shown_end_ticks() >= length_ticks_ - kMillisecond;
-  if (!reader_.shows_a_frame_at(at) && !at_end) return kPastLastFrame;
-  return (reader_.covers(at) || at_end) && !reader_.shown_damaged() ? 0 : kFrameMissing;
+  const bool own = reader_.covers(at) || (length_ticks_ > 0 && std::llabs(at - length_ticks_) <= kMillisecond &&
+                                          reader_.shown_end_ticks() >= length_ticks_ - kMillisecond);
+  if (!own) return reader_.at_last_frame() ? kPastLastFrame : kFrameMissing;
+  return reader_.shown_damaged() ? kFrameMissing : 0;
 }
 
 int MediaDet::convert_if_needed(int shown, const Area& a, long width, long height) {
