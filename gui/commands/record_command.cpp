@@ -80,23 +80,21 @@ void record() {
   // was chosen since (Process Data and Batch Processing choose text files).
   set_file_path(*app, app->video.c_str());
   // Say what cannot be scored, and ask before scoring less than a whole window.
-  {
-    const double ahead = media->length - app->position;
-    char text[200];
-    if (!(ahead > kRecordSkip)) {
-      std::snprintf(text, sizeof text, "Not recorded: only %.1f s of video after the position; Record needs more than %.0f s.",
-                    ahead, kRecordSkip);
-      complain(text);
+  const double ahead = media->length - app->position;
+  char text[200];
+  if (!(ahead > kRecordSkip)) {
+    std::snprintf(text, sizeof text, "Not recorded: only %.1f s of video after the position; Record needs more than %.0f s.",
+                  ahead, kRecordSkip);
+    complain(text);
+    ui->record_toggle->value(0);
+    return;
+  }
+  if (ahead < kRecordSkip + kRecordSpan) {
+    std::snprintf(text, sizeof text, "Only %.1f of %.0f s can be scored (%.1f to %.1f s of the video). Score this shorter window?",
+                  ahead - kRecordSkip, kRecordSpan, app->position + kRecordSkip, media->length);
+    if (!ask(text, "Score")) {
       ui->record_toggle->value(0);
       return;
-    }
-    if (ahead < kRecordSkip + kRecordSpan) {
-      std::snprintf(text, sizeof text, "Only %.1f of %.0f s can be scored (%.1f to %.1f s of the video). Score this shorter window?",
-                    ahead - kRecordSkip, kRecordSpan, app->position + kRecordSkip, media->length);
-      if (!ask(text, "Score")) {
-        ui->record_toggle->value(0);
-        return;
-      }
     }
   }
   recording = true;
