@@ -5,7 +5,8 @@ set -u
 log=$(mktemp)
 openbox --sm-disable >"$log" 2>&1 &
 wm=$!
-trap 'kill $wm 2>/dev/null; rm -f "$log"' EXIT
+# Gone before anything else uses the display: a window manager ending midway upsets the next program's windows.
+trap 'kill $wm 2>/dev/null; wait $wm 2>/dev/null; rm -f "$log"' EXIT
 managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 # A busy machine can take a while to start it: wait until it manages the screen.
 for _ in $(seq 1200); do
