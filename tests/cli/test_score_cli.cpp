@@ -308,7 +308,8 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
            std::count(part.begin(), part.end(), '\n') > 10;
   }));
   ASSERT_EQ(::kill(-pid, SIGINT), 0);  // as Ctrl-C does: the whole group
-  ASSERT_TRUE(wait_until([&] { return exists(out / "rc"); }));
+  // The shell creates the file before it writes the code into it.
+  ASSERT_TRUE(wait_until([&] { return !read_file(out / "rc").empty(); }));
   EXPECT_EQ(read_file(out / "rc"), "130\n");
   EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,ok,,0,0,0,0,0,0\n");
   EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
