@@ -18,7 +18,7 @@ int main() {
   }
   using clock = std::chrono::steady_clock;
   const auto a = clock::now();
-  const Calibration c = calibrate(videos);
+  const Calibration c = calibrate(videos, Protocol());
   const double search = std::chrono::duration<double>(clock::now() - a).count();
 
   const auto b = clock::now();
@@ -26,7 +26,7 @@ int main() {
   const int pairs = 200;
   for (int p = 0; p < pairs; ++p)
     for (const CalibrationVideo& v : videos) {
-      ImmobilityRule rule(p % 2561 / 10.0, p % 51 / 10.0);
+      ImmobilityRule rule(Protocol().with(Thresholds{p % 2561 / 10.0, p % 51 / 10.0}));
       for (const MovementSample& s : v.samples) rule.take(s.index, s.mi);
       sink += rule.total();
     }

@@ -98,8 +98,9 @@ void print_pair(const std::string& first, const std::string& second, std::size_t
 
 // With several people: each one's agreement with Kavrel at the chosen
 // thresholds beside their agreement with each other, on the videos both scored.
-void print_raters(const std::vector<Rater>& raters, const std::vector<CalibrationVideo>& videos, Thresholds best) {
-  std::printf("\nAgreement of totals and 5 s bins, second minus first:\n");
+void print_raters(const std::vector<Rater>& raters, const std::vector<CalibrationVideo>& videos,
+                  const Protocol& best) {
+  std::printf("\nAgreement of totals and %d s bins, second minus first:\n", best.bin);
   std::printf("first,second,videos,pearson_r,bias_s,lower_s,upper_s,bin_kappa\n");
   for (const Rater& r : raters) {
     const std::vector<CalibrationVideo> mine = marked_by(videos, r, r);
@@ -109,7 +110,7 @@ void print_raters(const std::vector<Rater>& raters, const std::vector<Calibratio
     for (std::size_t j = i + 1; j < raters.size(); ++j) {
       const std::vector<CalibrationVideo> a = marked_by(videos, raters[i], raters[j]);
       print_pair(label(raters[i].name), label(raters[j].name), a.size(),
-                 between_raters(a, marked_by(videos, raters[j], raters[i])));
+                 between_raters(a, marked_by(videos, raters[j], raters[i]), best));
     }
 }
 
@@ -135,10 +136,11 @@ void print_report(const Calibration& c) {
   }
 }
 
-bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>& videos, const Calibration& c) {
+bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>& videos, const Protocol& best,
+                 const Calibration& c) {
   bool ok = true;
   for (const CalibrationVideo& v : videos)
-    ok = write_svg(folder + "/" + v.name + "_MI.svg", movement_plot_svg(v.name, v.samples, c.best)) && ok;
+    ok = write_svg(folder + "/" + v.name + "_MI.svg", movement_plot_svg(v.name, v.samples, best)) && ok;
   ok = write_svg(folder + "/human_vs_kavrel.svg", totals_plot_svg(c.at_best)) && ok;
   ok = write_svg(folder + "/bland_altman.svg", bland_altman_svg(c.at_best)) && ok;
   return ok;
@@ -150,14 +152,15 @@ int calibrate_command(const ScoreOptions& o) {
   std::vector<Rater> raters;
   std::vector<CalibrationVideo> videos;
   if (!read_raters(o, raters) || !read_videos(o, raters.front(), videos)) return 1;
-  const Calibration c = calibrate(videos);
+  const Calibration c = calibrate(videos, o.protocol);
+  const Protocol best = o.protocol.with(c.best);
   print_report(c);
-  if (raters.size() > 1) print_raters(raters, videos, c.best);
+  if (raters.size() > 1) print_raters(raters, videos, best);
   if (o.noise_floor > 0 && c.best.movement < o.noise_floor)
     std::printf("\nNote: Movement Threshold %s is below the noise floor %s of the empty arena: its noise alone "
                 "would make still samples count as movement there\n",
                 format_fixed(c.best.movement, 1).c_str(), format_fixed(o.noise_floor, 1).c_str());
-  return o.plots_dir.empty() || write_plots(o.plots_dir, videos, c) ? 0 : 1;
+  return o.plots_dir.empty() || write_plots(o.plots_dir, videos, best, c) ? 0 : 1;
 }
 
 namespace {
@@ -178,7 +181,7 @@ int raster_command(const ScoreOptions& o) {
     for (const char* suffix : {"_II.txt", "_MI.txt"}) strip_suffix(label, suffix);
     rows.push_back(RasterRow{label, l.immobile_bins});
   }
-  if (!write_svg(o.output, raster_svg("Immobile bins, " + std::to_string(rows.size()) + " videos", rows, o.window.span)))
+  if (!write_svg(o.output, raster_svg("Immobile bins, " + std::to_string(rows.size()) + " videos", rows, o.protocol)))
     return 1;
   std::printf("%s\n", o.output.c_str());
   return ok ? 0 : 1;
@@ -197,7 +200,7 @@ int plot_command(const ScoreOptions& o) {
       continue;
     }
     const std::string out = (o.out_dir.empty() ? folder_of(path) : o.out_dir) + "/" + video_key(path) + "_MI.svg";
-    if (write_svg(out, movement_plot_svg(video_key(path), samples, {o.movement_threshold, o.length_threshold})))
+    if (write_svg(out, movement_plot_svg(video_key(path), samples, o.protocol)))
       std::printf("%s\n", out.c_str());
     else
       ok = false;

@@ -20,15 +20,15 @@ int noise_command(const ScoreOptions& o) {
       ok = false;
       continue;
     }
-    if (m.region_count <= 0 || !(o.start + o.window.skip < m.length)) {
+    const Protocol& p = o.protocol;
+    if (m.region_count <= 0 || !(p.start + p.skip < m.length)) {
       std::fprintf(stderr, "kavrel-score: %s: %s\n", video.c_str(),
                    m.region_count <= 0 ? "empty circle: no pixel of it lies in the frame" : "too short");
       ok = false;
       continue;
     }
-    double position = o.start + o.window.skip;
     std::vector<double> mi;
-    const SampleRun run = run_samples(m, position, kSampleStep, m.length, o.window.span, [] { return true; },
+    const SampleRun run = run_samples(m, p.start + p.skip, p, [] { return true; },
                                       [&](int, double, double, bool measured) {
                                         if (measured) mi.push_back(m.movement_index);
                                       });

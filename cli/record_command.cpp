@@ -135,9 +135,9 @@ int record_command(const ScoreOptions& options) {
     o.decoder_threads = 1;
     o.decode_ahead = false;  // the stretches keep every core busy already
   }
-  const Summary summary(o.window.span, !o.table.empty());
+  const Summary summary(o.protocol, !o.table.empty());
   Results results(jobs, summary);
-  Progress progress(videos, o.window.full_samples());
+  Progress progress(videos, o.protocol.full_samples());
   summary.print_header();
 
   WorkerPool pool(workers);

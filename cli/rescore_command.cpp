@@ -19,14 +19,7 @@ std::string rescore_folder(const std::string& input, const ScoreOptions& o) {
 // Process Data on one path, told as a summary row.
 ScoreLine rescore_one(const std::string& name, const std::string& path, const std::string& output,
                       const ScoreOptions& o, const Summary& summary) {
-  const RescoreResult r = rescore_movement_file(path, output, o.movement_threshold, o.length_threshold);
-  ScoreLine l;
-  l.file = name;
-  l.total = r.total;
-  l.bins = r.bins;
-  l.samples = r.samples;
-  l.status = rescore_status(r, o.window.full_samples());
-  l.immobile_bins = r.immobile_bins;
+  const ScoreLine l = rescored_line(name, rescore_movement_file(path, output, o.protocol), o.protocol);
   summary.print_row(l);
   return l;
 }
@@ -47,7 +40,7 @@ int rescore_command(const ScoreOptions& o) {
   };
   const auto key = [&](const std::string& input) { return real_file(rescore_folder(input, o), output_name(input)); };
   if (outputs_collide(o.inputs, key, "verdicts file")) return 2;
-  const Summary summary(o.window.span);
+  const Summary summary(o.protocol, false);
   summary.print_header();
   bool all_ok = true;
   for (const std::string& input : o.inputs) {
@@ -60,7 +53,7 @@ int rescore_command(const ScoreOptions& o) {
 int batch_command(const ScoreOptions& o) {
   const std::string& list = o.inputs[0];
   const std::string output = (o.out_dir.empty() ? folder_of(list) : o.out_dir) + "/" + kBatchOutput;
-  const Summary summary(o.window.span);
+  const Summary summary(o.protocol, false);
   summary.print_header();
   bool all_ok = true;
   // Entries are scored into the summary and the batch file only: their

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "analysis/number_format.h"
+#include "media/frame_limit.h"
 #include "summary.h"
 
 namespace {
@@ -110,11 +111,12 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--x0") return in_range(a, v, 0, kMaxCircleReach, o.circle.x0, error);
   if (a == "--y0") return in_range(a, v, 0, kMaxCircleReach, o.circle.y0, error);
   if (a == "--r") return in_range(a, v, 0, kMaxCircleReach, o.circle.r, error);
-  if (a == "--movement-threshold") return in_range(a, v, kMovementThreshold, o.movement_threshold, error);
-  if (a == "--length-threshold") return in_range(a, v, kLengthThreshold, o.length_threshold, error);
-  if (a == "--start") return in_range(a, v, kStartPosition, o.start, error);
-  if (a == "--skip") return in_range(a, v, kSkipSetting, o.window.skip, error);
-  if (a == "--span") return in_range(a, v, kSpanSetting, o.window.span, error);
+  Protocol& p = o.protocol;
+  if (a == "--movement-threshold") return in_range(a, v, kMovementThreshold, p.thresholds.movement, error);
+  if (a == "--length-threshold") return in_range(a, v, kLengthThreshold, p.thresholds.length, error);
+  if (a == "--start") return in_range(a, v, kStartPosition, p.start, error);
+  if (a == "--skip") return in_range(a, v, kSkipSetting, p.skip, error);
+  if (a == "--span") return in_range(a, v, kSpanSetting, p.span, error);
   if (a == "--out") return o.out_dir = v, true;
   if (a == "-o" || a == "--output") return o.output = v, true;
   if (a == "--table") return o.table = v, true;

@@ -11,11 +11,8 @@ struct ScoreOptions {
   std::vector<std::string> inputs;
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
   Circle circle;
-  double movement_threshold = kMovementThreshold.initial;
-  double length_threshold = kLengthThreshold.initial;
+  Protocol protocol;  // --start, --skip, --span and the thresholds
   bool thresholds_given = false;  // either threshold on the command line
-  double start = kStartPosition.initial;
-  ScoredWindow window;  // --skip and --span
   std::string out_dir;
   std::string table;  // record: the videos and their circles from a CSV table
   std::vector<std::string> manual;  // calibrate: people's scores, the first file's person chooses

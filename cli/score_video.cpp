@@ -25,20 +25,20 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   m.whole_frame = false;  // nothing shows the frame
   media_open(m, job.video.c_str(), job.circles[0]);
   if (m.status < 0 || m.frame_bytes <= 0) return fail_all("cannot open video: " + m.failure.message());
-  double position = job.start;
-  if (!(position + o.window.skip < m.length)) {
+  const Protocol& p = job.protocol;
+  if (!(p.start + p.skip < m.length)) {
     std::ostringstream why;
-    why << "too short: " << m.length << " s of video, need more than " << position + o.window.skip;
+    why << "too short: " << m.length << " s of video, need more than " << p.start + p.skip;
     return fail_all(why.str());
   }
   // Several animals: one decode, every circle scored from the same frames.
   for (std::size_t k = 1; k < job.circles.size(); ++k) add_region(m, job.circles[k]);
   RecordHooks hooks;
   hooks.taken = progress;
-  hooks.run_record = run_record_hook(m, job.video, job.circles, job.thresholds, o.window, job.start);
+  hooks.run_record = run_record_hook(m, job.video, job.circles, p, job.thresholds);
   const std::string out = o.out_dir.empty() ? folder_of(job.video) : o.out_dir;
-  const std::vector<RecordResult> results = record_circles_in_segments(
-      m, job.circles, position, file_name_of(job.video), out, job.thresholds, hooks, o.window, o.segments);
+  const std::vector<RecordResult> results =
+      record_circles(m, job.circles, p, job.thresholds, file_name_of(job.video), out, hooks, o.segments);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const RecordResult& r = results[k];
     lines[k].total = r.outcome == RecordOutcome::recorded ? r.total : -1;

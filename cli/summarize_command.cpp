@@ -32,34 +32,29 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
   l.file = path;
   if (is_movement_file(path)) {
     // The thresholds it was recorded with, when its record of the run is there and none are given.
-    Thresholds t{o.movement_threshold, o.length_threshold};
+    Thresholds t = o.protocol.thresholds;
     std::string base = path;
     RunRecord recorded;
     if (!o.thresholds_given && strip_suffix(base, "_MI.txt") && read_run_record(run_record_name(base), recorded)) {
       // A damaged or hand-made record must not choose a result: its thresholds are used only in range.
       const std::string record = run_record_name(base);
       for (const auto& [name, value, range] :
-           {std::tuple{"movement_threshold", recorded.thresholds.movement, kMovementThreshold},
-            std::tuple{"length_threshold", recorded.thresholds.length, kLengthThreshold}})
+           {std::tuple{"movement_threshold", recorded.protocol.thresholds.movement, kMovementThreshold},
+            std::tuple{"length_threshold", recorded.protocol.thresholds.length, kLengthThreshold}})
         if (!(value >= range.low && value <= range.high)) {
           l.samples = -1;
           l.status = record + ": " + name + " " + format_double(value) + " is not from " + format_double(range.low) +
                      " to " + format_double(range.high);
           return l;
         }
-      t = recorded.thresholds;
+      t = recorded.protocol.thresholds;
       std::fprintf(stderr, "kavrel-score: %s: scored with the thresholds of %s: movement %s, length %s\n",
                    path.c_str(), record.c_str(), format_double(t.movement).c_str(), format_double(t.length).c_str());
     }
-    const RescoreResult r = rescore_movement_file(path, std::string(), t.movement, t.length);
-    l.total = r.total;
-    l.bins = r.bins;
-    l.samples = r.samples;
-    l.status = rescore_status(r, o.window.full_samples());
-    l.immobile_bins = r.immobile_bins;
-    return l;
+    const Protocol p = o.protocol.with(t);
+    return rescored_line(path, rescore_movement_file(path, std::string(), p), p);
   }
-  const Error read = read_verdict_file(path, l.immobile_bins, l.total);
+  const Error read = read_verdict_file(path, o.protocol, l.immobile_bins, l.total);
   if (!read.ok()) {
     l.samples = -1;
     l.status = read.message();
@@ -68,7 +63,7 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
   // A verdict file does not say how many samples it was made of: its bins tell whether it is whole.
   l.bins = static_cast<int>(l.immobile_bins.size());
   l.samples = -1;
-  const int full_bins = static_cast<int>(o.window.span) / kBinSeconds;
+  const int full_bins = o.protocol.full_bins();
   if (l.bins < full_bins) l.status = "short: " + std::to_string(l.bins) + " of " + std::to_string(full_bins) + " bins";
   if (l.bins > full_bins)
     l.status = "too long: " + std::to_string(l.bins) + " bins for a window of " + std::to_string(full_bins);
@@ -76,7 +71,7 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
 }
 
 int summarize_command(const ScoreOptions& o) {
-  const Summary summary(o.window.span);
+  const Summary summary(o.protocol, false);
   summary.print_header();
   bool all_ok = true;
   for (const std::string& path : o.inputs) {

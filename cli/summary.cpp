@@ -11,6 +11,17 @@ namespace {
 std::string number_or_empty(const std::optional<int>& n) { return n ? std::to_string(*n) : std::string(); }
 }  // namespace
 
+ScoreLine rescored_line(const std::string& file, const RescoreResult& r, const Protocol& protocol) {
+  ScoreLine l;
+  l.file = file;
+  l.total = r.total;
+  l.bins = r.bins;
+  l.samples = r.samples;
+  l.status = rescore_status(r, protocol);
+  l.immobile_bins = r.immobile_bins;
+  return l;
+}
+
 std::string csv_field(const std::string& s) {
   if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
   std::string q = "\"";
@@ -20,7 +31,7 @@ std::string csv_field(const std::string& s) {
 
 std::string Summary::header() const {
   std::string h = std::string(kSummaryColumns) + ",latency_s,bouts,longest_bout_s";
-  const Endpoints none = endpoints_of({}, span_s_);
+  const Endpoints none = endpoints_of({}, protocol_);
   for (std::size_t m = 1; m <= none.minutes_s.size(); ++m) h += ",min" + std::to_string(m) + "_s";
   return labels_ ? h + ",label" : h;
 }
@@ -28,7 +39,7 @@ std::string Summary::header() const {
 std::string Summary::row(const ScoreLine& l) const {
   std::string r = csv_field(l.file) + "," + std::to_string(l.total) + "," + std::to_string(l.bins) + "," +
                   (l.samples < 0 ? std::string() : std::to_string(l.samples)) + "," + csv_field(l.status);
-  const Endpoints e = endpoints_of(l.immobile_bins, span_s_);
+  const Endpoints e = endpoints_of(l.immobile_bins, protocol_);
   if (l.immobile_bins.empty()) {  // nothing judged: nothing to report
     r += ",,,";
     for (std::size_t m = 0; m < e.minutes_s.size(); ++m) r += ",";

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/protocol.h"
+#include "scoring/rescore.h"
+
 // The columns every row starts with.
 constexpr const char* kSummaryColumns = "file,immobility_s,bins,samples,status";
 // Then, from the bins' verdicts: latency_s,bouts,longest_bout_s,min1_s,...
-// one minute column per minute of the scored span.
+// one minute column per minute of the protocol's span.
 
 struct ScoreLine {
   std::string file;  // the input, with #c<k> for each of several circles
@@ -19,14 +22,17 @@ struct ScoreLine {
   std::string label;                // a table's label, when one was given
 };
 
+// The row of a movement index file re-scored by `protocol`, named `file`.
+ScoreLine rescored_line(const std::string& file, const RescoreResult& r, const Protocol& protocol);
+
 // A field quoted as CSV wants it when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& s);
 
 class Summary {
  public:
-  // `span_s`: the record time scored, which sets the minute columns.
+  // `protocol`: its span sets the minute columns, its bins the endpoints.
   // `labels`: a last column with each row's label.
-  explicit Summary(double span_s, bool labels = false) : span_s_(span_s), labels_(labels) {}
+  Summary(const Protocol& protocol, bool labels) : protocol_(protocol), labels_(labels) {}
   std::string header() const;
   // The row of `line`, without its line break.
   std::string row(const ScoreLine& line) const;
@@ -37,7 +43,7 @@ class Summary {
   void print_row(const ScoreLine& line) const;
 
  private:
-  double span_s_;
+  Protocol protocol_;
   bool labels_;
 };
 

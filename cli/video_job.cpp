@@ -6,6 +6,7 @@
 #include <map>
 
 #include "analysis/number_format.h"
+#include "media/frame_limit.h"
 #include "scoring/input_file.h"
 #include "system/paths.h"
 
@@ -15,9 +16,9 @@ std::vector<VideoJob> jobs_from_options(const ScoreOptions& o) {
   for (const std::string& video : o.inputs) {
     VideoJob j;
     j.video = video;
-    j.start = o.start;
+    j.protocol = o.protocol;
     j.circles = circles;
-    j.thresholds.assign(circles.size(), Thresholds{o.movement_threshold, o.length_threshold});
+    j.thresholds.assign(circles.size(), o.protocol.thresholds);
     j.labels.assign(circles.size(), std::string());
     jobs.push_back(j);
   }
@@ -117,11 +118,11 @@ Error read_table(const std::string& path, const ScoreOptions& o, std::vector<Vid
     for (const Number& n : {Number{"x0", 0, kMaxFrameSide, o.circle.x0, &circle.x0},
                             Number{"y0", 0, kMaxFrameSide, o.circle.y0, &circle.y0},
                             Number{"r", 0, kMaxFrameSide, o.circle.r, &circle.r},
-                            Number{"start", kStartPosition.low, kStartPosition.high, o.start, &start},
+                            Number{"start", kStartPosition.low, kStartPosition.high, o.protocol.start, &start},
                             Number{"movement_threshold", kMovementThreshold.low, kMovementThreshold.high,
-                                   o.movement_threshold, &t.movement},
-                            Number{"length_threshold", kLengthThreshold.low, kLengthThreshold.high, o.length_threshold,
-                                   &t.length}})
+                                   o.protocol.thresholds.movement, &t.movement},
+                            Number{"length_threshold", kLengthThreshold.low, kLengthThreshold.high,
+                                   o.protocol.thresholds.length, &t.length}})
       if (!cell_number(cell(n.name), n.low, n.high, n.fallback, *n.out))
         return Error::failed(where + n.name + ": '" + cell(n.name) + "' is not a number from " + format_double(n.low) +
                              " to " + format_double(n.high));
@@ -129,10 +130,11 @@ Error read_table(const std::string& path, const ScoreOptions& o, std::vector<Vid
     if (fresh) {
       jobs.emplace_back();
       jobs.back().video = video;
-      jobs.back().start = start;
+      jobs.back().protocol = o.protocol;
+      jobs.back().protocol.start = start;
     }
     VideoJob& j = jobs[at->second];
-    if (j.start != start) return Error::failed(where + "the rows of " + file + " must share its start");
+    if (j.protocol.start != start) return Error::failed(where + "the rows of " + file + " must share its start");
     j.circles.push_back(circle);
     j.thresholds.push_back(t);
     j.labels.push_back(cell("label"));

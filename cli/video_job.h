@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis/protocol.h"
 #include "analysis/region.h"
+#include "analysis/thresholds.h"
 #include "score_options.h"
 #include "system/error.h"
 
 struct VideoJob {
   std::string video;
-  double start = 0;
+  Protocol protocol;  // the options', with the table's start
   std::vector<Circle> circles;
   std::vector<Thresholds> thresholds;  // per circle
   std::vector<std::string> labels;     // per circle; empty without a table

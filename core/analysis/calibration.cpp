@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kSampleSpan = kSampleStep;  // seconds of video each sample stands for
 // Thresholds are searched in tenths over their whole ranges.
 constexpr int kMovementSteps = static_cast<int>(kMovementThreshold.high * 10);
 constexpr int kLengthSteps = static_cast<int>(kLengthThreshold.high * 10);
@@ -34,18 +33,18 @@ double covered(const std::vector<Interval>& merged_intervals, double start, doub
   return sum;
 }
 
-int kavrel_total(const CalibrationVideo& v, Thresholds t) {
-  ImmobilityRule rule(t.movement, t.length);
+int kavrel_total(const CalibrationVideo& v, const Protocol& protocol) {
+  ImmobilityRule rule(protocol);
   for (const MovementSample& s : v.samples) rule.take(s.index, s.mi);
   return rule.total();
 }
 
 // How many of the length steps j make a bin with `still` samples immobile,
 // by the rule's own test.
-int immobile_steps(int still) {
+int immobile_steps(int still, const Protocol& protocol) {
   int n = 0;
   for (int j = 0; j <= kLengthSteps; ++j)
-    if (ImmobilityRule::immobile(still, j / 10.0)) n = j + 1;
+    if (ImmobilityRule(protocol.with(Thresholds{0, j / 10.0})).immobile(still)) n = j + 1;
   return n;
 }
 
@@ -66,17 +65,18 @@ struct Score {
 
 }  // namespace
 
-std::vector<Bin> rule_bins(const CalibrationVideo& video) {
+std::vector<Bin> rule_bins(const CalibrationVideo& video, const Protocol& protocol) {
+  const ImmobilityRule rule(protocol);
   const std::vector<Interval> marked = merged(video.human);
   std::vector<Bin> bins;
   int first = 0;
   for (std::size_t i = 1; i < video.samples.size(); ++i) {  // the first sample never closes a bin
-    if (!ImmobilityRule::ends_bin(video.samples[i].index)) continue;
+    if (!rule.ends_bin(video.samples[i].index)) continue;
     Bin b;
     b.first = first;
     b.last = static_cast<int>(i);
     b.start = video.samples[first].video_time;
-    b.end = video.samples[i].video_time + kSampleSpan;
+    b.end = video.samples[i].video_time + protocol.step;  // a sample stands for a step of video
     b.human_immobile = covered(marked, b.start, b.end) > (b.end - b.start) / 2;
     bins.push_back(b);
     first = static_cast<int>(i) + 1;
@@ -84,10 +84,10 @@ std::vector<Bin> rule_bins(const CalibrationVideo& video) {
   return bins;
 }
 
-double human_total(const CalibrationVideo& video) {
+double human_total(const CalibrationVideo& video, const Protocol& protocol) {
   if (video.samples.empty()) return 0;
   return covered(merged(video.human), video.samples.front().video_time,
-                 video.samples.back().video_time + kSampleSpan);
+                 video.samples.back().video_time + protocol.step);
 }
 
 namespace {
@@ -98,12 +98,12 @@ struct BinTally {
 };
 
 // One video's totals and bins under `t`, its bins added to `tally`.
-VideoAgreement agree_on(const CalibrationVideo& v, Thresholds t, BinTally& tally) {
+VideoAgreement agree_on(const CalibrationVideo& v, const Protocol& protocol, BinTally& tally) {
   VideoAgreement va;
   va.name = v.name;
-  va.human_total = human_total(v);
-  const std::vector<Bin> bins = rule_bins(v);
-  ImmobilityRule rule(t.movement, t.length);
+  va.human_total = human_total(v, protocol);
+  const std::vector<Bin> bins = rule_bins(v, protocol);
+  ImmobilityRule rule(protocol);
   std::size_t b = 0;
   for (const MovementSample& s : v.samples) {
     if (auto verdict = rule.take(s.index, s.mi)) {
@@ -183,12 +183,12 @@ void summarise(const std::vector<double>& first, const std::vector<double>& seco
 
 }  // namespace
 
-Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
+Agreement agreement(const std::vector<CalibrationVideo>& videos, const Protocol& protocol) {
   Agreement a;
   BinTally tally;
   std::vector<double> kavrel, human;
   for (const CalibrationVideo& v : videos) {
-    a.videos.push_back(agree_on(v, t, tally));
+    a.videos.push_back(agree_on(v, protocol, tally));
     kavrel.push_back(a.videos.back().kavrel_total);
     human.push_back(a.videos.back().human_total);
   }
@@ -196,20 +196,21 @@ Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t) {
   return a;
 }
 
-Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::vector<CalibrationVideo>& second) {
+Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::vector<CalibrationVideo>& second,
+                         const Protocol& protocol) {
   Agreement a;
   BinTally tally;  // the first person in Kavrel's place
   std::vector<double> x, y;
   for (std::size_t v = 0; v < first.size() && v < second.size(); ++v) {
-    const std::vector<Bin> one = rule_bins(first[v]), other = rule_bins(second[v]);
+    const std::vector<Bin> one = rule_bins(first[v], protocol), other = rule_bins(second[v], protocol);
     for (std::size_t b = 0; b < one.size() && b < other.size(); ++b) {
       ++tally.bins;
       tally.agreeing += one[b].human_immobile == other[b].human_immobile;
       tally.kavrel_immobile += one[b].human_immobile;
       tally.human_immobile += other[b].human_immobile;
     }
-    x.push_back(human_total(first[v]));
-    y.push_back(human_total(second[v]));
+    x.push_back(human_total(first[v], protocol));
+    y.push_back(human_total(second[v], protocol));
   }
   summarise(x, y, tally, a);
   return a;
@@ -218,11 +219,12 @@ Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::
 namespace {
 
 // Each video's bins as the search needs them: their movement indexes sorted.
-std::vector<Prepared> prepare(const std::vector<CalibrationVideo>& videos, std::size_t& largest_bin) {
+std::vector<Prepared> prepare(const std::vector<CalibrationVideo>& videos, const Protocol& protocol,
+                              std::size_t& largest_bin) {
   std::vector<Prepared> prep(videos.size());
   largest_bin = 0;
   for (std::size_t v = 0; v < videos.size(); ++v) {
-    for (const Bin& b : rule_bins(videos[v])) {
+    for (const Bin& b : rule_bins(videos[v], protocol)) {
       std::vector<double> mi;
       for (int i = b.first; i <= b.last; ++i) {
         const double x = videos[v].samples[i].mi;
@@ -233,7 +235,7 @@ std::vector<Prepared> prepare(const std::vector<CalibrationVideo>& videos, std::
       prep[v].bin_mi.push_back(std::move(mi));
       prep[v].human.push_back(b.human_immobile);
     }
-    prep[v].human_total = human_total(videos[v]);
+    prep[v].human_total = human_total(videos[v], protocol);
   }
   return prep;
 }
@@ -247,10 +249,10 @@ struct Sweep {
 // For each movement threshold the still count of every bin is found once
 // (it only grows with the threshold); every length threshold is then read
 // off per video from two histograms of those counts.
-Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin) {
+Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin, const Protocol& protocol) {
   const std::size_t n = prep.size();
   std::vector<int> steps_for(largest_bin + 1);
-  for (std::size_t c = 0; c <= largest_bin; ++c) steps_for[c] = immobile_steps(static_cast<int>(c));
+  for (std::size_t c = 0; c <= largest_bin; ++c) steps_for[c] = immobile_steps(static_cast<int>(c), protocol);
   std::vector<std::vector<std::size_t>> still(n);
   for (std::size_t v = 0; v < n; ++v) still[v].assign(prep[v].bin_mi.size(), 0);
   constexpr int L = kLengthSteps + 1;
@@ -277,7 +279,7 @@ Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin) {
         immobile_above += hi[j + 1] + lo[j + 1];
         hi_above += hi[j + 1];
         lo_at_or_below -= lo[j + 1];
-        error[v][j] = std::fabs(double(kBinSeconds) * immobile_above - prep[v].human_total);
+        error[v][j] = std::fabs(double(protocol.bin) * immobile_above - prep[v].human_total);
         agree[v][j] = hi_above + lo_at_or_below;
       }
     }
@@ -301,18 +303,18 @@ Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin) {
 
 }  // namespace
 
-Calibration calibrate(const std::vector<CalibrationVideo>& videos) {
+Calibration calibrate(const std::vector<CalibrationVideo>& videos, const Protocol& protocol) {
   std::size_t largest_bin = 0;
-  const std::vector<Prepared> prep = prepare(videos, largest_bin);
-  const Sweep found = sweep(prep, largest_bin);
+  const std::vector<Prepared> prep = prepare(videos, protocol, largest_bin);
+  const Sweep found = sweep(prep, largest_bin, protocol);
   Calibration c;
   c.best = found.best;
-  c.at_best = agreement(videos, found.best);
+  c.at_best = agreement(videos, protocol.with(found.best));
   // Leave one video out: its error under the thresholds the others chose.
   c.held_out_best = found.held_out_best;
   double sum = 0;
   for (std::size_t v = 0; v < c.held_out_best.size(); ++v) {
-    c.held_out_error.push_back(std::fabs(kavrel_total(videos[v], c.held_out_best[v]) - prep[v].human_total));
+    c.held_out_error.push_back(std::fabs(kavrel_total(videos[v], protocol.with(c.held_out_best[v])) - prep[v].human_total));
     sum += c.held_out_error.back();
   }
   c.cross_validated_error = videos.size() > 1 ? sum / static_cast<double>(videos.size()) : kNaN;

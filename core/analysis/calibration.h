@@ -1,6 +1,6 @@
 #pragma once
 // Choosing the two thresholds so that Kavrel's scoring agrees best with a
-// person's, judged on the same 5 s bins Kavrel scores.
+// person's, judged on the same bins Kavrel scores.
 #include <string>
 #include <vector>
 
@@ -21,12 +21,12 @@ struct CalibrationVideo {
 // The bins of a video as the immobility rule judges them, with a person's verdicts.
 struct Bin {
   int first = 0, last = 0;  // samples, both included
-  double start = 0, end = 0;  // video time it covers: 0.1 s per sample
+  double start = 0, end = 0;  // video time it covers: a step per sample
   bool human_immobile = false;
 };
-std::vector<Bin> rule_bins(const CalibrationVideo& video);
+std::vector<Bin> rule_bins(const CalibrationVideo& video, const Protocol& protocol);
 // Seconds marked immobile inside the recorded window.
-double human_total(const CalibrationVideo& video);
+double human_total(const CalibrationVideo& video, const Protocol& protocol);
 
 struct VideoAgreement {
   std::string name;
@@ -46,13 +46,14 @@ struct Agreement {
   std::vector<VideoAgreement> videos;
 };
 
-// How the given thresholds agree with the person on these videos.
-Agreement agreement(const std::vector<CalibrationVideo>& videos, Thresholds t);
+// How the protocol's thresholds agree with the person on these videos.
+Agreement agreement(const std::vector<CalibrationVideo>& videos, const Protocol& protocol);
 
 // How a second person's marks agree with a first's on the same videos
 // (first[i] and second[i] hold the same samples): the totals' r and
 // Bland–Altman (second minus first), and kappa on Kavrel's bins.
-Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::vector<CalibrationVideo>& second);
+Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::vector<CalibrationVideo>& second,
+                         const Protocol& protocol);
 
 struct Calibration {
   Thresholds best;
@@ -65,5 +66,6 @@ struct Calibration {
 
 // Searches Movement Threshold 0 to 256 and Length Threshold 0 to 5, both in
 // steps of 0.1, for the smallest mean absolute error of per-video totals,
-// ties broken by the larger number of agreeing bins, then by the lower thresholds.
-Calibration calibrate(const std::vector<CalibrationVideo>& videos);
+// ties broken by the larger number of agreeing bins, then by the lower
+// thresholds; the rest of the protocol as given.
+Calibration calibrate(const std::vector<CalibrationVideo>& videos, const Protocol& protocol);

@@ -5,7 +5,8 @@
 
 #include "analysis/protocol.h"
 
-Endpoints endpoints_of(const std::vector<bool>& immobile, double span_s) {
+Endpoints endpoints_of(const std::vector<bool>& immobile, const Protocol& protocol) {
+  const int bin = protocol.bin;
   Endpoints e;
   int run = 0;
   for (std::size_t k = 0; k < immobile.size(); ++k) {
@@ -13,20 +14,20 @@ Endpoints endpoints_of(const std::vector<bool>& immobile, double span_s) {
       run = 0;
       continue;
     }
-    if (!e.latency_s) e.latency_s = static_cast<int>(k) * kBinSeconds;
+    if (!e.latency_s) e.latency_s = static_cast<int>(k) * bin;
     if (run++ == 0) ++e.bouts;
-    e.longest_bout_s = std::max(e.longest_bout_s, run * kBinSeconds);
+    e.longest_bout_s = std::max(e.longest_bout_s, run * bin);
   }
-  constexpr int kBinsPerMinute = 60 / kBinSeconds;
-  const int minutes = static_cast<int>(std::ceil(span_s / 60.0 - 1e-9));
+  const int bins_per_minute = 60 / bin;
+  const int minutes = static_cast<int>(std::ceil(protocol.span / 60.0 - 1e-9));
   for (int m = 0; m < minutes; ++m) {
-    const std::size_t first = static_cast<std::size_t>(m) * kBinsPerMinute;
-    if (first + kBinsPerMinute > immobile.size()) {
+    const std::size_t first = static_cast<std::size_t>(m) * bins_per_minute;
+    if (first + bins_per_minute > immobile.size()) {
       e.minutes_s.push_back(std::nullopt);
       continue;
     }
-    const auto n = std::count(immobile.begin() + first, immobile.begin() + first + kBinsPerMinute, true);
-    e.minutes_s.push_back(static_cast<int>(n) * kBinSeconds);
+    const auto n = std::count(immobile.begin() + first, immobile.begin() + first + bins_per_minute, true);
+    e.minutes_s.push_back(static_cast<int>(n) * bin);
   }
   return e;
 }

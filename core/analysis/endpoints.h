@@ -1,8 +1,10 @@
 #pragma once
 // What forced swim papers report besides the total, from the verdicts of
-// the 5 s bins (bin k covers record time 5k to 5k + 5 s).
+// the bins (bin k covers record time k to k + 1 bins).
 #include <optional>
 #include <vector>
+
+#include "analysis/protocol.h"
 
 struct Endpoints {
   std::optional<int> latency_s;  // start of the first immobile bin; none when never immobile
@@ -13,4 +15,4 @@ struct Endpoints {
   std::vector<std::optional<int>> minutes_s;
 };
 
-Endpoints endpoints_of(const std::vector<bool>& immobile_bins, double span_s);
+Endpoints endpoints_of(const std::vector<bool>& immobile_bins, const Protocol& protocol);

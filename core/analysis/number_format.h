@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "analysis/protocol.h"
+#include "analysis/setting.h"
 
 // A double as the result files have always held it: 6 significant digits,
 // trailing zeros dropped, exponent form outside 1e-4 .. 1e6 with a sign and

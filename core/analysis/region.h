@@ -2,7 +2,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/protocol.h"
+#include "analysis/setting.h"
+
+// The circle's defaults; the window's controls reach the 640 x 480 view,
+// and with a video open its frame.
+constexpr Setting kCircleX0{0, 640, 166};
+constexpr Setting kCircleY0{0, 480, 96};
+constexpr Setting kCircleR{0, 320, 190};
 
 // The circle laid over the animal: top-left corner of its square and radius.
 struct Circle {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/protocol.h"
+#include "media/frame_limit.h"
 #include "media/av_error.h"
 #include "system/platform.h"
 

@@ -99,10 +99,12 @@ bool tally(SampleRun& run, const Fetched& f, Fetched& previous, double position)
 }
 }  // namespace
 
-SampleRun run_samples(MediaSource& m, double& position, const double& step, double length, double span,
+SampleRun run_samples(MediaSource& m, double position, const Protocol& protocol,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int, double, double, bool)>& on_sample) {
   SampleRun run;
+  const double step = protocol.step, length = m.length;
+  run.next_position = position;
   // The previous frame of the first sample. A window from the video's start
   // has none: its first sample (which no bin counts) compares the first frame with itself, as always.
   Fetched previous{grab_frame(m, position - step), position - step < 0 ? -2.0 : m.frame_time};
@@ -110,7 +112,7 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
   int counter = 0;
   if (!before_end(position, length, end_has_own_frame(m, step))) return run;
   for (;;) {
-    if (!within_span(record_time, span)) break;
+    if (!protocol.within_span(record_time)) break;
     if (!keep_going()) break;
     const Grab got = grab_frame(m, position);
     const bool measured = tally(run, Fetched{got, m.frame_time}, previous, position);
@@ -121,6 +123,7 @@ SampleRun run_samples(MediaSource& m, double& position, const double& step, doub
     if (!before_end(position, length, end_has_own_frame(m, step))) break;
   }
   run.samples = counter;
+  run.next_position = position;
   return run;
 }
 
@@ -169,8 +172,8 @@ namespace {
 // when the sample was not measured.
 using SampleSink =
     std::function<void(int counter, double record_time, double position, bool measured, const double* mi)>;
-// Runs the sample loop from `position` (after the skip) into a sink.
-using Sampler = std::function<SampleRun(double& position, const SampleSink& sink)>;
+// Runs the sample loop from the first sample's position into a sink.
+using Sampler = std::function<SampleRun(double first, const SampleSink& sink)>;
 
 double movement_index_of(const MediaSource& m, std::size_t k) {
   return k == 0 ? m.movement_index : m.extra_regions[k - 1].movement_index;
@@ -178,14 +181,16 @@ double movement_index_of(const MediaSource& m, std::size_t k) {
 
 // What Record does around its sample loop, whichever loop it is: the
 // checks, both files of every circle, and their end.
-std::vector<RecordResult> record_with(MediaSource& m, double& position, double step, const std::string& video_name,
+std::vector<RecordResult> record_with(MediaSource& m, const Protocol& protocol, const std::string& video_name,
                                       const std::string& out_dir, const std::vector<Thresholds>& thresholds,
-                                      const RecordHooks& hooks, const ScoredWindow& window, const Sampler& sample) {
+                                      const RecordHooks& hooks, const Sampler& sample) {
   const std::size_t circles = 1 + m.extra_regions.size();
+  const double step = protocol.step;
   std::vector<RecordResult> results(circles);
   for (RecordResult& r : results) {
-    r.full_samples = window.full_samples();
-    r.skip = window.skip;
+    r.full_samples = protocol.full_samples();
+    r.skip = protocol.skip;
+    r.run.next_position = protocol.start;
   }
   const auto all = [&](RecordOutcome outcome, const Error& write = Error()) {
     for (RecordResult& r : results) {
@@ -194,7 +199,7 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, double s
     }
     return results;
   };
-  if (!m.detector || !(position + window.skip < m.length)) return results;
+  if (!m.detector || !(protocol.start + protocol.skip < m.length)) return results;
   // Below one frame a step, every other sample would compare a frame with itself.
   if (m.frame_rate > 0 && m.frame_rate * step < 0.99) {
     for (RecordResult& r : results) r.frame_rate = m.frame_rate, r.step = step;
@@ -210,13 +215,12 @@ std::vector<RecordResult> record_with(MediaSource& m, double& position, double s
     }
   std::vector<std::unique_ptr<RecordingFiles>> files;
   for (std::size_t k = 0; k < circles; ++k) {
-    const Thresholds t = thresholds_of(thresholds, k);
-    files.emplace_back(new RecordingFiles(t.movement, t.length));
+    const Thresholds t = thresholds_of(protocol, thresholds, k);
+    files.emplace_back(new RecordingFiles(protocol.with(t)));
     if (!files.back()->open(result_base(out_dir, video_name, k, circles), static_cast<bool>(hooks.run_record)))
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
-  position = position + window.skip;
-  const SampleRun run = sample(position, [&](int counter, double record_time, double pos, bool measured,
+  const SampleRun run = sample(protocol.start + protocol.skip, [&](int counter, double record_time, double pos, bool measured,
                                              const double* mi) {
     for (std::size_t k = 0; k < circles; ++k)
       files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
@@ -289,16 +293,16 @@ std::vector<std::size_t> stretch_starts(const std::vector<double>& at, double pr
 
 // The sample loop of run_samples, its stretches taken at once by sources of
 // their own, then handed to the sink in order as run_samples hands them.
-SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles, double& position, double step,
-                             double span, int segments, const std::function<void(int)>& taken,
+SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles, double first,
+                             const Protocol& protocol, int segments, const std::function<void(int)>& taken,
                              const SampleSink& sink) {
   // The times the loop visits, summed as it sums them.
   std::vector<double> at, record_time;
-  const double length = m.length, first = position;
-  double p = position, t = 0.0;
+  const double length = m.length, step = protocol.step;
+  double p = first, t = 0.0;
   if (before_end(p, length, end_has_own_frame(m, step)))
     for (;;) {
-      if (!within_span(t, span)) break;
+      if (!protocol.within_span(t)) break;
       at.push_back(p);
       record_time.push_back(t);
       p = p + step;
@@ -352,51 +356,30 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
     sink(static_cast<int>(i), record_time[i], at[i], measured, &mi[i * c]);
   }
   run.samples = static_cast<int>(n);
-  position = n > 0 ? p : position;
+  run.next_position = p;
   return run;
 }
 
 }  // namespace
 
-std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
-                                         const std::string& video_name, const std::string& out_dir,
-                                         const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
-                                         const ScoredWindow& window) {
-  return record_with(m, position, step, video_name, out_dir, thresholds, hooks, window,
-                     [&](double& pos, const SampleSink& sink) {
-                       std::vector<double> mi(1 + m.extra_regions.size());
-                       return run_samples(m, pos, step, m.length, window.span, hooks.keep_going,
-                                          [&](int counter, double record_time, double at, bool measured) {
-                                            for (std::size_t k = 0; k < mi.size(); ++k)
-                                              mi[k] = movement_index_of(m, k);
-                                            sink(counter, record_time, at, measured, mi.data());
-                                            if (hooks.taken) hooks.taken(counter + 1);
-                                          });
-                     });
+std::vector<RecordResult> record_circles(MediaSource& m, const std::vector<Circle>& circles, const Protocol& protocol,
+                                         const std::vector<Thresholds>& thresholds, const std::string& video_name,
+                                         const std::string& out_dir, const RecordHooks& hooks, int segments) {
+  if (segments > 1 && m.detector && m.detector->seeks_exactly() && circles.size() == 1 + m.extra_regions.size())
+    return record_with(m, protocol, video_name, out_dir, thresholds, hooks, [&](double first, const SampleSink& sink) {
+      return sample_in_segments(m, circles, first, protocol, segments, hooks.taken, sink);
+    });
+  return record_with(m, protocol, video_name, out_dir, thresholds, hooks, [&](double first, const SampleSink& sink) {
+    std::vector<double> mi(1 + m.extra_regions.size());
+    return run_samples(m, first, protocol, hooks.keep_going,
+                       [&](int counter, double record_time, double at, bool measured) {
+                         for (std::size_t k = 0; k < mi.size(); ++k) mi[k] = movement_index_of(m, k);
+                         sink(counter, record_time, at, measured, mi.data());
+                         if (hooks.taken) hooks.taken(counter + 1);
+                       });
+  });
 }
 
-std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::vector<Circle>& circles,
-                                                     double position, const std::string& video_name,
-                                                     const std::string& out_dir,
-                                                     const std::vector<Thresholds>& thresholds,
-                                                     const RecordHooks& hooks, const ScoredWindow& window,
-                                                     int segments) {
-  if (segments <= 1 || !m.detector || !m.detector->seeks_exactly() || circles.size() != 1 + m.extra_regions.size())
-    return record_circles(m, position, kSampleStep, video_name, out_dir, thresholds, hooks, window);
-  return record_with(m, position, kSampleStep, video_name, out_dir, thresholds, hooks, window,
-                     [&](double& pos, const SampleSink& sink) {
-                       return sample_in_segments(m, circles, pos, kSampleStep, window.span, segments, hooks.taken,
-                                                 sink);
-                     });
-}
-
-Thresholds thresholds_of(const std::vector<Thresholds>& thresholds, std::size_t k) {
-  return thresholds.empty() ? Thresholds{} : thresholds[std::min(k, thresholds.size() - 1)];
-}
-
-RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
-                          const std::string& out_dir, double movement_threshold, double length_threshold,
-                          const RecordHooks& hooks) {
-  return record_circles(m, position, step, video_name, out_dir, {Thresholds{movement_threshold, length_threshold}},
-                        hooks)[0];
+Thresholds thresholds_of(const Protocol& protocol, const std::vector<Thresholds>& thresholds, std::size_t k) {
+  return thresholds.empty() ? protocol.thresholds : thresholds[std::min(k, thresholds.size() - 1)];
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Recording: one sample per step from 120 s after the position, for 240 s
-// of record time, written for each circle to its movement index file and
-// its immobility file.
+// Recording: one sample per step over the protocol's window (at the
+// defaults from 120 s after the start, for 240 s of record time), written
+// for each circle to its movement index file and its immobility file.
 #include <functional>
 #include <limits>
 #include <string>
@@ -33,8 +33,7 @@ std::string length_status(int samples, int full_samples);
 // commit() puts them in place.
 class RecordingFiles {
  public:
-  RecordingFiles(double movement_threshold, double length_threshold)
-      : immobility_(VerdictFormat::recording, movement_threshold, length_threshold) {}
+  explicit RecordingFiles(const Protocol& protocol) : immobility_(VerdictFormat::recording, protocol) {}
   // Starts the files (the record of the run only `with_run_record`) and
   // writes their headers; false (with error()) when any cannot be made, in
   // which case none is left behind.
@@ -65,15 +64,18 @@ struct SampleRun {
   int unreadable = 0;            // not measured: this or the step before could not be fetched
   int past_last_frame = 0;       // not measured: after the frames the file holds
   double last_frame_time = -1;   // video time of the last sample that had its frame
+  double next_position = 0;      // where the loop stopped: a step after its last sample
 };
 
-// Runs the sample loop: the priming fetch one step before the position,
-// then while record time is below `span` and the position before the end of `length` (a sample at the very end still counts),
-// `keep_going`, fetch at the position, `on_sample`, and advance position
-// and record time by `step` (both read afresh at every use, as running sums).
-// A sample is `measured` when its frame and the one a step before were
-// fetched; otherwise its movement index means nothing and is written nan.
-SampleRun run_samples(MediaSource& m, double& position, const double& step, double length, double span,
+// Runs the sample loop from `position` (the first sample's): the priming
+// fetch one step before it, then while record time is within the
+// protocol's span and the position before the video's end (a sample at the
+// very end still counts), `keep_going`, fetch at the position,
+// `on_sample`, and advance position and record time by the step (both as
+// running sums). A sample is `measured` when its frame and the one a step
+// before were fetched; otherwise its movement index means nothing and is
+// written nan.
+SampleRun run_samples(MediaSource& m, double position, const Protocol& protocol,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int counter, double record_time, double position, bool measured)>&
                           on_sample);
@@ -90,8 +92,8 @@ struct RecordResult {
   int bins = 0;
   Error write;  // for cannot_write, or a failure while writing
   int empty_circle = 0;  // empty_region with several circles: the one (from 1) with no pixel
-  int full_samples = kFullRecordingSamples;  // of a whole recording of its window
-  double skip = kRecordSkip;                 // the window's, for the message
+  int full_samples = 0;  // of a whole recording of its window
+  double skip = 0;       // the window's, for the message
   std::vector<bool> immobile_bins;           // the verdicts, bin by bin
   bool kept_earlier = false;  // not put in place: RecordHooks::keep_results chose the earlier results
   double frame_rate = 0;      // the video's, for too_few_frames
@@ -99,7 +101,7 @@ struct RecordResult {
 };
 
 // The result's status in one word and its reason: "ok" only for a whole
-// recording of 2401 measured samples written in place; otherwise
+// recording of its window's measured samples written in place; otherwise
 // "damaged: ...", "short: ...", "write failed: ..." and so on.
 std::string recording_status(const RecordResult& r);
 
@@ -120,39 +122,23 @@ struct RecordHooks {
   std::function<std::string(std::size_t k, const RecordResult& result)> run_record;
 };
 
-// Records the open video for each of its circles (the region of `m`, then
-// its extra regions) from `position` over `window` (the written one unless
-// given), scoring circle k with thresholds[k] (the last for any beyond),
-// writing each circle's files to
-// result_base(out_dir, video_name, k, circles). With less than `skip` s of
-// video ahead, a circle with no pixels in the frame, or files that cannot
-// be made, nothing is recorded and the position is kept. Earlier files of
-// those names stay as they were until the recording ends, stopped or not,
-// and none is replaced unless every circle's files are written.
-std::vector<RecordResult> record_circles(MediaSource& m, double& position, const double& step,
-                                         const std::string& video_name, const std::string& out_dir,
-                                         const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
-                                         const ScoredWindow& window = ScoredWindow());
-
-// record_circles with the window split into `segments` stretches sampled at
-// once: the first by `m`, each other by a source of its own opened on the
-// same file (with `circles`, as `m` was), each started on the frame before
-// its first sample;
-// the samples are then written in order, so the files are those
-// record_circles writes, byte for byte. One stretch where seeking cannot
-// place frames (a stream without times). `position` is the start.
-std::vector<RecordResult> record_circles_in_segments(MediaSource& m, const std::vector<Circle>& circles,
-                                                     double position, const std::string& video_name,
-                                                     const std::string& out_dir,
-                                                     const std::vector<Thresholds>& thresholds,
-                                                     const RecordHooks& hooks, const ScoredWindow& window,
-                                                     int segments);
+// Records the open video for each circle of `circles` (the regions of `m`:
+// its own, then its extra ones) over the protocol's window, scoring circle
+// k with thresholds[k] (the last for any beyond; the protocol's when none
+// are given), writing each circle's files to
+// result_base(out_dir, video_name, k, circles). The window is split into
+// `segments` stretches sampled at once, the first by `m`, each other by a
+// source of its own opened on the same file, the samples then written in
+// order, so the files are byte for byte those of one stretch (a stream
+// whose frames seeking cannot place is sampled in one). With less than the
+// skip of video after the start, a circle with no pixels in the frame, or
+// files that cannot be made, nothing is recorded. Earlier files of those
+// names stay as they were until the recording ends, stopped or not, and
+// none is replaced unless every circle's files are written.
+std::vector<RecordResult> record_circles(MediaSource& m, const std::vector<Circle>& circles, const Protocol& protocol,
+                                         const std::vector<Thresholds>& thresholds, const std::string& video_name,
+                                         const std::string& out_dir, const RecordHooks& hooks, int segments);
 
 // The thresholds circle k is scored with: thresholds[k], the last for any
-// beyond, none (zero) when none are given.
-Thresholds thresholds_of(const std::vector<Thresholds>& thresholds, std::size_t k);
-
-// record_circles for a source with one circle: its result.
-RecordResult record_video(MediaSource& m, double& position, const double& step, const std::string& video_name,
-                          const std::string& out_dir, double movement_threshold, double length_threshold,
-                          const RecordHooks& hooks);
+// beyond, the protocol's when none are given.
+Thresholds thresholds_of(const Protocol& protocol, const std::vector<Thresholds>& thresholds, std::size_t k);

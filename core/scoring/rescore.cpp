@@ -8,13 +8,12 @@
 #include "scoring/recording.h"
 #include "scoring/verdict_file.h"
 
-RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
-                                    double length_threshold) {
+RescoreResult rescore_movement_file(const std::string& input, const std::string& output, const Protocol& protocol) {
   RescoreResult result;
   std::vector<MovementSample> samples;
   result.input = read_movement_file(input, samples);
   if (!result.input.ok()) return result;
-  VerdictFile out(VerdictFormat::rescore, movement_threshold, length_threshold);
+  VerdictFile out(VerdictFormat::rescore, protocol);
   out.open(output);
   for (const MovementSample& s : samples) {
     if (std::isnan(s.mi)) ++result.not_measured;
@@ -29,7 +28,7 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
   return result;
 }
 
-std::string rescore_status(const RescoreResult& r, int full_samples) {
+std::string rescore_status(const RescoreResult& r, const Protocol& protocol) {
   char why[120];
   if (!r.input.ok()) return r.input.message();
   if (!r.output.ok()) return "cannot write " + r.output.message();
@@ -37,5 +36,5 @@ std::string rescore_status(const RescoreResult& r, int full_samples) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples not measured", r.not_measured, r.samples);
     return why;
   }
-  return length_status(r.samples, full_samples);
+  return length_status(r.samples, protocol.full_samples());
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/protocol.h"
 #include "system/error.h"
 
 constexpr const char* kRescoreOutput = "ImmobilityIndex.txt";
@@ -16,13 +17,12 @@ struct RescoreResult {
   std::vector<bool> immobile_bins;  // the verdicts, bin by bin
 };
 
-// Scores a movement index file again with the given thresholds and writes
+// Scores a movement index file again by the protocol's rule and writes
 // the verdicts and the total to `output` (in place only when whole; an
 // empty `output`: nothing is written). The input is not changed; an input
 // that is not a movement index file is refused and nothing is written.
-RescoreResult rescore_movement_file(const std::string& input, const std::string& output, double movement_threshold,
-                                    double length_threshold);
+RescoreResult rescore_movement_file(const std::string& input, const std::string& output, const Protocol& protocol);
 
-// "ok" for a whole recording's file of a window of `full_samples` scored
-// and written; otherwise why not.
-std::string rescore_status(const RescoreResult& r, int full_samples);
+// "ok" for a whole recording's file of the protocol's window scored and
+// written; otherwise why not.
+std::string rescore_status(const RescoreResult& r, const Protocol& protocol);

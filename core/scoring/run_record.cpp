@@ -42,8 +42,8 @@ std::string program_version() { return KAVREL_VERSION; }
 
 std::string run_record_name(const std::string& base) { return base + "_run.json"; }
 
-RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Thresholds& thresholds,
-                       const ScoredWindow& window, double start, const RecordResult& result) {
+RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Protocol& protocol,
+                       const RecordResult& result) {
   RunRecord r;
   r.program_version = program_version();
   r.video = video;
@@ -62,9 +62,7 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   r.stream_length = m.length;
   r.decoder = m.detector ? m.detector->decoder_name() : std::string();
   r.circle = circle;
-  r.thresholds = thresholds;
-  r.window = window;
-  r.start = start;
+  r.protocol = protocol;
   r.samples = result.run.samples;
   r.status = recording_status(result);
   return r;
@@ -86,11 +84,11 @@ std::string run_record_text(const RunRecord& r) {
   field("decoder", json_string(r.decoder));
   field("circle", "{\"x0\": " + json_number(r.circle.x0) + ", \"y0\": " + json_number(r.circle.y0) +
                       ", \"r\": " + json_number(r.circle.r) + "}");
-  field("movement_threshold", json_number(r.thresholds.movement));
-  field("length_threshold", json_number(r.thresholds.length));
-  field("start_s", json_number(r.start));
-  field("skip_s", json_number(r.window.skip));
-  field("span_s", json_number(r.window.span));
+  field("movement_threshold", json_number(r.protocol.thresholds.movement));
+  field("length_threshold", json_number(r.protocol.thresholds.length));
+  field("start_s", json_number(r.protocol.start));
+  field("skip_s", json_number(r.protocol.skip));
+  field("span_s", json_number(r.protocol.span));
   field("samples", std::to_string(r.samples));
   field("status", json_string(r.status), true);
   j += "}\n";
@@ -118,7 +116,8 @@ bool read_run_record(const std::string& path, RunRecord& out) {
     return end != from;
   };
   RunRecord r;
-  if (!number("movement_threshold", r.thresholds.movement) || !number("length_threshold", r.thresholds.length))
+  if (!number("movement_threshold", r.protocol.thresholds.movement) ||
+      !number("length_threshold", r.protocol.thresholds.length))
     return false;
   double samples = 0;
   if (number("samples", samples)) r.samples = static_cast<int>(samples);
@@ -138,10 +137,9 @@ bool read_run_record(const std::string& path, RunRecord& out) {
 }
 
 RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,
-                              const std::vector<Thresholds>& thresholds, const ScoredWindow& window, double start) {
-  return [&m, video, circles, thresholds, window, start](std::size_t k, const RecordResult& result) {
-    return run_record_text(
-        describe_run(m, video, circles[std::min(k, circles.size() - 1)], thresholds_of(thresholds, k), window, start,
-                     result));
+                              const Protocol& protocol, const std::vector<Thresholds>& thresholds) {
+  return [&m, video, circles, protocol, thresholds](std::size_t k, const RecordResult& result) {
+    return run_record_text(describe_run(m, video, circles[std::min(k, circles.size() - 1)],
+                                        protocol.with(thresholds_of(protocol, thresholds, k)), result));
   };
 }

@@ -24,27 +24,26 @@ struct RunRecord {
   double frame_rate = 0, stream_length = 0;
   std::string decoder;
   Circle circle;
-  Thresholds thresholds;
-  ScoredWindow window;
-  double start = 0;  // the position before the skip
+  Protocol protocol;  // its start, window and the circle's thresholds
   int samples = 0;
   std::string status;
 };
 
 std::string run_record_name(const std::string& base);  // base + "_run.json"
 
-// What a recording of `video` in `m` made.
-RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Thresholds& thresholds,
-                       const ScoredWindow& window, double start, const RecordResult& result);
+// What a recording of `video` in `m` by `protocol` made.
+RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Protocol& protocol,
+                       const RecordResult& result);
 
 // The record as JSON: its one writer.
 std::string run_record_text(const RunRecord& record);
 
 // The hook (RecordHooks::run_record) that has a recording of `video` in `m`
-// write each circle's record beside its files, put in place with them.
+// write each circle's record beside its files, put in place with them;
+// circle k is scored with thresholds_of(protocol, thresholds, k).
 using RunRecordHook = std::function<std::string(std::size_t k, const RecordResult& result)>;
 RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,
-                              const std::vector<Thresholds>& thresholds, const ScoredWindow& window, double start);
+                              const Protocol& protocol, const std::vector<Thresholds>& thresholds);
 
 // What a run record names: its thresholds (false without them), and its
 // circle, samples and status when it has them. The rest stays as made.

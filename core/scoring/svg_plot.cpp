@@ -103,18 +103,20 @@ std::string point(const Chart& c, double x, double y) {
 
 }  // namespace
 
-MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t) {
+MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples,
+                             const Protocol& protocol) {
+  const Thresholds& t = protocol.thresholds;
   CalibrationVideo video;
   video.samples = samples;
-  const std::vector<Bin> bins = rule_bins(video);
-  ImmobilityRule rule(t.movement, t.length);
+  const std::vector<Bin> bins = rule_bins(video, protocol);
+  ImmobilityRule rule(protocol);
   std::vector<bool> immobile;
   for (const MovementSample& s : samples)
     if (auto v = rule.take(s.index, s.mi)) immobile.push_back(v->immobile);
 
   MovementTrace trace;
   const double t0 = samples.empty() ? 0 : samples.front().video_time;
-  trace.span = samples.empty() ? 1 : samples.back().video_time + kSampleStep - t0;
+  trace.span = samples.empty() ? 1 : samples.back().video_time + protocol.step - t0;
   double top = t.movement;
   for (const MovementSample& s : samples)
     if (std::isfinite(s.mi)) top = std::max(top, s.mi);
@@ -129,8 +131,9 @@ MovementTrace movement_trace(const std::string& name, const std::vector<Movement
   return trace;
 }
 
-std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t) {
-  const MovementTrace trace = movement_trace(name, samples, t);
+std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples,
+                              const Protocol& protocol) {
+  const MovementTrace trace = movement_trace(name, samples, protocol);
   Chart c(0, trace.span, 0, trace.top);
   for (const auto& [from, to] : trace.immobile)
     c.add("<rect class=\"immobile\" x=\"" + num(c.x(from)) + "\" y=\"" + num(c.y(trace.top)) + "\" width=\"" +
@@ -174,7 +177,8 @@ std::string bland_altman_svg(const Agreement& a) {
                "Kavrel minus human (s)");
 }
 
-std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, double span_s) {
+std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, const Protocol& protocol) {
+  const double span_s = protocol.span;
   constexpr double kRow = 12, kGap = 2, kLabels = 240, kPlotWidth = 720, kHead = 40, kFoot = 50;
   constexpr std::size_t kLabelChars = 38;
   const double width = kLabels + kPlotWidth + kRight;
@@ -201,8 +205,8 @@ std::string raster_svg(const std::string& title, const std::vector<RasterRow>& r
       }
       std::size_t end = k;
       while (end < b.size() && b[end]) ++end;
-      const double from = std::min(span, static_cast<double>(k) * kBinSeconds);
-      const double to = std::min(span, static_cast<double>(end) * kBinSeconds);
+      const double from = std::min(span, static_cast<double>(k) * protocol.bin);
+      const double to = std::min(span, static_cast<double>(end) * protocol.bin);
       s << "  <rect x=\"" << num(x(from)) << "\" y=\"" << num(top) << "\" width=\"" << num(x(to) - x(from))
         << "\" height=\"" << kRow << "\" fill=\"black\"/>\n";
       k = end;
@@ -217,7 +221,8 @@ std::string raster_svg(const std::string& title, const std::vector<RasterRow>& r
       << num(axis + 5) << "\" stroke=\"black\"/><text x=\"" << num(x(t)) << "\" y=\"" << num(axis + 18)
       << "\" text-anchor=\"middle\" font-size=\"11\">" << format_double(std::round(t / step) * step) << "</text>\n";
   s << "  <text x=\"" << num(x(span / 2)) << "\" y=\"" << num(axis + 38)
-    << "\" text-anchor=\"middle\" font-size=\"13\">record time (s); black: immobile 5 s bins</text>\n"
+    << "\" text-anchor=\"middle\" font-size=\"13\">record time (s); black: immobile " << protocol.bin
+    << " s bins</text>\n"
     << "</svg>\n";
   return s.str();
 }

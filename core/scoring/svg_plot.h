@@ -14,11 +14,13 @@ struct MovementTrace {
   double threshold = 0;
   std::string title;
 };
-MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t);
+MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples,
+                             const Protocol& protocol);
 
 // The movement index over record time, the movement threshold, and the
 // bins the rule finds immobile shaded; the total in the title.
-std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples, Thresholds t);
+std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples,
+                              const Protocol& protocol);
 // Kavrel's total against the person's, per video, with the identity line.
 std::string totals_plot_svg(const Agreement& a);
 // Kavrel minus human against their mean, with the bias and its 95 % limits.
@@ -29,7 +31,7 @@ struct RasterRow {
   std::string label;
   std::vector<bool> immobile_bins;
 };
-// A batch at a glance: one row per video, its immobile 5 s bins black,
+// A batch at a glance: one row per video, its immobile bins black,
 // record time along the bottom in seconds, the labels on the left. Its
 // height grows with the rows; 100 videos stay readable.
-std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, double span_s);
+std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, const Protocol& protocol);

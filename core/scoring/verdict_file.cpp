@@ -22,7 +22,7 @@ bool VerdictFile::finish() {
   return file_.finish();
 }
 
-Error read_verdict_file(const std::string& path, std::vector<bool>& immobile, int& total) {
+Error read_verdict_file(const std::string& path, const Protocol& protocol, std::vector<bool>& immobile, int& total) {
   immobile.clear();
   Error opened;
   const InputFile in = open_input_file(path, opened);
@@ -43,7 +43,7 @@ Error read_verdict_file(const std::string& path, std::vector<bool>& immobile, in
   }
   const std::string time = tokens.next(), seconds = tokens.next();
   int marked = 0;
-  for (bool b : immobile) marked += b ? kBinSeconds : 0;
+  for (bool b : immobile) marked += b ? protocol.bin : 0;
   if (time != "Time" || seconds != std::to_string(marked)) {
     immobile.clear();
     return Error::failed("not a verdict file: its total is not " + std::to_string(marked) + " s of immobile bins");

@@ -16,14 +16,13 @@ enum class VerdictFormat {
 };
 
 // The verdicts of a verdict file read back (either kind); a file that is
-// not one Kavrel writes, or whose total does not match its verdicts, is
-// refused with the reason.
-Error read_verdict_file(const std::string& path, std::vector<bool>& immobile_bins, int& total);
+// not one Kavrel writes, or whose total does not match its verdicts (bins
+// of the protocol's seconds), is refused with the reason.
+Error read_verdict_file(const std::string& path, const Protocol& protocol, std::vector<bool>& immobile_bins, int& total);
 
 class VerdictFile {
  public:
-  VerdictFile(VerdictFormat format, double movement_threshold, double length_threshold)
-      : format_(format), rule_(movement_threshold, length_threshold) {}
+  VerdictFile(VerdictFormat format, const Protocol& protocol) : format_(format), rule_(protocol) {}
 
   // Starts the file and writes its header; an empty name writes nothing
   // (the verdicts are still given). False, with error(), when it cannot be made.

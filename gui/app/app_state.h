@@ -7,7 +7,7 @@
 class Fl_Text_Buffer;
 
 // The program's own state: the last chosen file, the position in the
-// video and the sampling step.
+// video and the protocol it scores by.
 struct AppState : FilePath {
   AppState();
 
@@ -15,11 +15,14 @@ struct AppState : FilePath {
   double position = 0.0;  // seconds of stream time
   int minutes = 0;        // the position's split as last shown
   double seconds = 0.0;
-  double step = kSampleStep;  // the sampling step, never changed
+  Protocol protocol;  // its step also moves navigation and playback
   std::string video;  // the open video's whole path; empty when none opened
 
   void open_video(const char* path);
   void show_position();
+  // What Record and Process Data score by: the protocol from the position,
+  // with the thresholds the controls show.
+  Protocol scoring_protocol() const;
   // Total immobility seconds of a movement index file re-scored with the
   // window's thresholds and saved, or -1 (with why in `failure`).
   int process_movement_file(const char* path, std::string* failure = nullptr);

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "media/frame_limit.h"
 #include "ui/main_ui.h"
 
 namespace {

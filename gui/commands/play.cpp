@@ -25,12 +25,12 @@ void on_play(Fl_Widget*, void*) { play(); }
 
 void play() {
   std::int64_t ticks = play_clock.now();
-  std::int64_t deadline = static_cast<std::int64_t>(ticks + app->step * 1000);
+  std::int64_t deadline = static_cast<std::int64_t>(ticks + app->protocol.step * 1000);
   const bool paced = ui->real_speed->value() != 0;
   const bool limited = ui->five_sec->value() != 0;
   const double stream_end = media->length;
   long counter = static_cast<long>(1000 * app->position);
-  const long increment = static_cast<long>(app->step * 1000);
+  const long increment = static_cast<long>(app->protocol.step * 1000);
   const long limit = counter + 5000;
 
   if (stream_end > app->position) {
@@ -43,19 +43,19 @@ void play() {
           if (!ui->play_toggle->value()) break;
           ticks = play_clock.now();
         }
-        deadline = static_cast<std::int64_t>(app->step * 1000 + deadline);
+        deadline = static_cast<std::int64_t>(app->protocol.step * 1000 + deadline);
       }
       grab_frame(*media, app->position);
       ui->video_box->redraw();
       app->show_position();
       Fl::flush();
-      app->position = app->position + app->step;
+      app->position = app->position + app->protocol.step;
       counter += increment;
       if (limited && counter > limit) break;
       if (!(stream_end > app->position)) break;
     }
   }
-  app->position = app->position - app->step;
+  app->position = app->position - app->protocol.step;
   if (app->position <= 0) app->position = 0;
   ui->play_toggle->value(0);
 }

@@ -19,14 +19,13 @@ int AppState::process_movement_file(const char* chosen, std::string* failure) {
   if (!chosen) return -1;
   // The file and its verdicts are named from the working directory it leads to.
   set_file_path(*this, chosen);
-  const RescoreResult r =
-      rescore_movement_file(name, kRescoreOutput, ui->movement_threshold->value(), ui->length_threshold->value());
+  const RescoreResult r = rescore_movement_file(name, kRescoreOutput, scoring_protocol());
   // Only a result computed and saved is shown.
   if (r.total >= 0 && r.output.ok()) {
     show_immobility_time(r.total);
     return r.total;
   }
-  const std::string why = path + ": " + rescore_status(r, ScoredWindow().full_samples());
+  const std::string why = path + ": " + rescore_status(r, scoring_protocol());
   std::fprintf(stderr, "kavrel: %s\n", why.c_str());
   if (failure) *failure = why;
   return -1;
@@ -42,5 +41,5 @@ void on_process_data(Fl_Widget*, void*) {
   }
   std::vector<MovementSample> samples;
   if (read_movement_file(app->name, samples).ok())
-    show_trace(video_key(app->name), samples, Thresholds{ui->movement_threshold->value(), ui->length_threshold->value()});
+    show_trace(video_key(app->name), samples, app->scoring_protocol());
 }

@@ -80,18 +80,19 @@ void record() {
   // was chosen since (Process Data and Batch Processing choose text files).
   set_file_path(*app, app->video.c_str());
   // Say what cannot be scored, and ask before scoring less than a whole window.
+  const Protocol protocol = app->scoring_protocol();
   const double ahead = media->length - app->position;
   char text[200];
-  if (!(ahead > kRecordSkip)) {
+  if (!(ahead > protocol.skip)) {
     std::snprintf(text, sizeof text, "Not recorded: only %.1f s of video after the position; Record needs more than %.0f s.",
-                  ahead, kRecordSkip);
+                  ahead, protocol.skip);
     complain(text);
     ui->record_toggle->value(0);
     return;
   }
-  if (ahead < kRecordSkip + kRecordSpan) {
+  if (ahead < protocol.skip + protocol.span) {
     std::snprintf(text, sizeof text, "Only %.1f of %.0f s can be scored (%.1f to %.1f s of the video). Score this shorter window?",
-                  ahead - kRecordSkip, kRecordSpan, app->position + kRecordSkip, media->length);
+                  ahead - protocol.skip, protocol.span, app->position + protocol.skip, media->length);
     if (!ask(text, "Score")) {
       ui->record_toggle->value(0);
       return;
@@ -119,21 +120,21 @@ void record() {
     std::snprintf(text, sizeof text,
                   "Recording stopped after %d of %d samples. Replace the whole earlier results of this video and "
                   "circle (%s_MI.txt, %d samples) with it? Cancel keeps the earlier results.",
-                  run.samples, kFullRecordingSamples, app->name.c_str(), earlier.samples);
+                  run.samples, protocol.full_samples(), app->name.c_str(), earlier.samples);
     return ask(text, "Replace");
   };
-  hooks.after_sample = [](double, double record_time, int total) {
+  hooks.after_sample = [](double position, double record_time, int total) {
+    app->position = position;
     app->show_position();
     show_record_time(record_time);
     show_immobility_time(total);
     ui->video_box->redraw();
     Fl::flush();
   };
-  const double start = app->position;
-  const Thresholds thresholds{ui->movement_threshold->value(), ui->length_threshold->value()};
-  hooks.run_record = run_record_hook(*media, app->path, {circle}, {thresholds}, ScoredWindow(), start);
-  const RecordResult r = record_video(*media, app->position, app->step, app->name, std::string(), thresholds.movement,
-                                      thresholds.length, hooks);
+  hooks.run_record = run_record_hook(*media, app->path, {circle}, protocol, {});
+  // One stretch: every sample is shown as it is taken.
+  const RecordResult r = record_circles(*media, {circle}, protocol, {}, app->name, std::string(), hooks, 1)[0];
+  app->position = r.run.next_position;
   const std::string status = recording_status(r);
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
     complain(r.kept_earlier ? "Recording stopped; " + status + "."
@@ -141,7 +142,7 @@ void record() {
   std::vector<MovementSample> samples;
   if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
       read_movement_file(movement_file_name(app->name), samples).ok())
-    show_trace(app->name, samples, thresholds);
+    show_trace(app->name, samples, protocol);
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region ||
       r.outcome == RecordOutcome::too_few_frames)
     complain("Recording not started: " + status);

@@ -161,7 +161,9 @@ void MarkWindow::play_on_from(double t) {
 
 double MarkWindow::last_frame_time() const { return std::max(0.0, media_.length - frame_time()); }
 
-double MarkWindow::frame_time() const { return media_.frame_rate > 0 ? 1.0 / media_.frame_rate : kSampleStep; }
+double MarkWindow::frame_time() const {
+  return media_.frame_rate > 0 ? 1.0 / media_.frame_rate : options_.protocol.step;
+}
 
 double MarkWindow::now() const {
   const double t = playing_ ? origin_position_ + (clock_() - origin_clock_) * speed_ : position_;

@@ -19,8 +19,7 @@ class MarksBar;
 struct MarkOptions {
   std::string video;  // a path
   std::string rater;  // "" for the unnamed one
-  double start = kStartPosition.initial;
-  ScoredWindow window;  // shown from start + skip
+  Protocol protocol;  // its window is shown, from start + skip
 };
 
 class MarkWindow : public Fl_Double_Window {
@@ -57,8 +56,8 @@ class MarkWindow : public Fl_Double_Window {
   double frame_time() const;
   HandMarks& marks() { return marks_; }
   const MediaSource& source() const { return media_; }
-  double window_start() const { return options_.start + options_.window.skip; }
-  double window_end() const { return window_start() + options_.window.span; }
+  double window_start() const { return options_.protocol.start + options_.protocol.skip; }
+  double window_end() const { return window_start() + options_.protocol.span; }
 
   // Shows the frame that playing has reached; the timer calls it.
   void tick();

@@ -10,6 +10,7 @@
 #include <FL/Fl_Value_Input.H>
 
 #include "analysis/protocol.h"
+#include "analysis/region.h"
 #include "ui/callbacks.h"
 #include "ui/info_window.h"
 #include "ui/video_box.h"
@@ -112,7 +113,7 @@ MainUi::MainUi() {
   position_text->textfont(1);
   position_text->textsize(kClockTextSize);
   position_text->align(FL_ALIGN_CENTER);
-  video_time = number(755, 76, 60, 24, "Video Time", kStartPosition.high, kSampleStep);  // 11
+  video_time = number(755, 76, 60, 24, "Video Time", kStartPosition.high, 0.1);  // 11
   video_time->textfont(1);
   video_time->callback(on_video_time);
   (new Fl_Button(730, 46, 35, 24, "@<|"))->callback(on_step_back);       // 12

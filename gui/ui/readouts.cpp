@@ -37,10 +37,10 @@ void AppState::show_position() {
   if (ui->record_toggle->value()) return;
   char text[120] = "";
   if (media && media->detector) {
-    const double from = position + kRecordSkip, to = std::min(position + kRecordSkip + kRecordSpan, media->length);
+    const double from = position + protocol.skip, to = std::min(from + protocol.span, media->length);
     if (from < media->length)
       std::snprintf(text, sizeof text, "will score %.1f\u2013%.1f s%s", from, to,
-                    to < position + kRecordSkip + kRecordSpan ? " (short)" : "");
+                    to < from + protocol.span ? " (short)" : "");
     else
       std::snprintf(text, sizeof text, "nothing to score from here");
   }

@@ -18,7 +18,7 @@ namespace {
 struct Shown {
   std::string name;
   std::vector<MovementSample> samples;
-  Thresholds thresholds;
+  Protocol protocol;
   MovementTrace trace;
 };
 Shown& shown() {
@@ -71,12 +71,12 @@ void on_save_trace(Fl_Widget*, void*) { save_trace(); }
 
 }  // namespace
 
-void show_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds thresholds) {
+void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol) {
   Shown& s = shown();
   s.name = name;
   s.samples = samples;
-  s.thresholds = thresholds;
-  s.trace = movement_trace(name, samples, thresholds);
+  s.protocol = protocol;
+  s.trace = movement_trace(name, samples, protocol);
   if (!window) {
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr);
@@ -103,6 +103,6 @@ void save_trace() {
   if (!chosen) return;
   ResultFile f;
   f.open(chosen);
-  f.write(movement_plot_svg(s.name, s.samples, s.thresholds));
+  f.write(movement_plot_svg(s.name, s.samples, s.protocol));
   if (!f.commit()) complain("Plot not saved: " + f.error().message());
 }

@@ -12,7 +12,7 @@ class Fl_Double_Window;
 struct MovementTrace;
 
 // Shows (or updates) the trace window.
-void show_trace(const std::string& name, const std::vector<MovementSample>& samples, Thresholds thresholds);
+void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol);
 // The window, once shown; null before.
 Fl_Double_Window* trace_window();
 // What it shows now.

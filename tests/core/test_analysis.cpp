@@ -113,7 +113,7 @@ TEST(ImmobilityRule, Table) {
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ImmobilityRule rule(c.movement_threshold, c.length_threshold);
+    ImmobilityRule rule(Protocol().with(Thresholds{c.movement_threshold, c.length_threshold}));
     std::vector<int> got;
     for (int i = 0; i < c.samples; ++i)
       if (auto v = rule.take(i, i < c.still_until ? 0.0 : 100.0)) {
@@ -127,15 +127,32 @@ TEST(ImmobilityRule, Table) {
   }
 }
 
+// Every tenth a Length Threshold control can show (j / 10): a bin is
+// immobile with more than j still samples and never with j. Dividing by the
+// step instead would let 0.3 (0.3 / 0.1 = 2.9999999999999996) pass with 3.
+TEST(ImmobilityRule, EveryTenthOfTheLengthThresholdIsAWholeCountOfSamples) {
+  for (int j = 0; j <= 50; ++j) {
+    SCOPED_TRACE(j / 10.0);
+    for (int still = std::max(0, j - 1); still <= std::min(50, j + 1); ++still) {
+      ImmobilityRule rule(Protocol().with(Thresholds{6, j / 10.0}));
+      std::vector<bool> verdicts;
+      for (int i = 0; i <= 100; ++i)  // the second bin, samples 51 to 100, holds `still` still ones
+        if (auto v = rule.take(i, i > 50 && i <= 50 + still ? 0.0 : 100.0)) verdicts.push_back(v->immobile);
+      ASSERT_EQ(verdicts.size(), 2u);
+      EXPECT_EQ(verdicts[1], still > j) << still << " still samples";
+    }
+  }
+}
+
 TEST(ImmobilityRule, EqualToTheThresholdOrNotANumberIsNotStill) {
-  const ImmobilityRule rule(6, 2.5);
+  const ImmobilityRule rule{Protocol()};
   EXPECT_TRUE(rule.still(5.9));
   EXPECT_FALSE(rule.still(6.0));
   EXPECT_FALSE(rule.still(std::numeric_limits<double>::quiet_NaN()));
 }
 
 TEST(ImmobilityRule, TheFirstSampleIsExemptWhateverItsIndex) {
-  ImmobilityRule rule(6, 2.5);
+  ImmobilityRule rule{Protocol()};
   EXPECT_FALSE(rule.take(100, 0.0));  // a multiple of 50, but the first
   EXPECT_FALSE(rule.take(101, 0.0));
   EXPECT_TRUE(rule.take(-50, 0.0));   // negative multiples count too
@@ -172,7 +189,9 @@ TEST(Endpoints, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bins + " over " + std::to_string(c.span) + " s");
-    const Endpoints e = endpoints_of(bins(c.bins), c.span);
+    Protocol p;
+    p.span = c.span;
+    const Endpoints e = endpoints_of(bins(c.bins), p);
     EXPECT_EQ(e.latency_s, c.latency);
     EXPECT_EQ(e.bouts, c.bouts);
     EXPECT_EQ(e.longest_bout_s, c.longest);

@@ -38,7 +38,7 @@ TEST(Calibration, AgreementFiguresOnAHandCheckedTable) {
       video("b", {1, 2, 3, 4}, {{bin_start(1), bin_start(2) + 3}, {bin_start(3), bin_start(5)}}),  // K 20, H 18
       video("c", {1, 2, 3, 4, 5, 6}, {{bin_start(1), bin_start(7)}, {bin_start(8), bin_start(8) + 3}}),  // 30, 33
   };
-  const Agreement a = agreement(videos, Thresholds{6, 2.5});
+  const Agreement a = agreement(videos, Protocol());
   ASSERT_EQ(a.videos.size(), 3u);
   EXPECT_EQ(a.videos[0].kavrel_total, 10);
   EXPECT_NEAR(a.videos[0].human_total, 12, 1e-9);
@@ -60,7 +60,7 @@ TEST(Calibration, HumanIntervalsMayOverlapComeInAnyOrderAndRunPastTheWindow) {
                                        {bin_start(1), bin_start(1) + 2},  // overlaps the one before
                                        {0, 121},                          // starts before the window
                                        {355, 900}});                      // ends after it
-  const std::vector<Bin> bins = rule_bins(v);
+  const std::vector<Bin> bins = rule_bins(v, Protocol());
   ASSERT_EQ(bins.size(), 48u);
   EXPECT_NEAR(bins[0].start, 120, 1e-9);
   EXPECT_NEAR(bins[0].end, 125.1, 1e-9);
@@ -70,7 +70,7 @@ TEST(Calibration, HumanIntervalsMayOverlapComeInAnyOrderAndRunPastTheWindow) {
   EXPECT_TRUE(bins[3].human_immobile);
   EXPECT_TRUE(bins[47].human_immobile);
   // 1 + 9 + 5 s, and 355 s to the window's end at 360.1 s.
-  EXPECT_NEAR(human_total(v), 1 + 9 + 5 + 5.1, 1e-9);
+  EXPECT_NEAR(human_total(v, Protocol()), 1 + 9 + 5 + 5.1, 1e-9);
 }
 
 TEST(Calibration, FindsThresholdsThatReproduceThePersonsScoring) {
@@ -90,7 +90,7 @@ TEST(Calibration, FindsThresholdsThatReproduceThePersonsScoring) {
                               : std::uniform_real_distribution<double>(6.5, 40)(random);
       v.samples.push_back(MovementSample{i, 120 + i * 0.1, mi});
     }
-    for (const Bin& b : rule_bins(v)) {
+    for (const Bin& b : rule_bins(v, Protocol())) {
       int still = 0;
       for (int i = b.first; i <= b.last; ++i) still += v.samples[i].mi < truth.movement;
       const double jitter = std::uniform_real_distribution<double>(-0.3, 0.3)(random);
@@ -98,8 +98,8 @@ TEST(Calibration, FindsThresholdsThatReproduceThePersonsScoring) {
     }
     videos.push_back(v);
   }
-  const Calibration c = calibrate(videos);
-  const Agreement at_truth = agreement(videos, truth);
+  const Calibration c = calibrate(videos, Protocol());
+  const Agreement at_truth = agreement(videos, Protocol().with(truth));
   EXPECT_EQ(at_truth.bin_accuracy, 1.0);
   EXPECT_LE(c.at_best.mean_abs_error, at_truth.mean_abs_error + 1e-9);
   EXPECT_EQ(c.at_best.bin_accuracy, 1.0);
@@ -168,12 +168,12 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 TEST(Plots, AreWellFormedAndShadeTheImmobileBins) {
   const CalibrationVideo v = video("rat<1>", {1, 2, 5}, {{bin_start(1), bin_start(2)}});
-  const std::string svg = movement_plot_svg(v.name, v.samples, Thresholds{6, 2.5});
+  const std::string svg = movement_plot_svg(v.name, v.samples, Protocol());
   EXPECT_TRUE(well_formed(svg));
   EXPECT_EQ(count(svg, "class=\"immobile\""), 3u);
   EXPECT_NE(svg.find("rat&lt;1&gt;: immobile 15 s"), std::string::npos);
   EXPECT_NE(svg.find("Record time (s)"), std::string::npos);
-  const Agreement a = agreement({v, video("b", {}, {})}, Thresholds{6, 2.5});
+  const Agreement a = agreement({v, video("b", {}, {})}, Protocol());
   for (const std::string& s : {totals_plot_svg(a), bland_altman_svg(a)}) {
     EXPECT_TRUE(well_formed(s));
     EXPECT_EQ(count(s, "<circle"), 2u);
@@ -204,7 +204,7 @@ TEST(Utf8, NamesInJsonAndSvgAreValid) {
   // A raster label long enough to be shortened, of two-byte characters, and one of Latin-1.
   std::string long_name;
   for (int i = 0; i < 30; ++i) long_name += "\xC3\xA9";
-  const std::string svg = raster_svg("day", {RasterRow{long_name + ".avi", {true}}, RasterRow{"\xE9t\xE9.avi", {false}}}, 240);
+  const std::string svg = raster_svg("day", {RasterRow{long_name + ".avi", {true}}, RasterRow{"\xE9t\xE9.avi", {false}}}, Protocol());
   EXPECT_TRUE(well_formed(svg));
   EXPECT_EQ(as_utf8(svg), svg);
   EXPECT_NE(svg.find("\xC3\xA9t\xC3\xA9.avi"), std::string::npos);

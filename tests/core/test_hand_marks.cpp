@@ -124,10 +124,10 @@ TEST(Calibration, TwoPeopleAgreeOnKavrelsBins) {
   b.samples = a.samples;
   a.human = {{150, 170}, {200, 215}};
   b.human = {{150, 170}, {200, 220}};
-  const Agreement same = between_raters({a}, {a});
+  const Agreement same = between_raters({a}, {a}, Protocol());
   EXPECT_DOUBLE_EQ(same.kappa, 1);
   EXPECT_DOUBLE_EQ(same.bias, 0);
-  const Agreement differ = between_raters({a}, {b});
+  const Agreement differ = between_raters({a}, {b}, Protocol());
   EXPECT_NEAR(differ.bias, 5, 1e-9);
   EXPECT_NEAR(differ.bin_accuracy, 47.0 / 48, 1e-12);
   // Observed 47/48, by chance (7 x 8 + 41 x 40) / 48^2 (7 and 8 bins immobile).

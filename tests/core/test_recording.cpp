@@ -27,6 +27,19 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The written protocol from `start`, with other thresholds when given.
+Protocol from(double start, Thresholds t = Protocol().thresholds) {
+  Protocol p = Protocol().with(t);
+  p.start = start;
+  return p;
+}
+
+// Records the one circle of `m` in one stretch, as the window does.
+RecordResult record_one(MediaSource& m, const Circle& circle, const Protocol& p, const std::string& video,
+                        const std::string& out_dir, const RecordHooks& hooks = {}) {
+  return record_circles(m, {circle}, p, {}, video, out_dir, hooks, 1)[0];
+}
+
 std::string immobility_file(const std::vector<int>& verdicts) {
   std::string s = "Index\tIm.I\r\n";
   int total = 0;
@@ -52,13 +65,14 @@ class Recording : public ::testing::Test {
   RecordResult record(const std::string& video, double start, RecordHooks hooks = {},
                       const std::string& out_dir = "", Circle circle = Circle{0, 0, 10}) {
     media_open(m_, (*dir_ / video).c_str(), circle);
-    position_ = start;
-    return record_video(m_, position_, step_, video, out_dir.empty() ? dir_->path() : out_dir, 6, 2.5, hooks);
+    const RecordResult r = record_one(m_, circle, from(start), video, out_dir.empty() ? dir_->path() : out_dir, hooks);
+    position_ = r.run.next_position;
+    return r;
   }
 
   static TempDir* dir_;
   MediaSource m_;
-  double position_ = 0, step_ = 0.1;
+  double position_ = 0;  // where the last recording left the position
 };
 TempDir* Recording::dir_ = nullptr;
 
@@ -107,8 +121,7 @@ TEST(RecordingASixMinuteVideo, TakesItsLastSampleAtTheEnd) {
       const std::vector<Circle> circles = {Circle{0, 0, 10}};
       MediaSource m;
       media_open(m, video.c_str(), circles[0]);
-      const RecordResult r = record_circles_in_segments(m, circles, 0, "six.avi", dir.path(), {Thresholds{6, 2.5}},
-                                                        RecordHooks(), ScoredWindow(), segments)[0];
+      const RecordResult r = record_circles(m, circles, from(0), {}, "six.avi", dir.path(), {}, segments)[0];
       EXPECT_EQ(recording_status(r), "ok");
       EXPECT_EQ(r.total, 240);
       EXPECT_EQ(lines(read_file(dir / "six.avi_MI.txt")).back(), "2400\t240\t360\t0");
@@ -128,8 +141,7 @@ TEST(RecordingASlowVideo, IsRefusedBelowOneFrameASample) {
     std::remove((dir / "slow.avi_MI.txt").c_str());
     MediaSource m;
     media_open(m, video.c_str(), Circle{0, 0, 10});
-    double position = 0, step = 0.1;
-    const RecordResult r = record_video(m, position, step, "slow.avi", dir.path(), 6, 2.5, {});
+    const RecordResult r = record_one(m, Circle{0, 0, 10}, from(0), "slow.avi", dir.path());
     EXPECT_EQ(r.outcome == RecordOutcome::too_few_frames, refused);
     EXPECT_EQ(exists(dir / "slow.avi_MI.txt"), !refused);
     if (refused) {
@@ -216,8 +228,7 @@ class DamagedRecording : public ::testing::Test {
   RecordResult record(const std::string& video, std::vector<std::string>& mi) {
     MediaSource m;
     media_open(m, (*dir_ / video).c_str(), Circle{0, 0, 20});
-    double position = 0, step = 0.1;
-    const RecordResult r = record_video(m, position, step, video, dir_->path(), 6, 2.5, {});
+    const RecordResult r = record_one(m, Circle{0, 0, 20}, from(0), video, dir_->path());
     mi.clear();
     for (const std::string& line : lines(read_file(*dir_ / (video + "_MI.txt"))))
       mi.push_back(line.substr(line.rfind('\t') + 1));
@@ -305,9 +316,11 @@ TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
       for (int segments : {1, 2}) {
         MediaSource m;
         media_open(m, video.c_str(), Circle{0, 0, 20});
-        const std::vector<RecordResult> r = record_circles_in_segments(
-            m, {Circle{0, 0, 20}}, 1.0, file_name_of(video), dir.path(), {Thresholds{6, 2.5}}, {}, ScoredWindow{0, 15},
-            segments);
+        Protocol p = from(1.0);
+        p.skip = 0;
+        p.span = 15;
+        const std::vector<RecordResult> r =
+            record_circles(m, {Circle{0, 0, 20}}, p, {}, file_name_of(video), dir.path(), {}, segments);
         status[k] = recording_status(r[0]);
         std::vector<std::string> column;
         for (const std::string& line : lines(read_file(video + "_MI.txt"))) column.push_back(line.substr(line.rfind('\t') + 1));
@@ -341,8 +354,7 @@ TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
     const std::string video = k == 0 ? "v.ts" : "v.mkv";
     MediaSource m;
     media_open(m, (dir / video).c_str(), Circle{0, 0, 30});
-    double position = 7.7, step = 0.1;
-    const RecordResult r = record_video(m, position, step, video, dir.path(), 6, 2.5, {});
+    const RecordResult r = record_one(m, Circle{0, 0, 30}, from(7.7), video, dir.path());
     EXPECT_EQ(recording_status(r), "ok") << video;
     for (const std::string& line : lines(read_file(dir / (video + "_MI.txt")))) mi[k] += line.substr(line.rfind('\t')) + "\n";
   }
@@ -353,14 +365,13 @@ TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
   // The coded frames change every 0.1 s by a varying number of blocks.
   for (double lt : {3.7, 2.5}) {
     media_open(m_, (*dir_ / "moving.avi").c_str(), Circle{0, 0, 24});
-    position_ = 0;
-    const RecordResult r = record_video(m_, position_, step_, "moving.avi", dir_->path(), 50, lt, {});
+    const RecordResult r = record_one(m_, Circle{0, 0, 24}, from(0, {50, lt}), "moving.avi", dir_->path());
     ASSERT_EQ(r.run.samples, 2401);
     if (lt == 3.7) {  // bins hold 37 or 38 still samples: a mix of verdicts
       EXPECT_GT(r.total, 0);
       EXPECT_LT(r.total, 240);
     }
-    const RescoreResult back = rescore_movement_file(*dir_ / "moving.avi_MI.txt", *dir_ / "re.txt", 50, lt);
+    const RescoreResult back = rescore_movement_file(*dir_ / "moving.avi_MI.txt", *dir_ / "re.txt", from(0, {50, lt}));
     EXPECT_EQ(back.total, r.total);
     std::string recorded = read_file(*dir_ / "moving.avi_II.txt");
     recorded.replace(0, std::string("Index\tIm.I").size(), "Index\tImI");
@@ -475,8 +486,7 @@ class RecordingInSegments : public ::testing::TestWithParam<Codec> {
     hooks.after_sample = [&](double, double, int) {
       if (r.taken_by_first_sample < 0) r.taken_by_first_sample = static_cast<int>(r.taken.size());
     };
-    r.results = record_circles_in_segments(m, circles, start, file_name_of(video), out, {Thresholds{6, 2.5}}, hooks,
-                                           ScoredWindow(), segments);
+    r.results = record_circles(m, circles, from(start), {}, file_name_of(video), out, hooks, segments);
     for (const char* f : {"_c1_MI.txt", "_c1_II.txt", "_c2_MI.txt", "_c2_II.txt"})
       r.files += read_file(out + "/" + file_name_of(video) + f);
     return r;

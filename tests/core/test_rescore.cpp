@@ -38,7 +38,7 @@ class Rescore : public ::testing::Test {
   void TearDown() override { enter_dir(start_); }
   int rescore(const std::string& content, double mt = 6, double lt = 2.5) {
     write_file(dir_ / "in_MI.txt", content);
-    return rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", mt, lt).total;
+    return rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", Protocol().with(Thresholds{mt, lt})).total;
   }
   TempDir dir_;
   std::string start_;
@@ -103,10 +103,10 @@ TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
     SCOPED_TRACE(c.name);
     const std::string input = c.content.empty() ? dir_ / "folder_MI.txt" : dir_ / "in_MI.txt";
     if (!c.content.empty()) write_file(input, c.content);
-    const RescoreResult r = rescore_movement_file(input, dir_ / "out.txt", 6, 2.5);
+    const RescoreResult r = rescore_movement_file(input, dir_ / "out.txt", Protocol());
     EXPECT_EQ(r.total, -1);
     EXPECT_NE(r.input.message().find(c.reason), std::string::npos) << r.input.message();
-    EXPECT_EQ(rescore_status(r, kFullRecordingSamples), r.input.message());
+    EXPECT_EQ(rescore_status(r, Protocol()), r.input.message());
     EXPECT_EQ(read_file(dir_ / "out.txt"), "earlier");
   }
 }
@@ -115,25 +115,28 @@ TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
 // longer or shorter, is not ok.
 TEST_F(Rescore, StatusSaysWhetherTheFileFitsTheWindow) {
   struct Case {
-    int samples, full;
+    int samples;
+    double span;
     const char* status;
   };
   const Case cases[] = {
-      {2401, 2401, "ok"},
-      {101, 2401, "short: 101 of 2401 samples"},
-      {2401, 3601, "short: 2401 of 3601 samples"},  // a 240 s file scored for --span 360
-      {601, 601, "ok"},                             // --span 60
-      {5000, 2401, "too long: 5000 samples for a window of 2401"},
+      {2401, 240, "ok"},
+      {101, 240, "short: 101 of 2401 samples"},
+      {2401, 360, "short: 2401 of 3601 samples"},  // a 240 s file scored for --span 360
+      {601, 60, "ok"},                             // --span 60
+      {5000, 240, "too long: 5000 samples for a window of 2401"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     write_file(dir_ / "in_MI.txt", samples(c.samples, 0));
-    EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5), c.full), c.status);
+    Protocol p;
+    p.span = c.span;
+    EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", p), p), c.status);
   }
   std::string damaged = samples(2401, 0);
   damaged.replace(damaged.find("\t12.5\r\n"), 6, "\tnan");
   write_file(dir_ / "in_MI.txt", damaged);
-  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5), kFullRecordingSamples),
+  EXPECT_EQ(rescore_status(rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", Protocol()), Protocol()),
             "damaged: 1 of 2401 samples not measured");
 }
 
@@ -145,9 +148,9 @@ TEST_F(Rescore, NotANumberReadsBackAsNotStill) {
 }
 
 TEST_F(Rescore, AMissingFileGivesMinusOneAndWritesNothing) {
-  const RescoreResult r = rescore_movement_file(dir_ / "missing_MI.txt", dir_ / "ImmobilityIndex.txt", 6, 2.5);
+  const RescoreResult r = rescore_movement_file(dir_ / "missing_MI.txt", dir_ / "ImmobilityIndex.txt", Protocol());
   EXPECT_EQ(r.total, -1);
-  EXPECT_NE(rescore_status(r, kFullRecordingSamples).find("cannot open"), std::string::npos);
+  EXPECT_NE(rescore_status(r, Protocol()).find("cannot open"), std::string::npos);
   struct stat st;
   EXPECT_NE(stat((dir_ / "ImmobilityIndex.txt").c_str(), &st), 0);
 }
@@ -175,7 +178,7 @@ TEST_F(Rescore, AHugeTokenLineOrFileIsRefusedWithAShortMessage) {
                         Case{"too many samples", many, "more than 360000 samples"}}) {
     SCOPED_TRACE(c.name);
     write_file(dir_ / "in_MI.txt", c.content);
-    const RescoreResult r = rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", 6, 2.5);
+    const RescoreResult r = rescore_movement_file(dir_ / "in_MI.txt", dir_ / "out.txt", Protocol());
     EXPECT_EQ(r.total, -1);
     EXPECT_NE(r.input.message().find(c.reason), std::string::npos) << r.input.message().substr(0, 200);
     EXPECT_LT(r.input.message().size(), 300u);
@@ -202,7 +205,7 @@ TEST_F(Rescore, BatchFindsRelativeEntriesFromTheListsFolder) {
   ASSERT_TRUE(batch_process_list(dir_ / "FileList.txt", dir_ / "Immobility_Time.txt",
                                  [&](const std::string&, const std::string& path) {
                                    paths.push_back(path);
-                                   return rescore_movement_file(path, folder_of(path) + "/" + kRescoreOutput, 6, 2.5)
+                                   return rescore_movement_file(path, folder_of(path) + "/" + kRescoreOutput, Protocol())
                                        .total;
                                  }).ok());
   EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"),

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Error read = read_movement_samples(f, samples);
   if (!read.ok() && !samples.empty()) __builtin_trap();  // refused files give no samples
   std::fclose(f);
-  ImmobilityRule rule(6, 2.5);
+  ImmobilityRule rule{Protocol()};
   for (const MovementSample& s : samples) rule.take(s.index, s.mi);
   if (rule.total() < 0 || rule.total() % 5 != 0) __builtin_trap();
   return 0;

@@ -82,7 +82,7 @@ TEST_F(Commands, RecordAndProcessDataShowTheirTraceWhichSavesAsThePlot) {
   save_trace();
   std::vector<MovementSample> samples;
   ASSERT_TRUE(read_movement_file(*dir_ / "still.avi_MI.txt", samples).ok());
-  EXPECT_EQ(read_file(out / "trace.svg"), movement_plot_svg("still.avi", samples, Thresholds{0, 2.5}));
+  EXPECT_EQ(read_file(out / "trace.svg"), movement_plot_svg("still.avi", samples, Protocol().with(Thresholds{0, 2.5})));
   // It closes with the main window.
   const bool main_shown = ui->main_window->shown();
   on_main_window_close(nullptr, nullptr);
