@@ -9,29 +9,32 @@
 #include "system/platform.h"
 #include "bench/bench_videos.h"
 #include "media/media_source.h"
+#include "scoring/sampling.h"
 
 namespace {
 
 // 2401 grabs at 120, 120.1, ... 360 s, as a recording takes them.
 double time_recording_pattern(const std::string& path) {
   MediaSource m;
-  media_open(m, path.c_str(), Circle{});
+  CircleSet circles;
+  open_with_circles(m, circles, path.c_str(), {Circle{}});
   const double start = wall_seconds();
   double t = 120.0 - 0.1;
-  grab_frame(m, t);
+  grab_frame(m, circles, t);
   t = 120.0;
-  for (int i = 0; i < 2401; ++i, t = t + 0.1) grab_frame(m, t);
+  for (int i = 0; i < 2401; ++i, t = t + 0.1) grab_frame(m, circles, t);
   return wall_seconds() - start;
 }
 
 // The same frames with a seek before each one, on a sample of them.
 double time_seek_every_frame(const std::string& path, int samples) {
   MediaSource m;
-  media_open(m, path.c_str(), Circle{});
+  CircleSet circles;
+  open_with_circles(m, circles, path.c_str(), {Circle{}});
   const double start = wall_seconds();
   for (int i = 0; i < samples; ++i) {
-    grab_frame(m, 0.0);  // back to the start, so the next one must seek
-    grab_frame(m, 120.0 + i * (240.0 / samples));
+    grab_frame(m, circles, 0.0);  // back to the start, so the next one must seek
+    grab_frame(m, circles, 120.0 + i * (240.0 / samples));
   }
   return (wall_seconds() - start) * 2401.0 / samples;
 }

@@ -8,29 +8,31 @@
 #include "commands.h"
 #include "media/media_source.h"
 #include "scoring/recording.h"
+#include "scoring/sampling.h"
 
 int noise_command(const ScoreOptions& o) {
   const Circle circle = o.circles.empty() ? o.circle : o.circles[0];
   bool ok = true;
   for (const std::string& video : o.inputs) {
     MediaSource m;
-    media_open(m, video.c_str(), circle);
+    CircleSet circles;
+    open_with_circles(m, circles, video.c_str(), {circle});
     if (m.status < 0 || m.frame_bytes <= 0) {
       std::fprintf(stderr, "kavrel-score: %s: cannot open video: %s\n", video.c_str(), m.failure.message().c_str());
       ok = false;
       continue;
     }
     const Protocol& p = o.protocol;
-    if (m.region_count <= 0 || !(p.start + p.skip < m.length)) {
+    if (circles.region_count() <= 0 || !(p.start + p.skip < m.length)) {
       std::fprintf(stderr, "kavrel-score: %s: %s\n", video.c_str(),
-                   m.region_count <= 0 ? "empty circle: no pixel of it lies in the frame" : "too short");
+                   circles.region_count() <= 0 ? "empty circle: no pixel of it lies in the frame" : "too short");
       ok = false;
       continue;
     }
     std::vector<double> mi;
-    const SampleRun run = run_samples(m, p.start + p.skip, p, [] { return true; },
+    const SampleRun run = run_samples(m, circles, p.start + p.skip, p, [] { return true; },
                                       [&](int, double, double, bool measured) {
-                                        if (measured) mi.push_back(m.movement_index);
+                                        if (measured) mi.push_back(circles.movement_index());
                                       });
     const NoiseFloor n = noise_floor(mi);
     std::printf("%s: %d of %d samples measured, circle %s,%s,%s\n", video.c_str(), n.samples, run.samples,

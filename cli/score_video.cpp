@@ -5,6 +5,7 @@
 #include "media/media_source.h"
 #include "scoring/recording.h"
 #include "scoring/run_record.h"
+#include "scoring/sampling.h"
 #include "system/paths.h"
 
 std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
@@ -23,7 +24,9 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   m.decoder_threads = o.decoder_threads;
   m.decode_ahead = o.decode_ahead;
   m.whole_frame = false;  // nothing shows the frame
-  media_open(m, job.video.c_str(), job.circles[0]);
+  // Several animals: one decode, every circle scored from the same frames.
+  CircleSet circles;
+  open_with_circles(m, circles, job.video.c_str(), job.circles);
   if (m.status < 0 || m.frame_bytes <= 0) return fail_all("cannot open video: " + m.failure.message());
   const Protocol& p = job.protocol;
   if (!(p.start + p.skip < m.length)) {
@@ -31,14 +34,12 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
     why << "too short: " << m.length << " s of video, need more than " << p.start + p.skip;
     return fail_all(why.str());
   }
-  // Several animals: one decode, every circle scored from the same frames.
-  for (std::size_t k = 1; k < job.circles.size(); ++k) add_region(m, job.circles[k]);
   RecordHooks hooks;
   hooks.taken = progress;
   hooks.run_record = run_record_hook(m, job.video, job.circles, p, job.thresholds);
   const std::string out = o.out_dir.empty() ? folder_of(job.video) : o.out_dir;
   const std::vector<RecordResult> results =
-      record_circles(m, job.circles, p, job.thresholds, file_name_of(job.video), out, hooks, o.segments);
+      record_circles(m, circles, p, job.thresholds, file_name_of(job.video), out, hooks, o.segments);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const RecordResult& r = results[k];
     lines[k].total = r.outcome == RecordOutcome::recorded ? r.total : -1;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/endpoints.h"
+#include "scoring/rescore.h"
 
 namespace {
 std::string number_or_empty(const std::optional<int>& n) { return n ? std::to_string(*n) : std::string(); }

@@ -5,22 +5,14 @@
 #include <vector>
 
 #include "analysis/protocol.h"
-#include "scoring/rescore.h"
+#include "score_line.h"
+
+struct RescoreResult;
 
 // The columns every row starts with.
 constexpr const char* kSummaryColumns = "file,immobility_s,bins,samples,status";
 // Then, from the bins' verdicts: latency_s,bouts,longest_bout_s,min1_s,...
 // one minute column per minute of the protocol's span.
-
-struct ScoreLine {
-  std::string file;  // the input, with #c<k> for each of several circles
-  int total = -1;
-  int bins = 0;
-  int samples = 0;  // -1: not known (an empty cell)
-  std::string status = "ok";
-  std::vector<bool> immobile_bins;  // the verdicts, for the endpoints
-  std::string label;                // a table's label, when one was given
-};
 
 // The row of a movement index file re-scored by `protocol`, named `file`.
 ScoreLine rescored_line(const std::string& file, const RescoreResult& r, const Protocol& protocol);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "summary.h"
+#include "score_line.h"
 
 std::string progress_message(int samples);
 std::string result_message(std::size_t circle, const ScoreLine& line);

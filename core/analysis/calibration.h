@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/protocol.h"
+#include "analysis/thresholds.h"
 #include "analysis/sample.h"
+
+struct Protocol;
 
 struct Interval {
   double start = 0;  // seconds of video time

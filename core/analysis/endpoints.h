@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/protocol.h"
+struct Protocol;
 
 struct Endpoints {
   std::optional<int> latency_s;  // start of the first immobile bin; none when never immobile

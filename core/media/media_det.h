@@ -3,6 +3,10 @@
 // rate and frame size, and fetches the frame at any stream time as a
 // bottom-up BGR bitmap. Every call returns a status; negative is a failure
 // (FFmpeg's error codes), and error() then says why in words.
+// Its calls keep the names and the status-and-out-parameter style of the
+// detector the window was first written against (put_Filename,
+// GetBitmapBits, ...): the window's open and fetch steps follow them one by
+// one. The rest of Kavrel reaches it through MediaSource.
 #include <memory>
 #include <string>
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "analysis/movement_index.h"
 #include "system/report.h"
 
 namespace {
@@ -27,52 +26,11 @@ std::vector<std::int32_t> make_conversion(int width, int height) {
   return table;
 }
 
-namespace {
-
-// Tells the detector which part of the frame the regions read, when the
-// rest of the frame image is not wanted.
-void limit_conversion(MediaSource& m) {
-  if (m.whole_frame || !m.detector || m.width <= 0) return;
-  const int row = m.width * 3;
-  int x0 = m.width, y0 = m.height, x1 = 0, y1 = 0;
-  const auto take = [&](const std::vector<Span>& spans) {
-    for (const Span& s : spans) {
-      const int y = s.offset / row, x = s.offset % row / 3;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x + s.bytes / 3);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y + 1);
-    }
-  };
-  take(m.region_spans);
-  for (const MediaSource::ExtraRegion& r : m.extra_regions) take(r.spans);
-  // No pixel at all: nothing needs converting, but an empty area means the whole frame.
-  if (x1 <= x0 || y1 <= y0) x0 = y0 = 0, x1 = y1 = 1;
-  m.detector->set_needed_area(x0, y0, x1, y1);
+void media_limit_area(MediaSource& m, int x0, int y0, int x1, int y1) {
+  if (!m.whole_frame && m.detector && m.width > 0) m.detector->set_needed_area(x0, y0, x1, y1);
 }
 
-}  // namespace
-
-void make_region_lists(MediaSource& m, const Circle& circle) {
-  std::fill(m.difference.begin(), m.difference.end(), 0);
-  PixelRegion r = make_region(m.width, m.height, circle);
-  m.region_offsets = std::move(r.offsets);
-  m.region_pixels = std::move(r.pixels);
-  m.region_count = static_cast<std::int32_t>(m.region_pixels.size());
-  m.region_spans = spans_of(m.region_offsets);
-  limit_conversion(m);
-}
-
-void add_region(MediaSource& m, const Circle& circle) {
-  MediaSource::ExtraRegion r;
-  const PixelRegion region = make_region(m.width, m.height, circle);
-  r.spans = spans_of(region.offsets);
-  r.count = static_cast<std::int32_t>(region.pixels.size());
-  m.extra_regions.push_back(std::move(r));
-  limit_conversion(m);
-}
-
-void media_open(MediaSource& m, const char* name, const Circle& circle) {
+void media_open(MediaSource& m, const char* name) {
   m.file = name ? name : "";
   m.detector.reset();
   int s = create_media_det(m.detector);
@@ -114,14 +72,11 @@ void media_open(MediaSource& m, const char* name, const Circle& circle) {
   m.frame_bytes = height * width * 3;
   m.current.assign(m.frame_bytes, 0);
   m.previous.assign(m.frame_bytes, 0);
-  // Headless scoring shows nothing: no bitmap, difference image or table.
+  // Headless scoring shows nothing: no bitmap or table.
   const bool shown = m.whole_frame;
   m.raw.assign(shown ? static_cast<std::size_t>(raw_size) : 0, 0);
   m.bits = shown ? m.raw.data() + kBitmapHeaderBytes : nullptr;
-  m.difference.assign(shown ? static_cast<std::size_t>(m.frame_bytes) : 0, 0);
   m.conversion = shown ? make_conversion(width, height) : std::vector<std::int32_t>();
-  m.extra_regions.clear();
-  make_region_lists(m, circle);
 }
 
 void media_close(MediaSource& m) {
@@ -135,7 +90,7 @@ void media_close(MediaSource& m) {
   m = std::move(closed);
 }
 
-Grab grab_frame(MediaSource& m, double t) {
+Grab fetch_frame(MediaSource& m, double t) {
   if (!m.detector || m.frame_bytes <= 0) return Grab::failed;
   // Straight into the frame image: the bytes the bitmap and the conversion
   // table give (make_conversion), without either pass. The last frame
@@ -148,11 +103,6 @@ Grab grab_frame(MediaSource& m, double t) {
     report(m, s);
     return Grab::failed;
   }
-  // The difference image outside the region stays as make_region_lists cleared it.
-  m.movement_index = measure_change(m.current.data(), m.previous.data(), m.difference.empty() ? nullptr : m.difference.data(),
-                                    m.region_spans, m.region_count);
-  for (MediaSource::ExtraRegion& r : m.extra_regions)
-    r.movement_index = measure_change(m.current.data(), m.previous.data(), nullptr, r.spans, r.count);
   m.frame_time = m.detector->shown_time();
   return s == kPastLastFrame ? Grab::past_last_frame : s == kFrameMissing ? Grab::frame_missing : Grab::ok;
 }

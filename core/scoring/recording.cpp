@@ -10,6 +10,7 @@
 
 #include "analysis/number_format.h"
 #include "scoring/run_record.h"
+#include "scoring/sampling.h"
 #include "system/platform.h"
 
 std::string result_base(const std::string& out_dir, const std::string& video_name, std::size_t k, std::size_t count) {
@@ -99,7 +100,7 @@ bool tally(SampleRun& run, const Fetched& f, Fetched& previous, double position)
 }
 }  // namespace
 
-SampleRun run_samples(MediaSource& m, double position, const Protocol& protocol,
+SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const Protocol& protocol,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int, double, double, bool)>& on_sample) {
   SampleRun run;
@@ -107,14 +108,14 @@ SampleRun run_samples(MediaSource& m, double position, const Protocol& protocol,
   run.next_position = position;
   // The previous frame of the first sample. A window from the video's start
   // has none: its first sample (which no bin counts) compares the first frame with itself, as always.
-  Fetched previous{grab_frame(m, position - step), position - step < 0 ? -2.0 : m.frame_time};
+  Fetched previous{grab_frame(m, circles, position - step), position - step < 0 ? -2.0 : m.frame_time};
   double record_time = 0.0;
   int counter = 0;
   if (!before_end(position, length, end_has_own_frame(m, step))) return run;
   for (;;) {
     if (!protocol.within_span(record_time)) break;
     if (!keep_going()) break;
-    const Grab got = grab_frame(m, position);
+    const Grab got = grab_frame(m, circles, position);
     const bool measured = tally(run, Fetched{got, m.frame_time}, previous, position);
     on_sample(counter, record_time, position, measured);
     position = position + step;
@@ -175,16 +176,13 @@ using SampleSink =
 // Runs the sample loop from the first sample's position into a sink.
 using Sampler = std::function<SampleRun(double first, const SampleSink& sink)>;
 
-double movement_index_of(const MediaSource& m, std::size_t k) {
-  return k == 0 ? m.movement_index : m.extra_regions[k - 1].movement_index;
-}
-
 // What Record does around its sample loop, whichever loop it is: the
 // checks, both files of every circle, and their end.
-std::vector<RecordResult> record_with(MediaSource& m, const Protocol& protocol, const std::string& video_name,
-                                      const std::string& out_dir, const std::vector<Thresholds>& thresholds,
-                                      const RecordHooks& hooks, const Sampler& sample) {
-  const std::size_t circles = 1 + m.extra_regions.size();
+std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, const Protocol& protocol,
+                                      const std::string& video_name, const std::string& out_dir,
+                                      const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
+                                      const Sampler& sample) {
+  const std::size_t circles = std::max<std::size_t>(1, set.circles.size());
   const double step = protocol.step;
   std::vector<RecordResult> results(circles);
   for (RecordResult& r : results) {
@@ -206,7 +204,7 @@ std::vector<RecordResult> record_with(MediaSource& m, const Protocol& protocol, 
     return all(RecordOutcome::too_few_frames);
   }
   for (std::size_t k = 0; k < circles; ++k)
-    if ((k == 0 ? m.region_count : m.extra_regions[k - 1].count) <= 0) {
+    if (k >= set.circles.size() || set.circles[k].count <= 0) {
       for (RecordResult& r : results) {
         r.outcome = RecordOutcome::empty_region;
         r.empty_circle = circles > 1 ? static_cast<int>(k + 1) : 0;
@@ -293,7 +291,7 @@ std::vector<std::size_t> stretch_starts(const std::vector<double>& at, double pr
 
 // The sample loop of run_samples, its stretches taken at once by sources of
 // their own, then handed to the sink in order as run_samples hands them.
-SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles, double first,
+SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
                              const Protocol& protocol, int segments, const std::function<void(int)>& taken,
                              const SampleSink& sink) {
   // The times the loop visits, summed as it sums them.
@@ -309,37 +307,45 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
       t = step + t;
       if (!before_end(p, length, end_has_own_frame(m, step))) break;
     }
-  const std::size_t n = at.size(), c = circles.size();
+  const std::size_t n = at.size(), c = circles.circles.size();
   std::vector<Fetched> grabs(n);
   std::vector<double> mi(n * c, kNotMeasured);
   Fetched priming;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
   const std::vector<std::size_t> cut = n == 0 ? std::vector<std::size_t>{0, 0}
                                               : stretch_starts(at, first - step, parts, m.detector->keyframe_times());
+  // The circles of the other stretches: copies made before any stretch
+  // measures, without a difference image.
+  std::vector<CircleSet> copies(parts);
+  for (std::size_t s = 1; s < parts; ++s) {
+    copies[s] = circles;
+    copies[s].difference.clear();
+  }
   std::mutex taking;
   int taken_so_far = 0;
   std::vector<std::thread> threads;
   for (std::size_t s = 0; s < parts; ++s) {
     const std::size_t a = cut[s], b = cut[s + 1];
-    threads.emplace_back([&, a, b] {
+    threads.emplace_back([&, s, a, b] {
       // The first stretch is taken by the caller's own source, open already;
       // the others open theirs as it was opened (settings no grab changes).
       MediaSource own;
       MediaSource& source = a == 0 ? m : own;
+      CircleSet& measured = a == 0 ? circles : copies[s];
       if (a > 0) {
         own.decoder_threads = m.decoder_threads;
         own.decode_ahead = m.decode_ahead;
         own.whole_frame = m.whole_frame;
-        media_open(own, m.file.c_str(), circles[0]);
-        for (std::size_t k = 1; k < c; ++k) add_region(own, circles[k]);
+        media_open(own, m.file.c_str());
+        limit_to_circles(own, measured);
       }
       // The frame before its first sample, as the loop had it: the previous frame of that sample.
-      const Grab before = grab_frame(source, a == 0 ? first - step : at[a - 1]);
+      const Grab before = grab_frame(source, measured, a == 0 ? first - step : at[a - 1]);
       if (a == 0) priming = Fetched{before, first - step < 0 ? -2.0 : source.frame_time};
       for (std::size_t i = a; i < b; ++i) {
-        grabs[i].got = grab_frame(source, at[i]);
+        grabs[i].got = grab_frame(source, measured, at[i]);
         grabs[i].frame_time = source.frame_time;
-        for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = movement_index_of(source, k);
+        for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = measured.circles[k].movement_index;
         if (taken) {
           const std::lock_guard<std::mutex> one_at_a_time(taking);
           taken(++taken_so_far);
@@ -362,18 +368,19 @@ SampleRun sample_in_segments(MediaSource& m, const std::vector<Circle>& circles,
 
 }  // namespace
 
-std::vector<RecordResult> record_circles(MediaSource& m, const std::vector<Circle>& circles, const Protocol& protocol,
+std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, const Protocol& protocol,
                                          const std::vector<Thresholds>& thresholds, const std::string& video_name,
                                          const std::string& out_dir, const RecordHooks& hooks, int segments) {
-  if (segments > 1 && m.detector && m.detector->seeks_exactly() && circles.size() == 1 + m.extra_regions.size())
-    return record_with(m, protocol, video_name, out_dir, thresholds, hooks, [&](double first, const SampleSink& sink) {
-      return sample_in_segments(m, circles, first, protocol, segments, hooks.taken, sink);
-    });
-  return record_with(m, protocol, video_name, out_dir, thresholds, hooks, [&](double first, const SampleSink& sink) {
-    std::vector<double> mi(1 + m.extra_regions.size());
-    return run_samples(m, first, protocol, hooks.keep_going,
+  if (segments > 1 && m.detector && m.detector->seeks_exactly())
+    return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
+                       [&](double first, const SampleSink& sink) {
+                         return sample_in_segments(m, circles, first, protocol, segments, hooks.taken, sink);
+                       });
+  return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks, [&](double first, const SampleSink& sink) {
+    std::vector<double> mi(circles.circles.size());
+    return run_samples(m, circles, first, protocol, hooks.keep_going,
                        [&](int counter, double record_time, double at, bool measured) {
-                         for (std::size_t k = 0; k < mi.size(); ++k) mi[k] = movement_index_of(m, k);
+                         for (std::size_t k = 0; k < mi.size(); ++k) mi[k] = circles.circles[k].movement_index;
                          sink(counter, record_time, at, measured, mi.data());
                          if (hooks.taken) hooks.taken(counter + 1);
                        });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/circle_set.h"
 #include "analysis/protocol.h"
 #include "media/media_source.h"
 #include "scoring/result_file.h"
@@ -75,7 +76,7 @@ struct SampleRun {
 // running sums). A sample is `measured` when its frame and the one a step
 // before were fetched; otherwise its movement index means nothing and is
 // written nan.
-SampleRun run_samples(MediaSource& m, double position, const Protocol& protocol,
+SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const Protocol& protocol,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int counter, double record_time, double position, bool measured)>&
                           on_sample);
@@ -122,8 +123,8 @@ struct RecordHooks {
   std::function<std::string(std::size_t k, const RecordResult& result)> run_record;
 };
 
-// Records the open video for each circle of `circles` (the regions of `m`:
-// its own, then its extra ones) over the protocol's window, scoring circle
+// Records the open video `m` for each circle of `circles` (made for its
+// frames, and measured there as it goes) over the protocol's window, scoring circle
 // k with thresholds[k] (the last for any beyond; the protocol's when none
 // are given), writing each circle's files to
 // result_base(out_dir, video_name, k, circles). The window is split into
@@ -135,7 +136,7 @@ struct RecordHooks {
 // files that cannot be made, nothing is recorded. Earlier files of those
 // names stay as they were until the recording ends, stopped or not, and
 // none is replaced unless every circle's files are written.
-std::vector<RecordResult> record_circles(MediaSource& m, const std::vector<Circle>& circles, const Protocol& protocol,
+std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, const Protocol& protocol,
                                          const std::vector<Thresholds>& thresholds, const std::string& video_name,
                                          const std::string& out_dir, const RecordHooks& hooks, int segments);
 

@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/protocol.h"
 #include "system/error.h"
+
+struct Protocol;
 
 constexpr const char* kRescoreOutput = "ImmobilityIndex.txt";
 

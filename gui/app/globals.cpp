@@ -2,4 +2,5 @@
 
 MainUi* ui = nullptr;
 MediaSource* media = nullptr;
+CircleSet* circle_set = nullptr;
 AppState* app = nullptr;

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "system/platform.h"
 #include "system/report.h"
@@ -23,6 +24,7 @@ void start_up() {
   });
   ui = make_window();
   media = new MediaSource;
+  circle_set = new CircleSet;
   app = new AppState;
   fill_info_text(*app);
   load_settings();

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "system/platform.h"
 #include "media/media_source.h"
+#include "scoring/sampling.h"
 #include "ui/callbacks.h"
 #include "ui/main_ui.h"
 #include "ui/video_box.h"
@@ -45,7 +46,7 @@ void play() {
         }
         deadline = static_cast<std::int64_t>(app->protocol.step * 1000 + deadline);
       }
-      grab_frame(*media, app->position);
+      grab_frame(*media, *circle_set, app->position);
       ui->video_box->redraw();
       app->show_position();
       Fl::flush();

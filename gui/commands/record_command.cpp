@@ -133,7 +133,7 @@ void record() {
   };
   hooks.run_record = run_record_hook(*media, app->path, {circle}, protocol, {});
   // One stretch: every sample is shown as it is taken.
-  const RecordResult r = record_circles(*media, {circle}, protocol, {}, app->name, std::string(), hooks, 1)[0];
+  const RecordResult r = record_circles(*media, *circle_set, protocol, {}, app->name, std::string(), hooks, 1)[0];
   app->position = r.run.next_position;
   const std::string status = recording_status(r);
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())

@@ -110,7 +110,7 @@ class MarksBar : public Fl_Widget {
 
 MarkWindow::MarkWindow(const MarkOptions& o)
     : Fl_Double_Window(660, 668), options_(o), marks_(o.video, o.rater), clock_(steady_seconds) {
-  media_open(media_, o.video.c_str(), Circle{0, 0, 1});
+  media_open(media_, o.video.c_str());
   if (!media_.detector || media_.current.empty())
     failure_ = o.video + ": " + (media_.failure.message().empty() ? "cannot be opened" : media_.failure.message());
 
@@ -292,7 +292,7 @@ bool MarkWindow::close() {
 
 void MarkWindow::show_frame(double t) {
   position_ = t;
-  if (failure_.empty()) grab_frame(media_, t);
+  if (failure_.empty()) fetch_frame(media_, t);
   update_labels();
   view_->redraw();
   bar_->redraw();

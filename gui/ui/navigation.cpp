@@ -11,7 +11,9 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "mark/mark_window.h"
+#include "analysis/circle_set.h"
 #include "media/media_source.h"
+#include "scoring/sampling.h"
 #include "system/platform.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
@@ -23,15 +25,16 @@ void AppState::open_video(const char* chosen) {
   if (!chosen) return;
   set_file_path(*this, chosen);
   position = 0;
-  media_open(*media, name.c_str(), current_circle());
+  media_open(*media, name.c_str());
   video.clear();
+  // Nothing of the earlier video may stay on show under this name, nor be recorded.
+  if (media->status < 0) media_close(*media);
+  make_circle_set(*circle_set, media->width, media->height, current_circle(), media->whole_frame);
   if (media->status < 0) {
-    // Nothing of the earlier video may stay on show under this name, nor be recorded.
-    media_close(*media);
     ui->file_name->value("");
   } else {
     video = platform::current_dir() + "/" + name;  // stays right when a later choice moves the working directory
-    grab_frame(*media, 0.0);
+    grab_frame(*media, *circle_set, 0.0);
     ui->file_name->value(path.c_str());
   }
   show_position();
@@ -45,7 +48,7 @@ void AppState::open_video(const char* chosen) {
     ui->y0->maximum(media->height);
     ui->radius->maximum(std::max(media->width, media->height) / 2);
   }
-  show_circle_note(*media);
+  show_circle_note();
   if (media->status < 0) complain("Not opened: " + path + ": " + media->failure.message());
 }
 
@@ -64,8 +67,8 @@ namespace {
 // image, the movement index and the circle's colour are then those of a
 // sample taken there, not of whatever was fetched last.
 void grab_with_step_before(double position) {
-  grab_frame(*media, std::max(0.0, position - app->protocol.step));
-  grab_frame(*media, position);
+  grab_frame(*media, *circle_set, std::max(0.0, position - app->protocol.step));
+  grab_frame(*media, *circle_set, position);
 }
 
 void move_to(double position, bool flush) {
@@ -75,7 +78,7 @@ void move_to(double position, bool flush) {
   if (ui->show_difference->value())
     grab_with_step_before(app->position);
   else
-    grab_frame(*media, app->position);
+    grab_frame(*media, *circle_set, app->position);
   ui->video_box->redraw();
   if (flush) Fl::flush();
 }

@@ -4,6 +4,7 @@
 #include <FL/Fl_Value_Input.H>
 
 #include "app/globals.h"
+#include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "ui/callbacks.h"
 #include "ui/main_ui.h"
@@ -11,14 +12,17 @@
 
 Circle current_circle() { return Circle{ui->x0->value(), ui->y0->value(), ui->radius->value()}; }
 
-void build_region(MediaSource& m) {
-  make_region_lists(m, current_circle());
-  show_circle_note(m);
+void build_region() {
+  if (circle_set->width != media->width || circle_set->height != media->height)
+    make_circle_set(*circle_set, media->width, media->height, current_circle(), media->whole_frame);
+  else
+    set_first_circle(*circle_set, current_circle());
+  show_circle_note();
 }
 
-void show_circle_note(const MediaSource& m) {
+void show_circle_note() {
   // A circle with no pixel in the frame is invisible: say so at once, not only when Record refuses it.
-  const bool outside = m.detector && m.width > 0 && m.region_count <= 0;
+  const bool outside = media->detector && media->width > 0 && circle_set->region_count() <= 0;
   ui->circle_note->copy_label(outside ? "outside the frame" : "");
 }
 
@@ -34,6 +38,6 @@ void on_region_change(Fl_Widget*, void*) {
   for (Fl_Valuator* v : {static_cast<Fl_Valuator*>(ui->x0), static_cast<Fl_Valuator*>(ui->y0),
                          static_cast<Fl_Valuator*>(ui->radius)})
     keep_in_range(v);
-  build_region(*media);
+  build_region();
   ui->video_box->redraw();
 }

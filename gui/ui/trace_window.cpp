@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "analysis/number_format.h"
+#include "analysis/protocol.h"
 #include "scoring/result_file.h"
 #include "scoring/svg_plot.h"
 #include "ui/chooser.h"

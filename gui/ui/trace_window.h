@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/protocol.h"
 #include "analysis/sample.h"
 
 class Fl_Double_Window;
 struct MovementTrace;
+struct Protocol;
 
 // Shows (or updates) the trace window.
 void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "ui/main_ui.h"
 
@@ -48,7 +49,7 @@ void VideoBox::draw() {
   // and every number stay in the video's own pixels.
   const double s = scale();
   const int vw = std::max(1, static_cast<int>(fw * s)), vh = std::max(1, static_cast<int>(fh * s));
-  const std::vector<std::uint8_t>& image = ui->show_difference->value() ? media->difference : media->current;
+  const std::vector<std::uint8_t>& image = ui->show_difference->value() ? circle_set->difference : media->current;
   fl_push_clip(x(), y(), vw, vh);
   draw_frame(image, fw, fh, x(), y(), w(), h(), scaled_);
   fl_push_matrix();
@@ -76,7 +77,7 @@ void draw_boundary() {
   if (!ui->boundary_toggle->value()) return;
   const double r = ui->radius->value();
   // Not-a-number is never below the threshold: red, as the rule counts it.
-  if (ui->movement_threshold->value() > media->movement_index)
+  if (ui->movement_threshold->value() > circle_set->movement_index())
     fl_color(0, 0, 255);
   else
     fl_color(255, 0, 0);

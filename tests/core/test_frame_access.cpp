@@ -51,7 +51,7 @@ class FrameAccess : public ::testing::TestWithParam<Case> {
     // Each video is made once for all the tests that read it.
     if (made_.insert(name).second) write_coded_video(*dir_ / name, c.codec, kFrames, c.fps);
     ReportedFailures reported;
-    media_open(m_, (*dir_ / name).c_str(), Circle{});
+    media_open(m_, (*dir_ / name).c_str());
     ASSERT_EQ(reported.codes, "") << "an open that succeeds reports nothing";
     ASSERT_TRUE(m_.detector);
     ASSERT_EQ(m_.width, kCodeWidth);
@@ -59,7 +59,7 @@ class FrameAccess : public ::testing::TestWithParam<Case> {
   }
 
   int grab(double t) {
-    grab_frame(m_, t);
+    fetch_frame(m_, t);
     EXPECT_GE(m_.status, 0) << "at " << t;
     return read_frame_code(m_.current, m_.width);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/calibration.h"
+#include "analysis/protocol.h"
 #include "scoring/hand_marks.h"
 #include "scoring/human_scores.h"
 #include "support/fixtures.h"

@@ -14,6 +14,7 @@
 #include "system/platform.h"
 #include "scoring/recording.h"
 #include "scoring/rescore.h"
+#include "scoring/sampling.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -34,10 +35,12 @@ Protocol from(double start, Thresholds t = Protocol().thresholds) {
   return p;
 }
 
-// Records the one circle of `m` in one stretch, as the window does.
-RecordResult record_one(MediaSource& m, const Circle& circle, const Protocol& p, const std::string& video,
-                        const std::string& out_dir, const RecordHooks& hooks = {}) {
-  return record_circles(m, {circle}, p, {}, video, out_dir, hooks, 1)[0];
+// Opens `path` into `m` and records `circle` in one stretch, as the window does.
+RecordResult record_one(MediaSource& m, const std::string& path, const Circle& circle, const Protocol& p,
+                        const std::string& video, const std::string& out_dir, const RecordHooks& hooks = {}) {
+  CircleSet circles;
+  open_with_circles(m, circles, path.c_str(), {circle});
+  return record_circles(m, circles, p, {}, video, out_dir, hooks, 1)[0];
 }
 
 std::string immobility_file(const std::vector<int>& verdicts) {
@@ -64,8 +67,8 @@ class Recording : public ::testing::Test {
 
   RecordResult record(const std::string& video, double start, RecordHooks hooks = {},
                       const std::string& out_dir = "", Circle circle = Circle{0, 0, 10}) {
-    media_open(m_, (*dir_ / video).c_str(), circle);
-    const RecordResult r = record_one(m_, circle, from(start), video, out_dir.empty() ? dir_->path() : out_dir, hooks);
+    const RecordResult r =
+        record_one(m_, *dir_ / video, circle, from(start), video, out_dir.empty() ? dir_->path() : out_dir, hooks);
     position_ = r.run.next_position;
     return r;
   }
@@ -120,8 +123,9 @@ TEST(RecordingASixMinuteVideo, TakesItsLastSampleAtTheEnd) {
     for (int segments : {1, 2}) {
       const std::vector<Circle> circles = {Circle{0, 0, 10}};
       MediaSource m;
-      media_open(m, video.c_str(), circles[0]);
-      const RecordResult r = record_circles(m, circles, from(0), {}, "six.avi", dir.path(), {}, segments)[0];
+      CircleSet set;
+      open_with_circles(m, set, video.c_str(), circles);
+      const RecordResult r = record_circles(m, set, from(0), {}, "six.avi", dir.path(), {}, segments)[0];
       EXPECT_EQ(recording_status(r), "ok");
       EXPECT_EQ(r.total, 240);
       EXPECT_EQ(lines(read_file(dir / "six.avi_MI.txt")).back(), "2400\t240\t360\t0");
@@ -140,8 +144,7 @@ TEST(RecordingASlowVideo, IsRefusedBelowOneFrameASample) {
                     ":duration=130 -c:v mjpeg '" + video + "'"));
     std::remove((dir / "slow.avi_MI.txt").c_str());
     MediaSource m;
-    media_open(m, video.c_str(), Circle{0, 0, 10});
-    const RecordResult r = record_one(m, Circle{0, 0, 10}, from(0), "slow.avi", dir.path());
+    const RecordResult r = record_one(m, video, Circle{0, 0, 10}, from(0), "slow.avi", dir.path());
     EXPECT_EQ(r.outcome == RecordOutcome::too_few_frames, refused);
     EXPECT_EQ(exists(dir / "slow.avi_MI.txt"), !refused);
     if (refused) {
@@ -227,8 +230,7 @@ class DamagedRecording : public ::testing::Test {
   // Records `video`; the movement index column of every sample.
   RecordResult record(const std::string& video, std::vector<std::string>& mi) {
     MediaSource m;
-    media_open(m, (*dir_ / video).c_str(), Circle{0, 0, 20});
-    const RecordResult r = record_one(m, Circle{0, 0, 20}, from(0), video, dir_->path());
+    const RecordResult r = record_one(m, *dir_ / video, Circle{0, 0, 20}, from(0), video, dir_->path());
     mi.clear();
     for (const std::string& line : lines(read_file(*dir_ / (video + "_MI.txt"))))
       mi.push_back(line.substr(line.rfind('\t') + 1));
@@ -315,12 +317,13 @@ TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
       const std::string video = k == 0 ? clean : lost;
       for (int segments : {1, 2}) {
         MediaSource m;
-        media_open(m, video.c_str(), Circle{0, 0, 20});
+        CircleSet set;
+        open_with_circles(m, set, video.c_str(), {Circle{0, 0, 20}});
         Protocol p = from(1.0);
         p.skip = 0;
         p.span = 15;
         const std::vector<RecordResult> r =
-            record_circles(m, {Circle{0, 0, 20}}, p, {}, file_name_of(video), dir.path(), {}, segments);
+            record_circles(m, set, p, {}, file_name_of(video), dir.path(), {}, segments);
         status[k] = recording_status(r[0]);
         std::vector<std::string> column;
         for (const std::string& line : lines(read_file(video + "_MI.txt"))) column.push_back(line.substr(line.rfind('\t') + 1));
@@ -353,8 +356,7 @@ TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
   for (int k = 0; k < 2; ++k) {
     const std::string video = k == 0 ? "v.ts" : "v.mkv";
     MediaSource m;
-    media_open(m, (dir / video).c_str(), Circle{0, 0, 30});
-    const RecordResult r = record_one(m, Circle{0, 0, 30}, from(7.7), video, dir.path());
+    const RecordResult r = record_one(m, dir / video, Circle{0, 0, 30}, from(7.7), video, dir.path());
     EXPECT_EQ(recording_status(r), "ok") << video;
     for (const std::string& line : lines(read_file(dir / (video + "_MI.txt")))) mi[k] += line.substr(line.rfind('\t')) + "\n";
   }
@@ -364,8 +366,8 @@ TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
 TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
   // The coded frames change every 0.1 s by a varying number of blocks.
   for (double lt : {3.7, 2.5}) {
-    media_open(m_, (*dir_ / "moving.avi").c_str(), Circle{0, 0, 24});
-    const RecordResult r = record_one(m_, Circle{0, 0, 24}, from(0, {50, lt}), "moving.avi", dir_->path());
+    const RecordResult r =
+        record_one(m_, *dir_ / "moving.avi", Circle{0, 0, 24}, from(0, {50, lt}), "moving.avi", dir_->path());
     ASSERT_EQ(r.run.samples, 2401);
     if (lt == 3.7) {  // bins hold 37 or 38 still samples: a mix of verdicts
       EXPECT_GT(r.total, 0);
@@ -477,8 +479,8 @@ class RecordingInSegments : public ::testing::TestWithParam<Codec> {
   Recorded record(const std::string& video, int segments, const std::string& out, double start = 0) {
     const std::vector<Circle> circles = {Circle{0, 0, 20}, Circle{30, 10, 12}};
     MediaSource m;
-    media_open(m, video.c_str(), circles[0]);
-    add_region(m, circles[1]);
+    CircleSet set;
+    open_with_circles(m, set, video.c_str(), circles);
     Recorded r;
     r.split = segments > 1 && m.detector && m.detector->seeks_exactly();
     RecordHooks hooks;
@@ -486,7 +488,7 @@ class RecordingInSegments : public ::testing::TestWithParam<Codec> {
     hooks.after_sample = [&](double, double, int) {
       if (r.taken_by_first_sample < 0) r.taken_by_first_sample = static_cast<int>(r.taken.size());
     };
-    r.results = record_circles(m, circles, from(start), {}, file_name_of(video), out, hooks, segments);
+    r.results = record_circles(m, set, from(start), {}, file_name_of(video), out, hooks, segments);
     for (const char* f : {"_c1_MI.txt", "_c1_II.txt", "_c2_MI.txt", "_c2_II.txt"})
       r.files += read_file(out + "/" + file_name_of(video) + f);
     return r;

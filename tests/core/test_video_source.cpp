@@ -1,13 +1,16 @@
 // Opening files of every kind, and what the video source keeps when one fails.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <utility>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include "analysis/region.h"
+#include "analysis/circle_set.h"
 #include "media/media_source.h"
+#include "scoring/sampling.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -30,8 +33,8 @@ class VideoSource : public ::testing::Test {
     ReportedFailures reported;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    media_open(m_, path.c_str(), Circle{0, 0, 10});
-    grab_frame(m_, 0.0);
+    open_with_circles(m_, c_, path.c_str(), {Circle{0, 0, 10}});
+    grab_frame(m_, c_, 0.0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     return reported.codes;
@@ -39,6 +42,7 @@ class VideoSource : public ::testing::Test {
 
   static TempDir* dir_;
   MediaSource m_;
+  CircleSet c_;
 };
 TempDir* VideoSource::dir_ = nullptr;
 
@@ -105,7 +109,7 @@ TEST_F(VideoSource, FailedOpensReportAndKeepTheEarlierFrame) {
   write_file(*dir_ / "text.avi", "this is not a video at all, only some words\n");
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i sine=duration=1 '" + *dir_ / "audio.wav'"));
   ASSERT_EQ(open(*dir_ / "good.avi"), "");
-  grab_frame(m_, 3.0);
+  grab_frame(m_, c_, 3.0);
   const std::vector<std::uint8_t> before = m_.current;
   ASSERT_EQ(read_frame_code(before, m_.width), 30);
 
@@ -131,11 +135,11 @@ TEST_F(VideoSource, ASecondOpenRemakesTheArraysForItsSize) {
   ASSERT_EQ(open(*dir_ / "good.avi"), "");
   ASSERT_EQ(open(*dir_ / "odd.avi"), "");
   EXPECT_EQ(m_.frame_bytes, 33 * 20 * 3);
-  for (const auto* a : {&m_.current, &m_.previous, &m_.difference}) EXPECT_EQ(a->size(), 33u * 20 * 3);
+  for (const auto* a : {&m_.current, &m_.previous, &c_.difference}) EXPECT_EQ(a->size(), 33u * 20 * 3);
   EXPECT_EQ(m_.conversion, make_conversion(33, 20));
   EXPECT_EQ(m_.raw_size, 40 + 33 * 20 * 3);
   // The region is rebuilt for the new frame: cut at its edges.
-  EXPECT_EQ(m_.region_offsets, make_region(33, 20, Circle{0, 0, 10}).offsets);
+  EXPECT_EQ(c_.region_offsets, make_region(33, 20, Circle{0, 0, 10}).offsets);
 }
 
 TEST_F(VideoSource, ANewOpenWhileTheNextFrameIsDecodedAheadGivesTheNewFrames) {
@@ -147,12 +151,12 @@ TEST_F(VideoSource, ANewOpenWhileTheNextFrameIsDecodedAheadGivesTheNewFrames) {
                   "-preset ultrafast '" + big + "'"));
   for (int i = 0; i < 20; ++i) {
     MediaSource m;
-    media_open(m, big.c_str(), Circle{0, 0, 10});
-    grab_frame(m, 0.0);
-    grab_frame(m, 0.9);  // the next, at 1.8 s, is decoded meanwhile: 27 frames
-    media_open(m, (*dir_ / "other.mp4").c_str(), Circle{0, 0, 10});
-    grab_frame(m, 0.0);
-    ASSERT_EQ(grab_frame(m, 0.9), Grab::ok);
+    media_open(m, big.c_str());
+    fetch_frame(m, 0.0);
+    fetch_frame(m, 0.9);  // the next, at 1.8 s, is decoded meanwhile: 27 frames
+    media_open(m, (*dir_ / "other.mp4").c_str());
+    fetch_frame(m, 0.0);
+    ASSERT_EQ(fetch_frame(m, 0.9), Grab::ok);
     EXPECT_EQ(read_frame_code(m.current, m.width), 9);
   }
 }
@@ -163,11 +167,11 @@ TEST_F(VideoSource, ACutFileGivesItsFramesUpToTheCut) {
   open(*dir_ / "cut.avi");
   ASSERT_TRUE(m_.detector);
   for (double t : {0.5, 1.0, 20.0}) {
-    grab_frame(m_, t);
+    grab_frame(m_, c_, t);
     EXPECT_EQ(read_frame_code(m_.current, m_.width), static_cast<int>(t * 10 + 0.5));
   }
   ReportedFailures reported;
-  grab_frame(m_, 55.0);  // past the cut: the last frame there is
+  grab_frame(m_, c_, 55.0);  // past the cut: the last frame there is
   EXPECT_EQ(reported.codes, "");
   const int last = read_frame_code(m_.current, m_.width);
   EXPECT_GT(last, 200);
@@ -178,19 +182,19 @@ TEST_F(VideoSource, AFailedFetchChangesNothing) {
   const std::string path = *dir_ / "vanishing.avi";
   ASSERT_TRUE(run("cp '" + *dir_ / "good.avi' '" + path + "'"));
   ASSERT_EQ(open(path), "");
-  grab_frame(m_, 4.0);
-  const auto current = m_.current, previous = m_.previous, difference = m_.difference;
-  const double mi = m_.movement_index;
+  grab_frame(m_, c_, 4.0);
+  const auto current = m_.current, previous = m_.previous, difference = c_.difference;
+  const double mi = c_.movement_index();
   ASSERT_EQ(truncate(path.c_str(), 0), 0);
   ReportedFailures reported;
-  grab_frame(m_, 0.0);  // backwards: must go back to the file, which is empty now
+  grab_frame(m_, c_, 0.0);  // backwards: must go back to the file, which is empty now
   const std::string out = reported.codes;
   ASSERT_FALSE(out.empty());
   EXPECT_LT(std::stoi(out), 0);
   EXPECT_EQ(m_.current, current);
   EXPECT_EQ(m_.previous, previous);
-  EXPECT_EQ(m_.difference, difference);
-  EXPECT_EQ(m_.movement_index, mi);
+  EXPECT_EQ(c_.difference, difference);
+  EXPECT_EQ(c_.movement_index(), mi);
 }
 
 // Headless scoring converts only the circles' part of each frame: their
@@ -223,19 +227,20 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
                         std::string(f.options) + " '" + path + "'"));
       }
       MediaSource whole, part;
+      CircleSet whole_circles, part_circles;
       part.whole_frame = false;
-      for (MediaSource* m : {&whole, &part}) {
-        media_open(*m, path.c_str(), first);
-        ASSERT_GT(m->frame_bytes, 0);
-        add_region(*m, second);
-      }
+      open_with_circles(whole, whole_circles, path.c_str(), {first, second});
+      open_with_circles(part, part_circles, path.c_str(), {first, second});
+      ASSERT_GT(whole.frame_bytes, 0);
+      ASSERT_GT(part.frame_bytes, 0);
       const PixelRegion second_region = make_region(318, 238, second);
       for (double t : {0.0, 0.1, 0.2, 0.5, 0.6, 1.3, 0.4, 2.9}) {
-        grab_frame(whole, t);
-        grab_frame(part, t);
-        EXPECT_EQ(part.movement_index, whole.movement_index) << t;
-        EXPECT_EQ(part.extra_regions[0].movement_index, whole.extra_regions[0].movement_index) << t;
-        for (const std::vector<std::int32_t>* offsets : {&std::as_const(whole.region_offsets), &second_region.offsets})
+        grab_frame(whole, whole_circles, t);
+        grab_frame(part, part_circles, t);
+        for (std::size_t k : {0, 1})
+          EXPECT_EQ(part_circles.circles[k].movement_index, whole_circles.circles[k].movement_index) << t << " " << k;
+        for (const std::vector<std::int32_t>* offsets :
+             {&std::as_const(whole_circles.region_offsets), &second_region.offsets})
           for (std::int32_t o : *offsets)
             ASSERT_TRUE(std::equal(&part.current[o], &part.current[o] + 3, &whole.current[o])) << t << " at " << o;
       }
@@ -262,11 +267,17 @@ struct Footage {
 class RealFootage : public ::testing::TestWithParam<Footage> {};
 
 TEST_P(RealFootage, OpensAndGivesTheSameFrameByAnyRoad) {
-  const std::string path = std::string(KAVREL_SHARED_DATA) + "/" + GetParam().file;
-  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+  const char* folder = std::getenv("KAVREL_DATA_DIR");
+  const std::string path = std::string(folder && *folder ? folder : KAVREL_DATA_DIR) + "/" + GetParam().file;
+  if (access(path.c_str(), R_OK) != 0) {
+    const char* required = std::getenv("KAVREL_REQUIRE_DATA");
+    if (required && std::string(required) == "1") FAIL() << "no " << path << " (set KAVREL_DATA_DIR)";
+    GTEST_SKIP() << "no " << path << " (set KAVREL_DATA_DIR)";
+  }
   MediaSource forward, direct;
+  CircleSet circles;
   ReportedFailures reported;
-  media_open(forward, path.c_str(), Circle{});
+  open_with_circles(forward, circles, path.c_str(), {Circle{}});
   EXPECT_EQ(reported.codes, "");
   ASSERT_TRUE(forward.detector);
   EXPECT_EQ(forward.width, GetParam().width);
@@ -275,14 +286,14 @@ TEST_P(RealFootage, OpensAndGivesTheSameFrameByAnyRoad) {
   // Step forward through a stretch, then ask a fresh source for one frame
   // of it directly: decoding forward and seeking agree to the byte.
   double t = 0;
-  for (int i = 0; i < 60; ++i, t = t + 0.1) grab_frame(forward, t);
+  for (int i = 0; i < 60; ++i, t = t + 0.1) grab_frame(forward, circles, t);
   for (double probe : {5.9, 2.0}) {
-    grab_frame(forward, probe);
-    media_open(direct, path.c_str(), Circle{});
-    grab_frame(direct, probe);
+    grab_frame(forward, circles, probe);
+    media_open(direct, path.c_str());
+    fetch_frame(direct, probe);
     EXPECT_EQ(forward.current, direct.current) << "at " << probe;
   }
-  EXPECT_GE(forward.movement_index, 0.0);
+  EXPECT_GE(circles.movement_index(), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedData, RealFootage,

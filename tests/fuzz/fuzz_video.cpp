@@ -8,6 +8,7 @@
 
 #include "system/platform.h"
 #include "media/media_source.h"
+#include "scoring/sampling.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::media_init();
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   MediaSource m;
-  media_open(m, path.c_str(), Circle{0, 0, 8});
-  for (double t : {0.0, 0.1, 0.2, 5.0, 0.05, 1e6, -1.0}) grab_frame(m, t);
+  CircleSet circles;
+  open_with_circles(m, circles, path.c_str(), {Circle{0, 0, 8}});
+  for (double t : {0.0, 0.1, 0.2, 5.0, 0.05, 1e6, -1.0}) grab_frame(m, circles, t);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "analysis/circle_set.h"
 #include "system/platform.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
@@ -163,9 +164,10 @@ void GuiTest::SetUp() {
   ui->real_speed->value(0);
   ui->five_sec->value(0);
   *media = MediaSource{};
+  *circle_set = CircleSet{};
   app->position = 0;
   app->show_position();
-  show_circle_note(*media);
+  show_circle_note();
   // No window of an earlier test lies over the main one.
   if (trace_window()) trace_window()->hide();
 }

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "support/fixtures.h"
 #include "ui/main_ui.h"

@@ -127,7 +127,7 @@ TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
   ui->video_box->handle(FL_PUSH);
   EXPECT_EQ(ui->x0->value(), 1300.0);
   EXPECT_EQ(ui->y0->value(), 700.0);
-  ASSERT_GT(media->region_count, 0);
+  ASSERT_GT(circle_set->region_count(), 0);
   press_record();
   ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 1300 --y0 700 --r 200 --out '" + cli.path() + "' '" +
                   gui_dir / "hd.avi' > /dev/null 2>&1; true"));

@@ -145,7 +145,7 @@ TEST_F(Viewer, NumbersCanBeTypedAndAreKeptInTheirRange) {
   EXPECT_EQ(ui->x0->value(), 12);
   EXPECT_EQ(ui->y0->value(), 0);
   EXPECT_EQ(ui->radius->value(), ui->radius->maximum());
-  EXPECT_EQ(media->region_offsets, make_region(media->width, media->height, Circle{12, 0, ui->radius->maximum()}).offsets);
+  EXPECT_EQ(circle_set->region_offsets, make_region(media->width, media->height, Circle{12, 0, ui->radius->maximum()}).offsets);
   type_into(ui->movement_threshold, "300");
   type_into(ui->length_threshold, "1.7");
   EXPECT_EQ(ui->movement_threshold->value(), 256);
@@ -299,7 +299,7 @@ TEST_F(Viewer, ACircleRememberedFromAnHdVideoComesBackWhole) {
   EXPECT_STREQ(ui->circle_note->label(), "outside the frame");
   gui::press(on_open_file, other / "hd.avi");
   EXPECT_EQ(ui->x0->value(), 1239);
-  EXPECT_GT(media->region_count, 100000);
+  EXPECT_GT(circle_set->region_count(), 100000);
   EXPECT_STREQ(ui->circle_note->label(), "");
   enter_dir(start_dir_);
 }
@@ -347,8 +347,8 @@ TEST_F(Viewer, ShowDifferenceComparesThePositionWithAStepBefore) {
   EXPECT_EQ(read_frame_code(media->previous, media->width), 200);
   // The difference image is the two frames' own.
   const int i = (10 * media->width + 10) * 3;
-  EXPECT_EQ(media->difference[i], std::abs(media->current[i] - media->previous[i]));
-  EXPECT_GT(media->movement_index, 0);
+  EXPECT_EQ(circle_set->difference[i], std::abs(media->current[i] - media->previous[i]));
+  EXPECT_GT(circle_set->movement_index(), 0);
   gui::click(ui->show_difference);
   EXPECT_EQ(ui->show_difference->value(), 0);
   EXPECT_EQ(position(), "0 : 20.1");
@@ -369,7 +369,7 @@ TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {
   gui::set_circle(Circle{50, 40, 60});
   gui::press(on_open_file, *dir_ / "grey.avi");
   on_step_forward(nullptr, nullptr);  // the same picture again: index 0
-  ASSERT_EQ(media->movement_index, 0.0);
+  ASSERT_EQ(circle_set->movement_index(), 0.0);
   show();
   const std::array<int, 3> grey{128, 128, 128}, blue{0, 0, 255}, red{255, 0, 0}, black{0, 0, 0};
   EXPECT_EQ(pixel(5, 5), grey);
@@ -399,21 +399,21 @@ TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {
 
 TEST_F(Viewer, RegionFollowsTheControlsAndStaysInsideTheFrame) {
   on_region_change(nullptr, nullptr);  // no video: an empty region, no crash
-  EXPECT_EQ(media->region_count, 0);
+  EXPECT_EQ(circle_set->region_count(), 0);
   gui::press(on_open_file, *dir_ / "grey.avi");
   gui::set_circle(Circle{280, 200, 60});
   on_region_change(nullptr, nullptr);
-  ASSERT_GT(media->region_count, 0);
-  for (std::int32_t p : media->region_pixels) {
+  ASSERT_GT(circle_set->region_count(), 0);
+  for (std::int32_t p : circle_set->region_pixels) {
     ASSERT_GE(p % 320, 280);
     ASSERT_LT(p, 320 * 240);
   }
   ui->radius->value(0);
   on_region_change(nullptr, nullptr);
   on_step_forward(nullptr, nullptr);
-  EXPECT_TRUE(std::isnan(media->movement_index));
+  EXPECT_TRUE(std::isnan(circle_set->movement_index()));
   show();
-  EXPECT_EQ(ui->movement_threshold->value() > media->movement_index, false) << "drawn red";
+  EXPECT_EQ(ui->movement_threshold->value() > circle_set->movement_index(), false) << "drawn red";
 }
 
 }  // namespace

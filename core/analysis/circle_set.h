@@ -1,0 +1,46 @@
+#pragma once
+// The circles a video is scored in, measured between two frames: the
+// first is the window's (the view draws its pixels, and it keeps a
+// difference image when one is shown), any others further animals of the
+// same video, measured from the same frames.
+#include <cstdint>
+#include <vector>
+
+#include "analysis/movement_index.h"
+#include "analysis/region.h"
+
+struct MeasuredCircle {
+  std::vector<Span> spans;      // its pixels in the frame, as runs along rows
+  std::int32_t count = 0;       // how many pixels those are
+  double movement_index = 0.0;  // between the last two frames measured
+};
+
+struct CircleSet {
+  int width = 0, height = 0;  // of the frames measured
+  // The first circle's pixels as pixel indices and byte offsets.
+  std::vector<std::int32_t> region_offsets;
+  std::vector<std::int32_t> region_pixels;
+  std::vector<MeasuredCircle> circles;   // one at least, once made
+  std::vector<std::uint8_t> difference;  // the first circle's change; empty when nothing shows it
+
+  double movement_index() const { return circles.empty() ? 0.0 : circles[0].movement_index; }
+  std::int32_t region_count() const { return circles.empty() ? 0 : circles[0].count; }
+};
+
+// Makes the set for frames of width x height with `first` as its one
+// circle, with a difference image of the frame's size when `shown`.
+void make_circle_set(CircleSet& s, int width, int height, const Circle& first, bool shown);
+// Puts `circle` in place of the first (the window's controls moved it); the
+// difference image is cleared.
+void set_first_circle(CircleSet& s, const Circle& circle);
+// Adds a further circle.
+void add_circle(CircleSet& s, const Circle& circle);
+// Measures every circle between two whole frames of the set's size.
+void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8_t* previous);
+
+// The smallest rectangle of pixels holding every circle's pixels (x1, y1
+// past its edge); a set without pixels gives the top-left pixel.
+struct PixelArea {
+  int x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+};
+PixelArea circles_area(const CircleSet& s);
