@@ -127,6 +127,9 @@ int record_command(const ScoreOptions& options) {
   ScoreOptions o = options;
   // The cores are shared among the videos, not among the threads of each.
   if (workers > 1 && videos > 1) o.decoder_threads = 1;
+  // One job is one thread: a cluster or GNU parallel task has one core, and
+  // decoder threads or a helper would only compete with the other tasks.
+  if (workers == 1) o.decoder_threads = 1, o.decode_ahead = false;
   // At least a video per worker: one thread each, no helpers competing for the cores.
   if (videos >= static_cast<std::size_t>(workers)) o.decode_ahead = false;
   // Fewer videos than cores: each video's window is split among the cores left over.

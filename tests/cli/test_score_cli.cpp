@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
+#include <sstream>
 
 #include "analysis/number_format.h"
 #include "support/broken_videos.h"
@@ -314,6 +316,35 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,ok,,0,0,0,0,0,0\n");
   EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
   EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
+}
+
+// --jobs 1 is one thread in every process: a cluster or GNU parallel task
+// has one core, and decoder threads or a helper would compete with the
+// other tasks (FFmpeg gives H.264 threads of its own unless told not to).
+TEST_F(ScoreCli, OneJobRunsOnOneThread) {
+  TempDir out;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=25 -t 150 -c:v libx264 "
+                  "-preset ultrafast -bf 0 '" + out / "h.mp4'"));
+  ASSERT_TRUE(run("setsid " + std::string(KAVREL_SCORE) + " record --jobs 1 --skip 0 --span 140 --x0 0 --y0 0 "
+                  "--r 20 '" + out / "h.mp4' > /dev/null 2>&1 & echo $! > '" + out / "pid'"));
+  const int pid = std::stoi(read_file(out / "pid"));
+  // Once it samples, every process of its session: one thread each.
+  ASSERT_TRUE(wait_until([&] {
+    const std::string part = read_file(out / "h.mp4_MI.txt.part");
+    return std::count(part.begin(), part.end(), '\n') > 10;
+  }));
+  ASSERT_TRUE(run("ps -L --sid " + std::to_string(pid) + " -o pid=,lwp= > '" + out / "threads'"));
+  ::kill(-pid, SIGKILL);
+  const std::string threads = read_file(out / "threads");
+  std::set<std::string> processes;
+  int count = 0;
+  for (std::istringstream lines(threads); lines;) {
+    std::string process, thread;
+    if (lines >> process >> thread) processes.insert(process), ++count;
+  }
+  EXPECT_GE(processes.size(), 2u) << "the parent and its worker:\n" << threads;
+  EXPECT_EQ(count, static_cast<int>(processes.size())) << threads;
+  EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; }));
 }
 
 TEST_F(ScoreCli, AKilledRecordingKeepsEverySampleTakenWholeAndTheEarlierResult) {
