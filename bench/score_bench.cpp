@@ -8,6 +8,7 @@
 // the wall time against the four decodes one after another.
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,10 +32,14 @@ double children_cpu() {
   return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
-// Wall and CPU (user + system, every thread) of a command.
+// Wall and CPU (user + system, every thread) of a command. Exit status 1
+// is a scoring whose status is not ok (real footage with dropped frames):
+// it did the whole work all the same.
 Cost cost_of(const std::string& command) {
   const double cpu = children_cpu(), wall = wall_seconds();
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  const int status = std::system(command.c_str());
+  if (status != 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 1))
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
   return Cost{wall_seconds() - wall, children_cpu() - cpu};
 }
 
