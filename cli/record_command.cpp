@@ -125,17 +125,14 @@ int record_command(const ScoreOptions& options) {
   const std::size_t videos = jobs.size();
   const int workers = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   ScoreOptions o = options;
-  // The cores are shared among the videos, not among the threads of each.
-  if (workers > 1 && videos > 1) o.decoder_threads = 1;
   // One job is one thread: a cluster or GNU parallel task has one core, and
-  // decoder threads or a helper would only compete with the other tasks.
-  if (workers == 1) o.decoder_threads = 1, o.decode_ahead = false;
+  // a decode-ahead helper would only compete with the other tasks.
+  if (workers == 1) o.decode_ahead = false;
   // At least a video per worker: one thread each, no helpers competing for the cores.
   if (videos >= static_cast<std::size_t>(workers)) o.decode_ahead = false;
   // Fewer videos than cores: each video's window is split among the cores left over.
   if (videos > 0 && static_cast<std::size_t>(workers) > videos) {
     o.segments = static_cast<int>(static_cast<std::size_t>(workers) / videos);
-    o.decoder_threads = 1;
     o.decode_ahead = false;  // the stretches keep every core busy already
   }
   const Summary summary(o.protocol, !o.table.empty());

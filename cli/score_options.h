@@ -21,7 +21,6 @@ struct ScoreOptions {
   bool raster = false;    // plot: one raster of every input
   std::string output;     // plot --raster: the SVG file (-o)
   int jobs = 0;  // 0: one per core
-  int decoder_threads = 0;  // each decoder's; 0: chosen by codec
   int segments = 1;         // stretches of each video sampled at once
   bool decode_ahead = true; // a helper thread per video decoding the next frame
   bool help = false;

@@ -21,7 +21,6 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   };
 
   MediaSource m;
-  m.decoder_threads = o.decoder_threads;
   m.decode_ahead = o.decode_ahead;
   m.whole_frame = false;  // nothing shows the frame
   // Several animals: one decode, every circle scored from the same frames.

@@ -138,21 +138,15 @@ int FrameReader::select(int index) {
   if (r < 0) return av_failure(error_, r, "bad codec parameters");
   const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
   intra_only_ = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
-  // Our own thread already decodes ahead while a frame is used; FFmpeg's
-  // threads on top pay only for the heavy decoders (measured on 2 cores).
-  const bool heavy = dec->id == AV_CODEC_ID_H264 || dec->id == AV_CODEC_ID_HEVC || dec->id == AV_CODEC_ID_VP9 ||
-                     dec->id == AV_CODEC_ID_AV1;
-#ifdef KAVREL_TSAN
-  // FFmpeg's threads are not instrumented: without them the report is about ours.
+  // One thread: with FFmpeg's frame threads a damaged H.264 frame came out
+  // differently from run to run, and they gained no time on 2 cores (our
+  // own decode-ahead thread and the stretches use the cores instead).
   ctx->thread_count = 1;
-  (void)heavy;
-#else
-  ctx->thread_count = decoder_threads_ > 0 ? decoder_threads_ : heavy ? 0 : 1;
-#endif
-  // Frame threading delays output by a frame per thread; skipping packets
-  // needs each packet's frame at once, so intra-only streams use slices.
-  ctx->thread_type = intra_only_ ? FF_THREAD_SLICE : (FF_THREAD_FRAME | FF_THREAD_SLICE);
   ctx->pkt_timebase = st->time_base;
+  // A frame the decoder finds damaged is lost, not patched up from whatever
+  // it decoded before: that differs with where decoding started (a seek, a
+  // stretch), and the same file must give the same samples.
+  ctx->err_recognition |= AV_EF_EXPLODE;
   r = avcodec_open2(ctx.get(), dec, nullptr);
   if (r < 0) return av_failure(error_, r, "cannot open decoder");
   codec_ = std::move(ctx);

@@ -10,10 +10,6 @@
 
 class FrameReader {
  public:
-  // Threads the decoder may use, taken at the next select(); 0: chosen by
-  // codec. Several videos decoded at once do better with one each.
-  void set_decoder_threads(int threads) { decoder_threads_ = threads; }
-
   // Opens the file; no stream is selected yet.
   int open(const std::string& filename);
   AVFormatContext* format() const { return fmt_.get(); }
@@ -118,7 +114,6 @@ class FrameReader {
   enum class Input { reading, draining, ended };
   Input input_ = Input::reading;
   int index_ = -1;
-  int decoder_threads_ = 0;
   AVRational tb_{1, 1};
   std::int64_t frame_step_ = 0;    // one frame in stream ticks, for missing timestamps
   std::int64_t first_pts_ = 0;

@@ -50,11 +50,6 @@ class MediaDet {
     const Prefetcher::Idle idle(ahead_);
     decode_ahead_ = on;
   }
-  // See FrameReader::set_decoder_threads; before put_Filename.
-  void set_decoder_threads(int threads) {
-    const Prefetcher::Idle idle(ahead_);
-    reader_.set_decoder_threads(threads);
-  }
   int put_Filename(const char* name);
   int get_OutputStreams(long* count);
   int put_CurrentStream(long index);

@@ -37,7 +37,6 @@ void media_open(MediaSource& m, const char* name) {
   m.status = s;
   if (s < 0) return report(m, s);
   MediaDet& d = *m.detector;
-  d.set_decoder_threads(m.decoder_threads);
   d.set_decode_ahead(m.decode_ahead);
   if ((s = d.put_Filename(name)) < 0) {
     report(m, s);
@@ -81,7 +80,6 @@ void media_open(MediaSource& m, const char* name) {
 
 void media_close(MediaSource& m) {
   MediaSource closed;
-  closed.decoder_threads = m.decoder_threads;
   closed.decode_ahead = m.decode_ahead;
   closed.whole_frame = m.whole_frame;
   closed.status = m.status;

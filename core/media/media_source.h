@@ -25,7 +25,6 @@ struct MediaSource {
   std::vector<std::uint8_t> current;
   std::vector<std::uint8_t> previous;
   std::vector<std::int32_t> conversion;
-  int decoder_threads = 0;  // for the next media_open; 0: chosen by codec
   bool decode_ahead = true; // for the next media_open: see MediaDet::set_decode_ahead
   // false (headless scoring, set before media_open): only the part of
   // `current` given to media_limit_area follows the frame, and there is no

@@ -333,7 +333,6 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
       MediaSource& source = a == 0 ? m : own;
       CircleSet& measured = a == 0 ? circles : copies[s];
       if (a > 0) {
-        own.decoder_threads = m.decoder_threads;
         own.decode_ahead = m.decode_ahead;
         own.whole_frame = m.whole_frame;
         media_open(own, m.file.c_str());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include <set>
 #include <sstream>
 
 #include "system/paths.h"
@@ -342,6 +343,45 @@ TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
     EXPECT_EQ(mi[1][1 + 70], "nan") << "the sample at 8.0 s shows the frame of 7.96 s";
     EXPECT_EQ(mi[1][1 + 71], "nan") << "the one at 8.1 s is compared with it";
     for (int i = 1; i < 1 + 70; ++i) EXPECT_EQ(mi[1][i], mi[0][i]) << "sample " << i - 1 << ", before the loss";
+  }
+}
+
+// One changed byte inside an H.264 frame: whatever the decoder makes of it,
+// the same file gives the same bytes every time, with the decode-ahead
+// helper (as the window decodes) or without, in one stretch or two.
+TEST(RecordingADamagedH264Frame, GivesTheSameResultEveryTime) {
+  TempDir dir;
+  const std::string clean = dir / "clean.mp4";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 500 -c:v libx264 "
+                  "-preset veryfast -g 50 -bf 2 -pix_fmt yuv420p '" + clean + "'"));
+  const std::string probe = dir / "packets.txt";
+  ASSERT_TRUE(run("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" + clean + "' > '" +
+                  probe + "'"));
+  std::vector<std::pair<std::size_t, std::size_t>> packets;  // size, position
+  std::istringstream rows(read_file(probe));
+  for (std::string row; std::getline(rows, row);)
+    if (const std::size_t comma = row.find(','); comma != std::string::npos)
+      packets.emplace_back(std::stoul(row.substr(0, comma)), std::stoul(row.substr(comma + 1)));
+  ASSERT_GT(packets.size(), 400u);
+  for (std::size_t k : {150u, 201u, 262u, 333u}) {  // a keyframe, and frames that refer to others
+    SCOPED_TRACE(k);
+    std::string bytes = read_file(clean);
+    bytes[packets[k].second + packets[k].first / 2] ^= 0x5a;
+    const std::string video = dir / "damaged.mp4";
+    write_file(video, bytes);
+    std::set<std::string> results;
+    for (int run = 0; run < 10; ++run) {
+      MediaSource m;
+      m.decode_ahead = run < 8;
+      CircleSet set;
+      open_with_circles(m, set, video.c_str(), {Circle{20, 10, 40}});
+      Protocol p = from(0.5);
+      p.skip = 0;
+      p.span = 18;
+      record_circles(m, set, p, {}, "damaged.mp4", dir.path(), {}, run == 9 ? 2 : 1);
+      results.insert(read_file(dir / "damaged.mp4_MI.txt"));
+    }
+    EXPECT_EQ(results.size(), 1u);
   }
 }
 
