@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -74,6 +75,19 @@ int FrameReader::open(const std::string& filename) {
     dropped_.reserve(kMaxDropped);
   }
   return 0;
+}
+
+// An AVI stream's index gives each entry the time of its place in the list
+// (empty entries, dropped frames, count without being listed): one entry
+// lost or added moves every later frame, while reading the file in order
+// counts its frames right. An index whose last frame is not the header's
+// last is not to be sought by.
+bool FrameReader::index_disagrees(const AVStream* st) const {
+  if (std::strcmp(fmt_->iformat->name, "avi") != 0 || st->nb_frames <= 0) return false;
+  const int entries = avformat_index_get_entries_count(st);
+  if (entries <= 0) return false;
+  const AVIndexEntry* last = avformat_index_get_entry(const_cast<AVStream*>(st), entries - 1);
+  return last && last->timestamp + 1 != st->nb_frames;
 }
 
 int FrameReader::check_frame_sizes() {
@@ -151,6 +165,7 @@ int FrameReader::select(int index) {
   if (r < 0) return av_failure(error_, r, "cannot open decoder");
   codec_ = std::move(ctx);
   index_ = index;
+  untimed_ = index_disagrees(st);
   drop_unseen_ = drops_exactly(dec->id);
   target_ = -1;  // the first frame is time 0: never dropped
   forget_dropped();

@@ -74,6 +74,7 @@ class FrameReader {
 
  private:
   int check_frame_sizes();
+  bool index_disagrees(const AVStream* st) const;
   int reopen();
   int decode_up_to(std::int64_t ticks, bool may_seek);
   int find_frame(std::int64_t ticks);
@@ -120,7 +121,10 @@ class FrameReader {
   std::int64_t last_pts_ = AV_NOPTS_VALUE;
   bool intra_only_ = false;  // every frame a keyframe: skip decoding unneeded ones
   bool from_start_ = false;  // nothing skipped since the file's beginning
-  bool untimed_ = false;     // frames carry no times: seeking cannot place them
+  // Seeking cannot place frames: they carry no times, or the AVI index
+  // seeking goes by disagrees with the header (a damaged entry shifts every
+  // frame after it). Frames are then found by decoding from the start.
+  bool untimed_ = false;
   int read_errors_ = 0;      // in a row: a damaged packet is skipped, endless ones end the stream
   bool need_key_ = false;    // after a seek: packets before the first keyframe are skipped
   int skipped_to_key_ = 0;

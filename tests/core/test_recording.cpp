@@ -385,6 +385,49 @@ TEST(RecordingADamagedH264Frame, GivesTheSameResultEveryTime) {
   }
 }
 
+// One byte of an AVI index entry (its chunk id, "00dc" made "V0dc"): the
+// index then lists every later frame a frame early. Frames are found by
+// reading the file in order, as the packets say, and the recording is the
+// undamaged file's, in one stretch or two.
+TEST(RecordingAnAviWithADamagedIndex, GivesTheFramesThePacketsHold) {
+  TempDir dir;
+  const std::string clean = dir / "clean.avi";
+  write_coded_video(clean, test_codecs()[1], 1500, 10);
+  const std::string bytes = read_file(clean);
+  const std::size_t idx1 = bytes.rfind("idx1");
+  ASSERT_NE(idx1, std::string::npos);
+  std::vector<std::size_t> entries;  // of the video stream, in order
+  for (std::size_t at = idx1 + 8; at + 16 <= bytes.size(); at += 16)
+    if (bytes.compare(at, 4, "00dc") == 0) entries.push_back(at);
+  ASSERT_EQ(entries.size(), 1500u);
+  const auto record = [&](const std::string& video, int segments) {
+    MediaSource m;
+    CircleSet set;
+    open_with_circles(m, set, video.c_str(), {Circle{0, 0, 30}});
+    Protocol p = from(0);
+    p.skip = 100;
+    p.span = 40;
+    const RecordResult r = record_circles(m, set, p, {}, file_name_of(video), dir.path(), {}, segments)[0];
+    return recording_status(r) + "\n" + read_file(video + "_MI.txt");
+  };
+  const std::string expected = record(clean, 1);
+  ASSERT_EQ(expected.rfind("ok\n", 0), 0u);
+  for (int frame : {30, 1250}) {  // before the window, and inside it
+    SCOPED_TRACE(frame);
+    std::string damaged = bytes;
+    damaged[entries[frame]] = 'V';
+    const std::string video = dir / "damaged.avi";
+    write_file(video, damaged);
+    MediaSource m;
+    media_open(m, video.c_str());
+    for (double t : {2.0, 5.0, 127.0, 140.0, 60.0, 0.5}) {
+      ASSERT_EQ(fetch_frame(m, t), Grab::ok) << t;
+      EXPECT_EQ(read_frame_code(m.current, m.width), std::lround(t * 10)) << t;
+    }
+    for (int segments : {1, 2}) EXPECT_EQ(record(video, segments), expected) << segments << " stretches";
+  }
+}
+
 TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
   // MPEG-4 part 2 in MPEG-TS: the seek to 127.6 s lands between keyframes,
   // ten seconds apart; the same stream in Matroska seeks by its index.
