@@ -166,6 +166,11 @@ int FrameReader::select(int index) {
   codec_ = std::move(ctx);
   index_ = index;
   untimed_ = index_disagrees(st);
+  // MP4 and Matroska give each frame its presentation time. FFmpeg's best
+  // guess turns to decoding times for good once one time looks wrong: a
+  // single damaged composition offset would shift every later frame.
+  const std::string format = fmt_->iformat->name;
+  pts_are_times_ = format.rfind("mov,", 0) == 0 || format.rfind("matroska", 0) == 0;
   drop_unseen_ = drops_exactly(dec->id);
   target_ = -1;  // the first frame is time 0: never dropped
   forget_dropped();
@@ -241,7 +246,14 @@ int FrameReader::decode_next(AVFrame* out) {
     int r = avcodec_receive_frame(codec_.get(), out);
     if (r == 0) {
       note_output(out);
-      next_.pts = stamp(out->best_effort_timestamp);
+      if (pts_are_times_ && out->pts != AV_NOPTS_VALUE) {
+        // Frames come out in presentation order: one that does not follow
+        // the one before shows that some frame here is not at its own time.
+        if (last_pts_ != AV_NOPTS_VALUE && out->pts <= last_pts_) ++contradictions_;
+        next_.pts = stamp(out->pts);
+      } else {
+        next_.pts = stamp(out->best_effort_timestamp);
+      }
       return 0;
     }
     if (r == AVERROR_EOF) return r;
@@ -423,6 +435,9 @@ int FrameReader::seek_to(std::int64_t ticks) {
     if ((r = restart_at(ticks, 0)) < 0) return r;
     r = decode_up_to(ticks, true);
   }
+  // Frames decoded ahead since the last answer count for this one.
+  times_contradict_ = contradictions_ != answered_contradictions_;
+  answered_contradictions_ = contradictions_;
   return r;
 }
 
@@ -509,6 +524,7 @@ std::int64_t FrameReader::shown_end_ticks() const { return cur_.held ? av_rescal
 
 bool FrameReader::shown_damaged() const {
   const AVFrame* f = cur_.frame.get();
+  if (cur_.held && times_contradict_) return true;
   return cur_.held && cur_.decoded && f && (f->decode_error_flags != 0 || (f->flags & AV_FRAME_FLAG_CORRUPT) != 0);
 }
 

@@ -125,6 +125,12 @@ class FrameReader {
   // seeking goes by disagrees with the header (a damaged entry shifts every
   // frame after it). Frames are then found by decoding from the start.
   bool untimed_ = false;
+  bool pts_are_times_ = false;  // each frame's pts is its presentation time (MP4, Matroska)
+  // Frames that came out not after the one before them, so far and as of
+  // the last answer: one since then means the frame found may not be the
+  // one of its time.
+  long contradictions_ = 0, answered_contradictions_ = 0;
+  bool times_contradict_ = false;
   int read_errors_ = 0;      // in a row: a damaged packet is skipped, endless ones end the stream
   bool need_key_ = false;    // after a seek: packets before the first keyframe are skipped
   int skipped_to_key_ = 0;

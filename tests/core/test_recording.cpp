@@ -428,6 +428,58 @@ TEST(RecordingAnAviWithADamagedIndex, GivesTheFramesThePacketsHold) {
   }
 }
 
+// One bit of one MP4 composition offset moves two frames later: the times
+// of every other frame stay theirs (FFmpeg's guess would take decoding
+// times from there on, a frame off, for the rest of the stream), and the
+// samples the moved frames spoil are not measured.
+TEST(RecordingAnMp4WithADamagedCompositionOffset, MeasuresOnlyFramesAtTheirOwnTimes) {
+  TempDir dir;
+  const std::string clean = dir / "clean.mp4";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25 -t 30 -c:v libx264 "
+                  "-preset veryfast -g 50 -bf 2 -pix_fmt yuv420p '" + clean + "'"));
+  const std::string bytes = read_file(clean);
+  const std::size_t ctts = bytes.find("ctts");
+  ASSERT_NE(ctts, std::string::npos);
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+  };
+  // The first entry from frame 250 (10 s, in decoding order) on that holds
+  // two frames or more: the bit moves them all.
+  std::size_t entry = ctts + 12;
+  for (std::uint32_t frames = 0; frames < 250 || u32(entry) < 2; entry += 8) frames += u32(entry);
+  const auto record = [&](const std::string& video, int segments = 1) {
+    MediaSource m;
+    CircleSet set;
+    open_with_circles(m, set, video.c_str(), {Circle{0, 0, 40}});
+    Protocol p = from(0);
+    p.skip = 0;
+    p.span = 25;
+    const RecordResult r = record_circles(m, set, p, {}, file_name_of(video), dir.path(), {}, segments)[0];
+    std::vector<std::string> mi;
+    for (const std::string& line : lines(read_file(video + "_MI.txt"))) mi.push_back(line.substr(line.rfind('\t') + 1));
+    return std::pair{recording_status(r), mi};
+  };
+  const auto [clean_status, expected] = record(clean);
+  ASSERT_EQ(clean_status, "ok");
+  for (int bit : {11, 12, 14}) {  // 0.16, 0.32 and 1.28 s later
+    SCOPED_TRACE(bit);
+    std::string damaged = bytes;
+    damaged[entry + 4 + 3 - bit / 8] ^= static_cast<char>(1 << (bit % 8));
+    const std::string video = dir / "damaged.mp4";
+    write_file(video, damaged);
+    const auto [status, mi] = record(video);
+    EXPECT_EQ(status.rfind("damaged: ", 0), 0u) << status;
+    ASSERT_EQ(mi.size(), expected.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < mi.size(); ++i) wrong += mi[i] != "nan" && mi[i] != expected[i];
+    EXPECT_EQ(wrong, 0) << "measured samples unlike the undamaged file's";
+    EXPECT_EQ(record(video, 2).second, mi) << "split, the same samples";
+  }
+}
+
 TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
   // MPEG-4 part 2 in MPEG-TS: the seek to 127.6 s lands between keyframes,
   // ten seconds apart; the same stream in Matroska seeks by its index.
