@@ -64,7 +64,8 @@ class FrameReader {
   // Where frame() is meant to end, in ticks from the first frame.
   std::int64_t shown_end_ticks() const;
   // Whether the decoder said frame() is damaged or patched up from others
-  // (concealment): it is not the picture the file meant.
+  // (concealment), or frames came out of time order on the way to it: it
+  // may not be the picture the file meant for that time.
   bool shown_damaged() const;
   // Changes whenever frame() becomes another frame.
   std::uint64_t serial() const { return serial_; }
