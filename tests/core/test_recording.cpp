@@ -36,6 +36,27 @@ Protocol from(double start, Thresholds t = Protocol().thresholds) {
   return p;
 }
 
+// Records `circle` of `video` (written beside it) from `start` over the
+// window `skip`, `span`, in `segments` stretches: the status and the
+// movement index column.
+struct WindowRecorded {
+  std::string status;
+  std::vector<std::string> mi;
+};
+WindowRecorded record_window(const std::string& video, const Circle& circle, double start, double skip, double span,
+                             int segments) {
+  MediaSource m;
+  CircleSet set;
+  open_with_circles(m, set, video.c_str(), {circle});
+  Protocol p = from(start);
+  p.skip = skip;
+  p.span = span;
+  const RecordResult r = record_circles(m, set, p, {}, file_name_of(video), folder_of(video), {}, segments)[0];
+  WindowRecorded w{recording_status(r), {}};
+  for (const std::string& line : lines(read_file(video + "_MI.txt"))) w.mi.push_back(line.substr(line.rfind('\t') + 1));
+  return w;
+}
+
 // Opens `path` into `m` and records `circle` in one stretch, as the window does.
 RecordResult record_one(MediaSource& m, const std::string& path, const Circle& circle, const Protocol& p,
                         const std::string& video, const std::string& out_dir, const RecordHooks& hooks = {}) {
@@ -401,17 +422,11 @@ TEST(RecordingAnAviWithADamagedIndex, GivesTheFramesThePacketsHold) {
     if (bytes.compare(at, 4, "00dc") == 0) entries.push_back(at);
   ASSERT_EQ(entries.size(), 1500u);
   const auto record = [&](const std::string& video, int segments) {
-    MediaSource m;
-    CircleSet set;
-    open_with_circles(m, set, video.c_str(), {Circle{0, 0, 30}});
-    Protocol p = from(0);
-    p.skip = 100;
-    p.span = 40;
-    const RecordResult r = record_circles(m, set, p, {}, file_name_of(video), dir.path(), {}, segments)[0];
-    return recording_status(r) + "\n" + read_file(video + "_MI.txt");
+    const WindowRecorded w = record_window(video, Circle{0, 0, 30}, 0, 100, 40, segments);
+    return std::pair{w.status, w.mi};
   };
-  const std::string expected = record(clean, 1);
-  ASSERT_EQ(expected.rfind("ok\n", 0), 0u);
+  const auto expected = record(clean, 1);
+  ASSERT_EQ(expected.first, "ok");
   for (int frame : {30, 1250}) {  // before the window, and inside it
     SCOPED_TRACE(frame);
     std::string damaged = bytes;
@@ -451,16 +466,8 @@ TEST(RecordingAnMp4WithADamagedCompositionOffset, MeasuresOnlyFramesAtTheirOwnTi
   std::size_t entry = ctts + 12;
   for (std::uint32_t frames = 0; frames < 250 || u32(entry) < 2; entry += 8) frames += u32(entry);
   const auto record = [&](const std::string& video, int segments = 1) {
-    MediaSource m;
-    CircleSet set;
-    open_with_circles(m, set, video.c_str(), {Circle{0, 0, 40}});
-    Protocol p = from(0);
-    p.skip = 0;
-    p.span = 25;
-    const RecordResult r = record_circles(m, set, p, {}, file_name_of(video), dir.path(), {}, segments)[0];
-    std::vector<std::string> mi;
-    for (const std::string& line : lines(read_file(video + "_MI.txt"))) mi.push_back(line.substr(line.rfind('\t') + 1));
-    return std::pair{recording_status(r), mi};
+    const WindowRecorded w = record_window(video, Circle{0, 0, 40}, 0, 0, 25, segments);
+    return std::pair{w.status, w.mi};
   };
   const auto [clean_status, expected] = record(clean);
   ASSERT_EQ(clean_status, "ok");
