@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -67,17 +68,19 @@ std::vector<BenchVideo> bench_videos() {
     const char* file;
     int copies;
   };
-  for (const Clip& c : {Clip{"real-mp4v", "mouse_cable_mpeg4_mp3.avi", 41}, Clip{"real-cram", "mouse_context_cram.avi", 6}}) {
+  for (const Clip& c : {Clip{"real-mp4v", "mouse_cable_mpeg4_mp3.avi", 41},
+                        Clip{"real-cram", "mouse_context_cram.avi", 6}}) {
     const std::string clip = data + "/" + c.file, path = dir + "/joined_" + c.file;
     if (!exists(clip)) continue;
     if (!exists(path)) {
       std::fprintf(stderr, "making %s ...\n", path.c_str());
-      const std::string list = path + ".txt";
-      std::system(("rm -f '" + list + "'").c_str());
-      for (int k = 0; k < c.copies; ++k) std::system(("echo \"file '" + clip + "'\" >> '" + list + "'").c_str());
-      if (std::system(("ffmpeg -loglevel error -y -f concat -safe 0 -i '" + list + "' -c copy '" + path + "'").c_str()) !=
-          0)
-        continue;
+      const std::string list = path + ".txt";  // the concat demuxer's list: the clip, once per copy
+      {
+        std::ofstream entries(list);
+        for (int k = 0; k < c.copies; ++k) entries << "file '" << clip << "'\n";
+      }
+      const std::string join = "ffmpeg -loglevel error -y -f concat -safe 0 -i '" + list + "' -c copy '" + path + "'";
+      if (std::system(join.c_str()) != 0) continue;
     }
     out.push_back({c.codec, path});
   }
