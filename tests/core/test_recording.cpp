@@ -36,6 +36,16 @@ Protocol from(double start, Thresholds t = Protocol().thresholds) {
   return p;
 }
 
+// Opens `path` into `m` and records `circle` in `segments` stretches (one,
+// as the window does).
+RecordResult record_one(MediaSource& m, const std::string& path, const Circle& circle, const Protocol& p,
+                        const std::string& video, const std::string& out_dir, const RecordHooks& hooks = {},
+                        int segments = 1) {
+  CircleSet circles;
+  open_with_circles(m, circles, path.c_str(), {circle});
+  return record_circles(m, circles, p, {}, video, out_dir, hooks, segments)[0];
+}
+
 // Records `circle` of `video` (written beside it) from `start` over the
 // window `skip`, `span`, in `segments` stretches: the status and the
 // movement index column.
@@ -46,23 +56,13 @@ struct WindowRecorded {
 WindowRecorded record_window(const std::string& video, const Circle& circle, double start, double skip, double span,
                              int segments) {
   MediaSource m;
-  CircleSet set;
-  open_with_circles(m, set, video.c_str(), {circle});
   Protocol p = from(start);
   p.skip = skip;
   p.span = span;
-  const RecordResult r = record_circles(m, set, p, {}, file_name_of(video), folder_of(video), {}, segments)[0];
+  const RecordResult r = record_one(m, video, circle, p, file_name_of(video), folder_of(video), {}, segments);
   WindowRecorded w{recording_status(r), {}};
   for (const std::string& line : lines(read_file(video + "_MI.txt"))) w.mi.push_back(line.substr(line.rfind('\t') + 1));
   return w;
-}
-
-// Opens `path` into `m` and records `circle` in one stretch, as the window does.
-RecordResult record_one(MediaSource& m, const std::string& path, const Circle& circle, const Protocol& p,
-                        const std::string& video, const std::string& out_dir, const RecordHooks& hooks = {}) {
-  CircleSet circles;
-  open_with_circles(m, circles, path.c_str(), {circle});
-  return record_circles(m, circles, p, {}, video, out_dir, hooks, 1)[0];
 }
 
 std::string immobility_file(const std::vector<int>& verdicts) {
