@@ -71,8 +71,8 @@ int main() {
   std::printf("ratio 1200 s / 400 s: %.2f\n", double(long_kib) / short_kib);
   if (hd_video.empty()) return 0;
   const long decode_kib =
-      peak_kib({"ffmpeg", "-loglevel", "error", "-threads", "1", "-ss", "120", "-t", "240", "-i", hd_video.c_str(), "-f",
-                "null", "-"});
+      peak_kib({"ffmpeg", "-loglevel", "error", "-threads", "1", "-ss", "120", "-t", "240", "-i", hd_video.c_str(),
+                "-f", "null", "-"});
   for (const char* jobs : {"1", "2"}) {
     const long hd_kib = recording_kib(hd_video, jobs);
     std::printf("1920 x 1080 H.264, --jobs %s: %.1f MB, FFmpeg's decode %.1f MB, ratio %.2f (target <= 1.10)\n", jobs,

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/region.h"
-#include "analysis/thresholds.h"
+#include "analysis/protocol.h"
 #include "score_options.h"
 #include "system/error.h"
 

@@ -314,7 +314,8 @@ Calibration calibrate(const std::vector<CalibrationVideo>& videos, const Protoco
   c.held_out_best = found.held_out_best;
   double sum = 0;
   for (std::size_t v = 0; v < c.held_out_best.size(); ++v) {
-    c.held_out_error.push_back(std::fabs(kavrel_total(videos[v], protocol.with(c.held_out_best[v])) - prep[v].human_total));
+    const int total = kavrel_total(videos[v], protocol.with(c.held_out_best[v]));
+    c.held_out_error.push_back(std::fabs(total - prep[v].human_total));
     sum += c.held_out_error.back();
   }
   c.cross_validated_error = videos.size() > 1 ? sum / static_cast<double>(videos.size()) : kNaN;

@@ -218,12 +218,12 @@ std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, cons
     if (!files.back()->open(result_base(out_dir, video_name, k, circles), static_cast<bool>(hooks.run_record)))
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
-  const SampleRun run = sample(protocol.start + protocol.skip, [&](int counter, double record_time, double pos, bool measured,
-                                             const double* mi) {
+  const SampleSink write = [&](int counter, double record_time, double pos, bool measured, const double* mi) {
     for (std::size_t k = 0; k < circles; ++k)
       files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
     if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
-  });
+  };
+  const SampleRun run = sample(protocol.start + protocol.skip, write);
   for (std::size_t k = 0; k < circles; ++k) {
     RecordResult& r = results[k];
     r.outcome = RecordOutcome::recorded;
@@ -375,15 +375,17 @@ std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, con
                        [&](double first, const SampleSink& sink) {
                          return sample_in_segments(m, circles, first, protocol, segments, hooks.taken, sink);
                        });
-  return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks, [&](double first, const SampleSink& sink) {
-    std::vector<double> mi(circles.circles.size());
-    return run_samples(m, circles, first, protocol, hooks.keep_going,
-                       [&](int counter, double record_time, double at, bool measured) {
-                         for (std::size_t k = 0; k < mi.size(); ++k) mi[k] = circles.circles[k].movement_index;
-                         sink(counter, record_time, at, measured, mi.data());
-                         if (hooks.taken) hooks.taken(counter + 1);
-                       });
-  });
+  return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
+                     [&](double first, const SampleSink& sink) {
+                       std::vector<double> mi(circles.circles.size());
+                       return run_samples(m, circles, first, protocol, hooks.keep_going,
+                                          [&](int counter, double record_time, double at, bool measured) {
+                                            for (std::size_t k = 0; k < mi.size(); ++k)
+                                              mi[k] = circles.circles[k].movement_index;
+                                            sink(counter, record_time, at, measured, mi.data());
+                                            if (hooks.taken) hooks.taken(counter + 1);
+                                          });
+                     });
 }
 
 Thresholds thresholds_of(const Protocol& protocol, const std::vector<Thresholds>& thresholds, std::size_t k) {

@@ -18,7 +18,8 @@ enum class VerdictFormat {
 // The verdicts of a verdict file read back (either kind); a file that is
 // not one Kavrel writes, or whose total does not match its verdicts (bins
 // of the protocol's seconds), is refused with the reason.
-Error read_verdict_file(const std::string& path, const Protocol& protocol, std::vector<bool>& immobile_bins, int& total);
+Error read_verdict_file(const std::string& path, const Protocol& protocol, std::vector<bool>& immobile_bins,
+                        int& total);
 
 class VerdictFile {
  public:
