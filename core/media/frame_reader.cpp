@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -90,6 +93,33 @@ bool FrameReader::index_disagrees(const AVStream* st) const {
   return last && last->timestamp + 1 != st->nb_frames;
 }
 
+// An AVI's main header gives the time of a frame again, apart from the
+// stream header the demuxer times frames by: one damaged scale or rate
+// would put every sample on the wrong frame, in order and without a gap.
+// Writers round the main header's microseconds; they do not differ by 1 %.
+int FrameReader::check_frame_rate(const AVStream* st) {
+  if (std::strcmp(fmt_->iformat->name, "avi") != 0 || st->time_base.num <= 0 || st->time_base.den <= 0) return 0;
+  int videos = 0;
+  for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+    videos += fmt_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+  if (videos != 1) return 0;  // the main header speaks of one of them
+  unsigned char h[36] = {};
+  std::ifstream in(filename_, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return 0;
+  if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 12, "LIST", 4) != 0 || std::memcmp(h + 20, "hdrl", 4) != 0 ||
+      std::memcmp(h + 24, "avih", 4) != 0)
+    return 0;
+  const std::uint32_t micros = h[32] | h[33] << 8 | h[34] << 16 | static_cast<std::uint32_t>(h[35]) << 24;
+  if (micros == 0) return 0;  // not filled in by its writer
+  const double main_rate = 1e6 / micros;
+  const double stream_rate = av_q2d(av_inv_q(st->time_base));
+  if (std::abs(main_rate / stream_rate - 1.0) <= 0.01) return 0;
+  char why[160];
+  std::snprintf(why, sizeof why, "the headers disagree on the frame rate: %.4g per second in the stream's, %.4g in the file's",
+                stream_rate, main_rate);
+  return av_failure(error_, AVERROR_INVALIDDATA, why);
+}
+
 int FrameReader::check_frame_sizes() {
   for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
     const AVCodecParameters* p = fmt_->streams[i]->codecpar;
@@ -144,6 +174,7 @@ int FrameReader::select(int index) {
   AVStream* st = fmt_->streams[index];
   if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
     return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "not a video stream");
+  if (int r = check_frame_rate(st); r < 0) return r;
   const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!dec) return av_failure(error_, AVERROR_DECODER_NOT_FOUND, "no decoder for this video");
   CodecPtr ctx(avcodec_alloc_context3(dec));

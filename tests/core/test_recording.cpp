@@ -443,6 +443,39 @@ TEST(RecordingAnAviWithADamagedIndex, GivesTheFramesThePacketsHold) {
   }
 }
 
+// One damaged byte of an AVI's stream header (its scale or rate) times
+// every frame wrong while the frames still follow one another: the main
+// header's frame time, which the demuxer does not read, tells. Either
+// header damaged, the file is refused rather than scored on wrong frames.
+TEST(OpeningAnAviWhoseHeadersDisagreeOnTheRate, RefusesIt) {
+  TempDir dir;
+  const std::string clean = dir / "clean.avi";
+  write_coded_video(clean, test_codecs()[2], 200, 25);
+  const std::string bytes = read_file(clean);
+  const std::size_t strh = bytes.find("strh");
+  ASSERT_NE(strh, std::string::npos);
+  ASSERT_EQ(bytes.compare(strh + 8, 4, "vids"), 0);
+  ASSERT_EQ(bytes.compare(24, 4, "avih"), 0);
+  const std::size_t scale = strh + 8 + 20, rate = scale + 4, micros = 32;
+  ASSERT_EQ(bytes[scale], 1);
+  ASSERT_EQ(bytes[rate], 25);
+  MediaSource good;
+  media_open(good, clean.c_str());
+  ASSERT_GE(good.status, 0) << good.failure.message();
+  for (const auto& [at, value] : std::vector<std::pair<std::size_t, char>>{
+           {scale, 2}, {rate, 30}, {rate, 24}, {micros + 1, 0x40}}) {
+    SCOPED_TRACE(std::to_string(at) + " := " + std::to_string(value));
+    std::string damaged = bytes;
+    damaged[at] = value;
+    const std::string video = dir / "damaged.avi";
+    write_file(video, damaged);
+    MediaSource m;
+    media_open(m, video.c_str());
+    EXPECT_LT(m.status, 0);
+    EXPECT_NE(m.failure.message().find("disagree on the frame rate"), std::string::npos) << m.failure.message();
+  }
+}
+
 // One bit of one MP4 composition offset moves two frames later: the times
 // of every other frame stay theirs (FFmpeg's guess would take decoding
 // times from there on, a frame off, for the rest of the stream), and the
