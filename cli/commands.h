@@ -10,6 +10,7 @@ int calibrate_command(const ScoreOptions& options);
 int plot_command(const ScoreOptions& options);
 int summarize_command(const ScoreOptions& options);
 int noise_command(const ScoreOptions& options);
+int locate_command(const ScoreOptions& options);
 
 // A result already written, as a summary row: a verdict file as it is, a
 // movement index file scored again with the options' thresholds.

@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
   if (options.command == "plot") return plot_command(options);
   if (options.command == "summarize") return summarize_command(options);
   if (options.command == "noise") return noise_command(options);
+  if (options.command == "locate") return locate_command(options);
   return batch_command(options);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analysis/animal_finder.h"
 #include "analysis/number_format.h"
 #include "media/frame_limit.h"
 #include "summary.h"
@@ -23,6 +24,9 @@ const std::string& score_usage() {
       "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
       "  kavrel-score record [options] --table SESSIONS.csv\n"
       "                                           score the videos and circles a table lists\n"
+      "  kavrel-score locate [--animals N] [--start S] [--skip S] VIDEO...\n"
+      "                                           find the animals by where the video moves before\n"
+      "                                           the scored window; prints a table for record --table\n"
       "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
       "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
       "  kavrel-score calibrate --manual HUMAN.csv... [--plots DIR] MI_FILE...\n"
@@ -128,6 +132,13 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
     o.circles.push_back(c);
     return circle(v, o.circles.back(), error);
   }
+  if (a == "--animals") {
+    double animals = 0;
+    const bool ok = in_range(a, v, 1, kMaxAnimals, animals, error) && animals == std::floor(animals);
+    if (!ok && error.empty()) error = "--animals: a whole number, please";
+    o.animals = static_cast<int>(animals);
+    return ok;
+  }
   if (a == "--jobs") {
     double jobs = 0;
     const bool ok = in_range(a, v, 1, 256, jobs, error) && jobs == std::floor(jobs);
@@ -142,7 +153,8 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
 // What the command needs, once every word is read.
 bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
   if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
-      o.command != "plot" && o.command != "summarize" && o.command != "noise")
+      o.command != "plot" && o.command != "summarize" && o.command != "noise" &&
+      o.command != "locate")
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
   else if (single_circle && !o.circles.empty())
     error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";

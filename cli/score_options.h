@@ -7,7 +7,7 @@
 #include "analysis/region.h"
 
 struct ScoreOptions {
-  std::string command;  // record, rescore, batch, calibrate, plot or summarize
+  std::string command;  // record, locate, rescore, batch, calibrate, plot, summarize or noise
   std::vector<std::string> inputs;
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
   Circle circle;
@@ -20,6 +20,7 @@ struct ScoreOptions {
   double noise_floor = 0;  // calibrate: the Movement Threshold an empty arena's noise needs (0: none given)
   bool raster = false;    // plot: one raster of every input
   std::string output;     // plot --raster: the SVG file (-o)
+  int animals = 1;  // locate: animals in each video, left to right
   int jobs = 0;  // 0: one per core
   int segments = 1;         // stretches of each video sampled at once
   bool decode_ahead = true; // a helper thread per video decoding the next frame

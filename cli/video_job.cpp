@@ -63,7 +63,9 @@ bool cell_number(const std::string& cell, double low, double high, double fallba
 }
 
 const std::vector<std::string> kRequired = {"file", "x0", "y0", "r"};
-const std::vector<std::string> kOptional = {"start", "movement_threshold", "length_threshold", "label"};
+// located, share and rival come from locate: how sure it was of the circle.
+const std::vector<std::string> kOptional = {"start", "movement_threshold", "length_threshold", "label",
+                                            "located", "share", "rival"};
 
 }  // namespace
 
@@ -105,6 +107,10 @@ Error read_table(const std::string& path, const ScoreOptions& o, std::vector<Vid
     if (f.size() != column.size()) return Error::failed(where + "expected " + std::to_string(column.size()) + " cells");
     const std::string file = cell("file");
     if (file.empty()) return Error::failed(where + "no file");
+    const std::string located = cell("located");
+    if (!located.empty() && located != "ok")
+      return Error::failed(where + "locate found no circle (" + located +
+                           "): place it by hand in x0,y0,r and make located ok or empty");
     const std::string video = resolve_from(folder, file);
     if (!regular_file(video)) return Error::failed(where + "no such video: " + video);
     Circle circle;

@@ -15,6 +15,7 @@
 #include "analysis/number_format.h"
 #include "support/broken_videos.h"
 #include "support/fixtures.h"
+#include "support/swim_scene.h"
 
 namespace {
 
@@ -605,6 +606,8 @@ TEST_F(LabOutputs, ABadTableIsRefusedWithItsLineAndNothingRuns) {
       {"file,x0,y0,r,start\nknown.avi,0,0,20,0\nknown.avi,9,9,9,10\n", ":3: the rows of known.avi must share its start"},
       {"file,x0,y0,r\nknown.avi,0,0\n", ":2: expected 4 cells"},
       {"file,x0,y0,r\n", "no rows after the header"},
+      {"file,x0,y0,r,located,share,rival\nknown.avi,,,,\"found 1 moving region, not 2\",,\n",
+       ":2: locate found no circle (found 1 moving region, not 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -619,6 +622,33 @@ TEST_F(LabOutputs, ABadTableIsRefusedWithItsLineAndNothingRuns) {
   }
   EXPECT_EQ(score("record --table '" + work / "sessions.csv' '" + work / "known.avi'").status, 2) << "a table and videos";
   EXPECT_EQ(score("rescore --table '" + work / "sessions.csv'").status, 2);
+}
+
+// A day's videos are located, then scored by the table locate printed.
+TEST(Locate, PrintsATableRecordScoresAndSaysWhenTheAnimalsAreNotThere) {
+  TempDir work;
+  ASSERT_TRUE(write_swim_video(work / "two rats.avi", make_swim_scene(320, 240, 2, 3), 62, 10));
+  const std::string in_work = "cd '" + work.path() + "' && " + KAVREL_SCORE;
+  ASSERT_TRUE(run(in_work + " locate --animals 2 --skip 30 'two rats.avi' > sessions.csv"));
+  std::vector<std::string> rows;
+  std::istringstream table(read_file(work / "sessions.csv"));
+  for (std::string row; std::getline(table, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 3u) << read_file(work / "sessions.csv");
+  EXPECT_EQ(rows[0], "file,x0,y0,r,located,share,rival");
+  for (const std::string& row : {rows[1], rows[2]}) EXPECT_EQ(row.find("two rats.avi,"), 0u) << row;
+  for (const std::string& row : {rows[1], rows[2]}) EXPECT_NE(row.find(",ok,"), std::string::npos) << row;
+  const Outcome scored = score("record --skip 30 --span 30 --table '" + work / "sessions.csv'");
+  EXPECT_EQ(scored.status, 0) << scored.out;
+  EXPECT_NE(scored.out.find("two rats.avi#c1,"), std::string::npos) << scored.out;
+  EXPECT_NE(scored.out.find("two rats.avi#c2,"), std::string::npos) << scored.out;
+
+  // Three animals asked for where two swim: no circle is made up.
+  const Outcome three = score("locate --animals 3 --skip 30 '" + work / "two rats.avi'");
+  EXPECT_EQ(three.status, 1);
+  EXPECT_NE(three.out.find("two rats.avi,,,,\"found 2 moving regions, not 3\",,\n"), std::string::npos) << three.out;
+  const Outcome none = score("locate '" + work / "missing.avi'");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.out.find("missing.avi,,,,cannot open video"), std::string::npos) << none.out;
 }
 
 TEST_F(LabOutputs, ARasterShowsEachVideosImmobileBins) {

@@ -267,12 +267,10 @@ struct Footage {
 class RealFootage : public ::testing::TestWithParam<Footage> {};
 
 TEST_P(RealFootage, OpensAndGivesTheSameFrameByAnyRoad) {
-  const char* folder = std::getenv("KAVREL_DATA_DIR");
-  const std::string path = std::string(folder && *folder ? folder : KAVREL_DATA_DIR) + "/" + GetParam().file;
-  if (access(path.c_str(), R_OK) != 0) {
-    const char* required = std::getenv("KAVREL_REQUIRE_DATA");
-    if (required && std::string(required) == "1") FAIL() << "no " << path << " (set KAVREL_DATA_DIR)";
-    GTEST_SKIP() << "no " << path << " (set KAVREL_DATA_DIR)";
+  const std::string path = real_clip(GetParam().file);
+  if (path.empty()) {
+    if (real_clips_required()) FAIL() << "no " << GetParam().file << " (set KAVREL_DATA_DIR)";
+    GTEST_SKIP() << "no " << GetParam().file << " (set KAVREL_DATA_DIR)";
   }
   MediaSource forward, direct;
   CircleSet circles;

@@ -36,6 +36,17 @@ const std::vector<Codec>& test_codecs() {
   return codecs;
 }
 
+std::string real_clip(const std::string& file) {
+  const char* folder = std::getenv("KAVREL_DATA_DIR");
+  const std::string path = std::string(folder && *folder ? folder : KAVREL_DATA_DIR) + "/" + file;
+  return access(path.c_str(), R_OK) == 0 ? path : std::string();
+}
+
+bool real_clips_required() {
+  const char* required = std::getenv("KAVREL_REQUIRE_DATA");
+  return required && std::string(required) == "1";
+}
+
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 void write_coded_video(const std::string& path, const Codec& codec, int frames, int fps) {

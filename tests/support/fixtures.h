@@ -35,6 +35,13 @@ void write_coded_video(const std::string& path, const Codec& codec, int frames, 
 // The index a top-down RGB frame image of kCodeWidth x kCodeHeight shows.
 int read_frame_code(const std::vector<std::uint8_t>& rgb, int width);
 
+// The path of a real clip in the shared data folder (KAVREL_DATA_DIR in
+// the environment, else the build's), or "" when it is not there.
+std::string real_clip(const std::string& file);
+// Whether a missing real clip fails its test (CI: KAVREL_REQUIRE_DATA=1)
+// rather than skipping it.
+bool real_clips_required();
+
 // Runs a shell command; true when it exits 0.
 bool run(const std::string& command);
 std::string read_file(const std::string& path);

@@ -1,0 +1,15 @@
+#pragma once
+// Finding the animals of an open video from its frames before the scored
+// window, when animals swim hardest.
+#include "analysis/animal_finder.h"
+#include "analysis/protocol.h"
+#include "media/media_source.h"
+
+// How much of the video is looked at, and how far apart its frames are.
+constexpr double kLocateSeconds = 60.0;
+constexpr double kLocateStep = 0.2;
+
+// Looks at the frames from the protocol's start, through at most
+// kLocateSeconds of its skip (of its span when nothing is skipped), for
+// `count` animals. The source's frames are left at the last one looked at.
+FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count);
