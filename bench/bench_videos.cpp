@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 
 namespace {
 bool exists(const std::string& p) {
@@ -22,6 +27,29 @@ double time_command(const std::string& command) {
   const double start = wall_seconds();
   if (std::system(command.c_str()) != 0) return -1;
   return wall_seconds() - start;
+}
+
+namespace {
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+double children_cpu() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+}  // namespace
+
+Cost cost_of(const std::string& command) {
+  const double cpu = children_cpu(), wall = wall_seconds();
+  const int status = std::system(command.c_str());
+  if (status != 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 1))
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return Cost{wall_seconds() - wall, children_cpu() - cpu};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::vector<BenchVideo> bench_videos() {

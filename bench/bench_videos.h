@@ -18,3 +18,13 @@ double wall_seconds();
 
 // Runs a shell command and returns its wall time in seconds (negative if it failed).
 double time_command(const std::string& command);
+
+// Wall and CPU (user + system, every thread) of a command run to its end.
+struct Cost {
+  double wall = 0, cpu = 0;
+};
+// Exit status 1 is a scoring whose status is not ok (real footage with
+// dropped frames): it did the whole work all the same.
+Cost cost_of(const std::string& command);
+
+double median(std::vector<double> v);

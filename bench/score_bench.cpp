@@ -6,10 +6,6 @@
 // the work around the decoder) and on every core (the default: the video's
 // window split among them), and for four videos at once (default --jobs)
 // the wall time against the four decodes one after another.
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,34 +15,6 @@
 #include "bench/bench_videos.h"
 
 namespace {
-
-struct Cost {
-  double wall = 0, cpu = 0;
-};
-
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
-
-double children_cpu() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-// Wall and CPU (user + system, every thread) of a command. Exit status 1
-// is a scoring whose status is not ok (real footage with dropped frames):
-// it did the whole work all the same.
-Cost cost_of(const std::string& command) {
-  const double cpu = children_cpu(), wall = wall_seconds();
-  const int status = std::system(command.c_str());
-  if (status != 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 1))
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return Cost{wall_seconds() - wall, children_cpu() - cpu};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 const char* verdict(double value, double target) { return value <= target ? "met" : "NOT met"; }
 

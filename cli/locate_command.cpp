@@ -1,5 +1,8 @@
 // kavrel-score locate: where each video's animals move before its scored
 // window, as rows of a table record --table takes.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,16 +15,18 @@
 int locate_command(const ScoreOptions& o) {
   std::printf("%s\n", kLocateColumns);
   bool ok = true;
+  // Each video's frames are shared among the cores, as record shares its window.
+  const int parts = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   for (const std::string& video : o.inputs) {
     MediaSource m;
     m.whole_frame = false;
-    m.decode_ahead = o.jobs != 1;
+    m.decode_ahead = false;  // the parts keep the cores busy; one job is one thread
     media_open(m, video.c_str());
     FoundAnimals found;
     if (m.status < 0 || m.frame_bytes <= 0)
       found.status = "cannot open video: " + m.failure.message();
     else
-      found = locate_animals(m, o.protocol, o.animals);
+      found = locate_animals(m, o.protocol, o.animals, parts);
     const std::string file = csv_field(video);
     if (found.animals.empty()) {
       // No circle is guessed: the row says why, and record --table refuses it.

@@ -76,6 +76,12 @@ void add_change(ChangeMap& map, const std::uint8_t* current, const std::uint8_t*
   ++map.pairs;
 }
 
+void merge_change(ChangeMap& into, const ChangeMap& from) {
+  if (from.changed.size() != into.changed.size()) return;
+  for (std::size_t i = 0; i < into.changed.size(); ++i) into.changed[i] += from.changed[i];
+  into.pairs += from.pairs;
+}
+
 FoundAnimals find_animals(const ChangeMap& map, int count) {
   FoundAnimals out;
   const int cols = map.columns, rows = map.rows;

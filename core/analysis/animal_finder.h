@@ -26,6 +26,8 @@ struct ChangeMap {
 void start_change_map(ChangeMap& map, int width, int height);
 // Adds the change between two top-down RGB frames of the map's size.
 void add_change(ChangeMap& map, const std::uint8_t* current, const std::uint8_t* previous);
+// Adds what another map of the same frames holds.
+void merge_change(ChangeMap& into, const ChangeMap& from);
 
 struct FoundAnimal {
   Circle circle;

@@ -1,22 +1,47 @@
 #include "scoring/locating.h"
 
 #include <algorithm>
+#include <thread>
 
-FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count) {
+FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts) {
   ChangeMap map;
   start_change_map(map, m.width, m.height);
   if (!m.detector || m.frame_bytes <= 0) return find_animals(map, count);
-  if (!m.whole_frame) media_limit_area(m, 0, 0, m.width, m.height);
   const double looked = std::min(kLocateSeconds, protocol.skip > 0 ? protocol.skip : protocol.span);
   const double end = std::min(m.length, protocol.start + looked);
-  bool before = false;  // the frame a step before was fetched
   // Counted steps: a running sum would drift off the frames' times.
-  for (int k = 0;; ++k) {
-    const double t = protocol.start + k * kLocateStep;
-    if (!(t < end)) break;
-    const bool fetched = fetch_frame(m, t) == Grab::ok;
-    if (fetched && before) add_change(map, m.current.data(), m.previous.data());
-    before = fetched;
+  int times = 0;
+  while (protocol.start + times * kLocateStep < end) ++times;
+  const auto at = [&](int k) { return protocol.start + k * kLocateStep; };
+  // Each part compares the same pairs of frames as one pass would: it
+  // starts on the frame a step before its first, so any number of parts
+  // finds the same circles.
+  parts = std::clamp(parts, 1, std::max(1, times / 2));
+  std::vector<ChangeMap> maps(static_cast<std::size_t>(parts));
+  std::vector<std::thread> threads;
+  for (int s = 0; s < parts; ++s) {
+    const int a = 1 + (times - 1) * s / parts, b = 1 + (times - 1) * (s + 1) / parts;
+    threads.emplace_back([&, s, a, b] {
+      MediaSource own;
+      MediaSource& source = s == 0 ? m : own;
+      if (s > 0) {
+        own.decode_ahead = m.decode_ahead;
+        own.whole_frame = m.whole_frame;
+        media_open(own, m.file.c_str());
+      }
+      ChangeMap& part = maps[static_cast<std::size_t>(s)];
+      start_change_map(part, source.width, source.height);
+      if (source.frame_bytes != m.frame_bytes) return;
+      if (!source.whole_frame) media_limit_area(source, 0, 0, source.width, source.height);
+      bool before = fetch_frame(source, at(a - 1)) == Grab::ok;
+      for (int k = a; k < b; ++k) {
+        const bool fetched = fetch_frame(source, at(k)) == Grab::ok;
+        if (fetched && before) add_change(part, source.current.data(), source.previous.data());
+        before = fetched;
+      }
+    });
   }
+  for (std::thread& t : threads) t.join();
+  for (const ChangeMap& part : maps) merge_change(map, part);
   return find_animals(map, count);
 }

@@ -6,10 +6,12 @@
 #include "media/media_source.h"
 
 // How much of the video is looked at, and how far apart its frames are.
-constexpr double kLocateSeconds = 60.0;
+constexpr double kLocateSeconds = 45.0;
 constexpr double kLocateStep = 0.2;
 
 // Looks at the frames from the protocol's start, through at most
 // kLocateSeconds of its skip (of its span when nothing is skipped), for
-// `count` animals. The source's frames are left at the last one looked at.
-FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count);
+// `count` animals, in `parts` stretches at once (sources of their own
+// beside `m`); any number of parts finds the same. The source's frames
+// are left at the last one its stretch looked at.
+FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts = 1);

@@ -630,6 +630,11 @@ TEST(Locate, PrintsATableRecordScoresAndSaysWhenTheAnimalsAreNotThere) {
   ASSERT_TRUE(write_swim_video(work / "two rats.avi", make_swim_scene(320, 240, 2, 3), 62, 10));
   const std::string in_work = "cd '" + work.path() + "' && " + KAVREL_SCORE;
   ASSERT_TRUE(run(in_work + " locate --animals 2 --skip 30 'two rats.avi' > sessions.csv"));
+  // The cores share the frames; the circles do not depend on how many.
+  for (const char* jobs : {"1", "3"}) {
+    ASSERT_TRUE(run(in_work + " locate --jobs " + jobs + " --animals 2 --skip 30 'two rats.avi' > again.csv"));
+    EXPECT_EQ(read_file(work / "again.csv"), read_file(work / "sessions.csv")) << jobs << " jobs";
+  }
   std::vector<std::string> rows;
   std::istringstream table(read_file(work / "sessions.csv"));
   for (std::string row; std::getline(table, row);) rows.push_back(row);
