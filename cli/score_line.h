@@ -11,4 +11,5 @@ struct ScoreLine {
   std::string status = "ok";
   std::vector<bool> immobile_bins;  // the verdicts, for the endpoints
   std::string label;                // a table's label, when one was given
+  double outside = -1;              // the circle check's share outside; negative: not checked
 };

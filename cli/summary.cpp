@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/endpoints.h"
+#include "analysis/number_format.h"
 #include "scoring/rescore.h"
 
 namespace {
@@ -34,6 +35,7 @@ std::string Summary::header() const {
   std::string h = std::string(kSummaryColumns) + ",latency_s,bouts,longest_bout_s";
   const Endpoints none = endpoints_of({}, protocol_);
   for (std::size_t m = 1; m <= none.minutes_s.size(); ++m) h += ",min" + std::to_string(m) + "_s";
+  h += ",outside_pct";
   return labels_ ? h + ",label" : h;
 }
 
@@ -48,6 +50,8 @@ std::string Summary::row(const ScoreLine& l) const {
     r += "," + number_or_empty(e.latency_s) + "," + std::to_string(e.bouts) + "," + std::to_string(e.longest_bout_s);
     for (const std::optional<int>& m : e.minutes_s) r += "," + number_or_empty(m);
   }
+  // The circle check, where a recording made one.
+  r += "," + (l.outside < 0 ? std::string() : format_fixed(100 * l.outside, 1));
   return labels_ ? r + "," + csv_field(l.label) : r;
 }
 

@@ -10,8 +10,11 @@ std::string result_message(std::size_t circle, const ScoreLine& line) {
     if (c == '\n' || c == '\r') c = ' ';
   std::string verdicts;
   for (bool immobile : line.immobile_bins) verdicts += immobile ? '1' : '0';
+  char outside[32];
+  std::snprintf(outside, sizeof outside, "%.17g", line.outside);
   return "r " + std::to_string(circle) + " " + std::to_string(line.total) + " " + std::to_string(line.bins) + " " +
-         std::to_string(line.samples) + " " + (verdicts.empty() ? "-" : verdicts) + " " + status + "\n";
+         std::to_string(line.samples) + " " + outside + " " + (verdicts.empty() ? "-" : verdicts) + " " + status +
+         "\n";
 }
 
 WorkerMessage parse_worker_message(const std::string& text) {
@@ -19,8 +22,8 @@ WorkerMessage parse_worker_message(const std::string& text) {
   int used = 0;
   if (std::sscanf(text.c_str(), "p %d%n", &m.samples, &used) == 1 && used == static_cast<int>(text.size())) {
     m.kind = WorkerMessage::progress;
-  } else if (std::sscanf(text.c_str(), "r %zu %d %d %d %n", &m.circle, &m.line.total, &m.line.bins, &m.line.samples,
-                         &used) == 4 &&
+  } else if (std::sscanf(text.c_str(), "r %zu %d %d %d %lf %n", &m.circle, &m.line.total, &m.line.bins,
+                         &m.line.samples, &m.line.outside, &used) == 5 &&
              used > 0) {
     const std::size_t at = static_cast<std::size_t>(used), end = text.find(' ', at);
     if (end == std::string::npos) return m;

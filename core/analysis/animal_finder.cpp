@@ -1,5 +1,7 @@
 #include "analysis/animal_finder.h"
 
+#include "analysis/movement_index.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,9 +12,6 @@ namespace {
 // Cells across the frame's shorter side: fine enough for a mouse among
 // four cylinders, coarse enough that one animal's path is one region.
 constexpr int kCellsAcross = 120;
-// A pixel changed when its three channels moved by more than this plus
-// three times the frame's median change (compression noise, flicker).
-constexpr int kChangeFloor = 45;
 // A cell belongs to a region when its change stands this far above the
 // background, as a share of the strongest cell's.
 constexpr double kRegionLevel = 0.06;
@@ -48,7 +47,7 @@ void start_change_map(ChangeMap& map, int width, int height) {
   map.columns = (map.width + map.cell - 1) / map.cell;
   map.rows = (map.height + map.cell - 1) / map.cell;
   map.changed.assign(static_cast<std::size_t>(map.columns) * map.rows, 0);
-  map.histogram.assign(3 * 255 + 1, 0);
+  map.histogram.assign(kPixelChanges, 0);
 }
 
 void add_change(ChangeMap& map, const std::uint8_t* current, const std::uint8_t* previous) {
@@ -56,18 +55,13 @@ void add_change(ChangeMap& map, const std::uint8_t* current, const std::uint8_t*
   const int stride = pixel_stride(map);
   const auto change = [&](int x, int y) {
     const std::size_t at = (static_cast<std::size_t>(y) * map.width + x) * 3;
-    return std::abs(current[at] - previous[at]) + std::abs(current[at + 1] - previous[at + 1]) +
-           std::abs(current[at + 2] - previous[at + 2]);
+    return pixel_change(current + at, previous + at);
   };
-  // The frame's own flicker: the median change of the pixels looked at.
   std::fill(map.histogram.begin(), map.histogram.end(), 0u);
   std::uint64_t looked = 0;
   for (int y = 0; y < map.height; y += stride)
     for (int x = 0; x < map.width; x += stride, ++looked) ++map.histogram[change(x, y)];
-  std::uint64_t seen = 0;
-  int flicker = 0;
-  while (seen + map.histogram[flicker] <= looked / 2) seen += map.histogram[flicker++];
-  const int level = kChangeFloor + 3 * flicker;
+  const int level = moved_level(map.histogram.data(), looked);
   for (int y = 0; y < map.height; y += stride) {
     std::uint32_t* row = &map.changed[static_cast<std::size_t>(y / map.cell) * map.columns];
     for (int x = 0; x < map.width; x += stride)

@@ -1,13 +1,38 @@
 #include "analysis/circle_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
-MeasuredCircle measured(const PixelRegion& r) {
+// Fewer moved pixels than this over a whole recording tell nothing.
+constexpr std::uint64_t kCheckLeast = 200;
+
+// The circle's pixels and its ring's, on every other row, by the circle's
+// own rule (corner truncated, boundary inside).
+void check_spans(int width, int height, const Circle& circle, MeasuredCircle& c) {
+  if (width <= 0 || height <= 0 || !(circle.r > 0)) return;
+  const long x = static_cast<long>(circle.x0), y = static_cast<long>(circle.y0);
+  const double r = circle.r, outer = r + std::max(kRingLeast, kRingWidth * r);
+  const double cx = x + r, cy = y + r;
+  std::vector<std::int32_t> inside, ring;
+  for (long m = std::max(0L, static_cast<long>(std::floor(cy - outer))); m < height && m <= cy + outer; ++m) {
+    if (m % 2) continue;
+    for (long u = std::max(0L, static_cast<long>(std::floor(cx - outer))); u < width && u <= cx + outer; ++u) {
+      const double d = std::hypot(u - cx, m - cy);
+      if (d > outer) continue;
+      (d <= r ? inside : ring).push_back(static_cast<std::int32_t>(3 * (m * width + u)));
+    }
+  }
+  c.check_inside = spans_of(inside);
+  c.check_ring = spans_of(ring);
+}
+
+MeasuredCircle measured(int width, int height, const Circle& circle, const PixelRegion& r) {
   MeasuredCircle c;
   c.spans = spans_of(r.offsets);
   c.count = static_cast<std::int32_t>(r.pixels.size());
+  check_spans(width, height, circle, c);
   return c;
 }
 }  // namespace
@@ -26,13 +51,13 @@ void set_first_circle(CircleSet& s, const Circle& circle) {
   std::fill(s.difference.begin(), s.difference.end(), 0);
   PixelRegion r = make_region(s.width, s.height, circle);
   if (s.circles.empty()) s.circles.resize(1);
-  s.circles[0] = measured(r);
+  s.circles[0] = measured(s.width, s.height, circle, r);
   s.region_offsets = std::move(r.offsets);
   s.region_pixels = std::move(r.pixels);
 }
 
 void add_circle(CircleSet& s, const Circle& circle) {
-  s.circles.push_back(measured(make_region(s.width, s.height, circle)));
+  s.circles.push_back(measured(s.width, s.height, circle, make_region(s.width, s.height, circle)));
 }
 
 void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8_t* previous) {
@@ -43,17 +68,40 @@ void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8
   }
 }
 
+void check_circles(const CircleSet& s, const std::uint8_t* current, const std::uint8_t* previous,
+                   CircleCheckCount* out) {
+  std::uint32_t histogram[kPixelChanges];
+  for (std::size_t k = 0; k < s.circles.size(); ++k) {
+    const MeasuredCircle& c = s.circles[k];
+    std::fill(histogram, histogram + kPixelChanges, 0u);
+    add_changes(current, previous, c.check_inside, histogram);
+    add_changes(current, previous, c.check_ring, histogram);
+    std::uint64_t looked = 0;
+    for (const std::vector<Span>* spans : {&c.check_inside, &c.check_ring})
+      for (const Span& span : *spans) looked += static_cast<std::uint64_t>(span.bytes / 3);
+    const int level = moved_level(histogram, looked);
+    out[k].inside = count_changed(current, previous, c.check_inside, level);
+    out[k].ring = count_changed(current, previous, c.check_ring, level);
+  }
+}
+
+double outside_share(const CircleCheckCount& c) {
+  const std::uint64_t all = c.inside + c.ring;
+  return all < kCheckLeast ? -1.0 : static_cast<double>(c.ring) / static_cast<double>(all);
+}
+
 PixelArea circles_area(const CircleSet& s) {
   const int row = s.width * 3;
   PixelArea a{s.width, s.height, 0, 0};
   for (const MeasuredCircle& c : s.circles)
-    for (const Span& span : c.spans) {
-      const int y = span.offset / row, x = span.offset % row / 3;
-      a.x0 = std::min(a.x0, x);
-      a.x1 = std::max(a.x1, x + span.bytes / 3);
-      a.y0 = std::min(a.y0, y);
-      a.y1 = std::max(a.y1, y + 1);
-    }
+    for (const std::vector<Span>* spans : {&c.spans, &c.check_ring})
+      for (const Span& span : *spans) {
+        const int y = span.offset / row, x = span.offset % row / 3;
+        a.x0 = std::min(a.x0, x);
+        a.x1 = std::max(a.x1, x + span.bytes / 3);
+        a.y0 = std::min(a.y0, y);
+        a.y1 = std::max(a.y1, y + 1);
+      }
   if (a.x1 <= a.x0 || a.y1 <= a.y0) return PixelArea();
   return a;
 }

@@ -11,6 +11,9 @@
 
 struct MeasuredCircle {
   std::vector<Span> spans;      // its pixels in the frame, as runs along rows
+  // For the circle check, every other row: the circle's pixels, and those
+  // of a ring just outside it.
+  std::vector<Span> check_inside, check_ring;
   std::int32_t count = 0;       // how many pixels those are
   double movement_index = 0.0;  // between the last two frames measured
 };
@@ -38,8 +41,33 @@ void add_circle(CircleSet& s, const Circle& circle);
 // Measures every circle between two whole frames of the set's size.
 void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8_t* previous);
 
-// The smallest rectangle of pixels holding every circle's pixels (x1, y1
-// past its edge); a set without pixels gives the top-left pixel.
+// The ring of the circle check: its width, a share of the radius (at least
+// kRingLeast pixels): near enough that an animal leaving the circle is
+// in it, narrow enough to stay off a neighbour's cylinder.
+constexpr double kRingWidth = 0.15;
+constexpr double kRingLeast = 3;
+// Every how many samples a recording checks its circles.
+constexpr int kCheckEvery = 5;
+
+// Pixels that moved inside a circle and in its ring, between two frames.
+struct CircleCheckCount {
+  std::uint64_t inside = 0, ring = 0;
+  CircleCheckCount& operator+=(const CircleCheckCount& o) {
+    inside += o.inside;
+    ring += o.ring;
+    return *this;
+  }
+};
+// Counts them for every circle of the set into `out` (one per circle).
+void check_circles(const CircleSet& s, const std::uint8_t* current, const std::uint8_t* previous,
+                   CircleCheckCount* out);
+// The share of the moved pixels that lay in the ring; negative when too
+// few moved to tell.
+double outside_share(const CircleCheckCount& c);
+
+// The smallest rectangle of pixels holding every circle's pixels and its
+// check's ring (x1, y1 past its edge); a set without pixels gives the
+// top-left pixel.
 struct PixelArea {
   int x0 = 0, y0 = 0, x1 = 1, y1 = 1;
 };

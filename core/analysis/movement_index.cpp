@@ -72,3 +72,24 @@ double measure_change(const std::uint8_t* current, const std::uint8_t* previous,
   for (const Span& s : spans) sum += absolute_differences(current + s.offset, previous + s.offset, s.bytes);
   return mean_change(sum, pixels);
 }
+
+int moved_level(const std::uint32_t* histogram, std::uint64_t looked) {
+  std::uint64_t seen = 0;
+  int median = 0;
+  while (median < kPixelChanges - 1 && seen + histogram[median] <= looked / 2) seen += histogram[median++];
+  return kPixelChangeFloor + 3 * median;
+}
+
+void add_changes(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
+                 std::uint32_t* histogram) {
+  for (const Span& s : spans)
+    for (std::int32_t i = s.offset; i < s.offset + s.bytes; i += 3) ++histogram[pixel_change(current + i, previous + i)];
+}
+
+std::uint32_t count_changed(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
+                            int level) {
+  std::uint32_t changed = 0;
+  for (const Span& s : spans)
+    for (std::int32_t i = s.offset; i < s.offset + s.bytes; i += 3) changed += pixel_change(current + i, previous + i) > level;
+  return changed;
+}

@@ -19,3 +19,24 @@ std::vector<Span> spans_of(const std::vector<std::int32_t>& offsets);
 // region has no index: the result is not a number.
 double measure_change(const std::uint8_t* current, const std::uint8_t* previous, std::uint8_t* difference,
                       const std::vector<Span>& spans, std::int32_t pixels);
+
+// A pixel moved when its three channels changed in all by more than this
+// plus three times the median change of the pixels looked at: well above
+// coding noise and the flicker of still water, and a noisier camera needs
+// a larger change.
+constexpr int kPixelChangeFloor = 45;
+constexpr int kPixelChanges = 3 * 255 + 1;  // of one pixel, 0 to 765
+
+// A pixel's change: its three channels' absolute changes summed.
+inline int pixel_change(const std::uint8_t* current, const std::uint8_t* previous) {
+  const auto d = [](int a, int b) { return a > b ? a - b : b - a; };
+  return d(current[0], previous[0]) + d(current[1], previous[1]) + d(current[2], previous[2]);
+}
+// The level above which a pixel moved, from a histogram of `looked` pixels' changes.
+int moved_level(const std::uint32_t* histogram, std::uint64_t looked);
+// Adds the changes of the spans' pixels to `histogram` (kPixelChanges entries).
+void add_changes(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
+                 std::uint32_t* histogram);
+// How many pixels of the spans changed by more than `level`.
+std::uint32_t count_changed(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
+                            int level);

@@ -164,6 +164,10 @@ std::string recording_status(const RecordResult& r) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
     return why;
   }
+  if (s.samples == r.full_samples && r.outside >= kOutsideLimit) {
+    std::snprintf(why, sizeof why, "circle misses movement: %.0f%% outside", 100 * r.outside);
+    return why;
+  }
   return length_status(s.samples, r.full_samples);
 }
 
@@ -171,8 +175,9 @@ namespace {
 
 // Takes one sample of every circle: their movement indexes, or nan for all
 // when the sample was not measured.
-using SampleSink =
-    std::function<void(int counter, double record_time, double position, bool measured, const double* mi)>;
+// `check`: every circle's check on this sample, or null when it was not checked.
+using SampleSink = std::function<void(int counter, double record_time, double position, bool measured,
+                                      const double* mi, const CircleCheckCount* check)>;
 // Runs the sample loop from the first sample's position into a sink.
 using Sampler = std::function<SampleRun(double first, const SampleSink& sink)>;
 
@@ -218,9 +223,13 @@ std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, cons
     if (!files.back()->open(result_base(out_dir, video_name, k, circles), static_cast<bool>(hooks.run_record)))
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
-  const SampleSink write = [&](int counter, double record_time, double pos, bool measured, const double* mi) {
-    for (std::size_t k = 0; k < circles; ++k)
+  std::vector<CircleCheckCount> checked(circles);
+  const SampleSink write = [&](int counter, double record_time, double pos, bool measured, const double* mi,
+                               const CircleCheckCount* check) {
+    for (std::size_t k = 0; k < circles; ++k) {
       files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
+      if (measured && check) checked[k] += check[k];
+    }
     if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
   };
   const SampleRun run = sample(protocol.start + protocol.skip, write);
@@ -231,6 +240,7 @@ std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, cons
     r.total = files[k]->total();
     r.bins = files[k]->verdicts();
     r.immobile_bins = files[k]->immobile_bins();
+    r.outside = outside_share(checked[k]);
   }
   // No earlier file of the video's is replaced unless every circle's files
   // are written; the renames are all done, or (a failure first) none.
@@ -310,6 +320,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   const std::size_t n = at.size(), c = circles.circles.size();
   std::vector<Fetched> grabs(n);
   std::vector<double> mi(n * c, kNotMeasured);
+  std::vector<CircleCheckCount> checks(n * c);
   Fetched priming;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
   const std::vector<std::size_t> cut = n == 0 ? std::vector<std::size_t>{0, 0}
@@ -345,6 +356,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
         grabs[i].got = grab_frame(source, measured, at[i]);
         grabs[i].frame_time = source.frame_time;
         for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = measured.circles[k].movement_index;
+        if (i % kCheckEvery == 0) check_circles(measured, source.current.data(), source.previous.data(), &checks[i * c]);
         if (taken) {
           const std::lock_guard<std::mutex> one_at_a_time(taking);
           taken(++taken_so_far);
@@ -358,7 +370,8 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   Fetched previous = priming;
   for (std::size_t i = 0; i < n; ++i) {
     const bool measured = tally(run, grabs[i], previous, at[i]);
-    sink(static_cast<int>(i), record_time[i], at[i], measured, &mi[i * c]);
+    sink(static_cast<int>(i), record_time[i], at[i], measured, &mi[i * c],
+         i % kCheckEvery == 0 ? &checks[i * c] : nullptr);
   }
   run.samples = static_cast<int>(n);
   run.next_position = p;
@@ -378,11 +391,17 @@ std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, con
   return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
                      [&](double first, const SampleSink& sink) {
                        std::vector<double> mi(circles.circles.size());
+                       std::vector<CircleCheckCount> check(circles.circles.size());
                        return run_samples(m, circles, first, protocol, hooks.keep_going,
                                           [&](int counter, double record_time, double at, bool measured) {
                                             for (std::size_t k = 0; k < mi.size(); ++k)
                                               mi[k] = circles.circles[k].movement_index;
-                                            sink(counter, record_time, at, measured, mi.data());
+                                            const bool checking = counter % kCheckEvery == 0;
+                                            if (checking && measured)
+                                              check_circles(circles, m.current.data(), m.previous.data(),
+                                                            check.data());
+                                            sink(counter, record_time, at, measured, mi.data(),
+                                                 checking ? check.data() : nullptr);
                                             if (hooks.taken) hooks.taken(counter + 1);
                                           });
                      });

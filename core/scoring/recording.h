@@ -99,7 +99,16 @@ struct RecordResult {
   bool kept_earlier = false;  // not put in place: RecordHooks::keep_results chose the earlier results
   double frame_rate = 0;      // the video's, for too_few_frames
   double step = 0;            // seconds between samples, for too_few_frames
+  // Of the pixels that moved in the circle or in a ring just outside it
+  // (every kCheckEvery-th measured sample), the ring's share; negative when
+  // too few moved to tell.
+  double outside = -1;
 };
+
+// From this share of the movement outside, the circle misses the animal.
+// Circles placed by locate on generated swim tests gave at most 1.3 %, on
+// the real one 0.1 %; circles cutting off a third of the range 5.9 % and more.
+constexpr double kOutsideLimit = 0.03;
 
 // The result's status in one word and its reason: "ok" only for a whole
 // recording of its window's measured samples written in place; otherwise

@@ -64,6 +64,7 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   r.circle = circle;
   r.protocol = protocol;
   r.samples = result.run.samples;
+  r.outside = result.outside;
   r.status = recording_status(result);
   return r;
 }
@@ -90,6 +91,7 @@ std::string run_record_text(const RunRecord& r) {
   field("skip_s", json_number(r.protocol.skip));
   field("span_s", json_number(r.protocol.span));
   field("samples", std::to_string(r.samples));
+  field("outside_circle_pct", r.outside < 0 ? "null" : format_fixed(100 * r.outside, 1));
   field("status", json_string(r.status), true);
   j += "}\n";
   return j;

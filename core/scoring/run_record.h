@@ -26,6 +26,7 @@ struct RunRecord {
   Circle circle;
   Protocol protocol;  // its start, window and the circle's thresholds
   int samples = 0;
+  double outside = -1;  // the circle check's share outside; negative: too little moved to tell
   std::string status;
 };
 

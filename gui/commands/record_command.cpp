@@ -146,6 +146,9 @@ void record() {
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region ||
       r.outcome == RecordOutcome::too_few_frames)
     complain("Recording not started: " + status);
+  else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("circle misses", 0) == 0)
+    complain("The circle misses part of the animal's movement (" + status +
+             "): place it over all of the animal's range and record again.");
   else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("short", 0) != 0 && status != "ok")
     complain("Recording results are not whole: " + status);  // a stop by the user is not a fault
   ui->record_toggle->value(0);

@@ -20,7 +20,13 @@
 namespace {
 
 const std::string kHeader =
-    "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s\n";
+    "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s,outside_pct\n";
+
+// The test patterns move over their whole frame, so a circle's check finds
+// movement just outside it: a whole recording of one says "circle misses
+// movement: N% outside" and exits 1. (Circles over generated animals are
+// ok: tests/core/test_locating.cpp.)
+constexpr int kPatternExit = 1;
 
 struct Outcome {
   int status;
@@ -54,8 +60,8 @@ TEST_F(ScoreCli, JobsDoNotChangeResults) {
   const std::string videos = " '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'";
   const Outcome r1 = score("record --x0 0 --y0 0 --r 20 --jobs 1 --out '" + one.path() + "'" + videos);
   const Outcome r2 = score("record --x0 0 --y0 0 --r 20 --jobs 2 --out '" + two.path() + "'" + videos);
-  EXPECT_EQ(r1.status, 0);
-  EXPECT_EQ(r2.status, 0);
+  EXPECT_EQ(r1.status, kPatternExit);
+  EXPECT_EQ(r2.status, kPatternExit);
   EXPECT_EQ(r1.out, r2.out);
   EXPECT_EQ(r1.out.substr(0, r1.out.find('\n') + 1), kHeader);
   for (const char* f : {"a.avi_MI.txt", "a.avi_II.txt", "b.avi_MI.txt", "b.avi_II.txt"}) {
@@ -69,9 +75,10 @@ TEST_F(ScoreCli, JobsDoNotChangeResults) {
 TEST_F(ScoreCli, SeveralCirclesScoreLikeOneAtATime) {
   TempDir several, first, second;
   const std::string video = " '" + *dir_ / "b.avi'";
-  ASSERT_EQ(score("record --circle 0,0,16 --circle 30,10,12 --out '" + several.path() + "'" + video).status, 0);
-  ASSERT_EQ(score("record --x0 0 --y0 0 --r 16 --out '" + first.path() + "'" + video).status, 0);
-  ASSERT_EQ(score("record --x0 30 --y0 10 --r 12 --out '" + second.path() + "'" + video).status, 0);
+  ASSERT_EQ(score("record --circle 0,0,16 --circle 30,10,12 --out '" + several.path() + "'" + video).status,
+            kPatternExit);
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 16 --out '" + first.path() + "'" + video).status, kPatternExit);
+  ASSERT_EQ(score("record --x0 30 --y0 10 --r 12 --out '" + second.path() + "'" + video).status, kPatternExit);
   EXPECT_EQ(read_file(several / "b.avi_c1_MI.txt"), read_file(first / "b.avi_MI.txt"));
   EXPECT_EQ(read_file(several / "b.avi_c1_II.txt"), read_file(first / "b.avi_II.txt"));
   EXPECT_EQ(read_file(several / "b.avi_c2_MI.txt"), read_file(second / "b.avi_MI.txt"));
@@ -108,7 +115,7 @@ TEST_F(ScoreCli, BadUsageIsRefusedBeforeAnyWork) {
 TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
   TempDir work;
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --movement-threshold 50 --out '" + work.path() + "' '" + *dir_ / "a.avi'").status,
-            0);
+            kPatternExit);
   const Outcome r = score("rescore --movement-threshold 50 --length-threshold 3.7 '" + work / "a.avi_MI.txt'");
   EXPECT_EQ(r.status, 0);
   const std::string ii = read_file(work / "ImmobilityIndex.txt");
@@ -129,7 +136,8 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
 
 TEST_F(ScoreCli, CalibrateAndPlot) {
   TempDir work;
-  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --out '" + work.path() + "' '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'").status, 0);
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --out '" + work.path() + "' '" + *dir_ / "a.avi' '" + *dir_ / "b.avi'").status,
+            kPatternExit);
   write_file(work / "human.csv", "file,start_s,end_s\na.avi,130,150\nb.avi,,\n");
   const std::string files = " '" + work / "a.avi_MI.txt' '" + work / "b.avi_MI.txt'";
   const Outcome c = score("calibrate --manual '" + work / "human.csv' --plots '" + work.path() + "'" + files);
@@ -216,7 +224,8 @@ TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
   const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
                           out / "cut.mp4'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,ok,0,1,240,60,60,60,60\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,circle misses movement: 14% outside,0,1,240,60,60,60,60,14.4\n"),
+            std::string::npos) << r.out;
   EXPECT_NE(r.out.find(out / "cut.mp4,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",2401,damaged: frames end at "), std::string::npos) << r.out;
 
@@ -257,7 +266,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
 
   // Re-scoring: two inputs of one folder each get verdicts of their own;
   // two of one name sent to one --out folder would write one file, and are refused.
-  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 '" + d1 / "rat.avi' '" + d2 / "rat.avi'").status, 0);
+  ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 '" + d1 / "rat.avi' '" + d2 / "rat.avi'").status, kPatternExit);
   ASSERT_TRUE(run("cp '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'"));
   EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, 0);
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
@@ -276,8 +285,8 @@ TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
   const std::string odd = out / "x.avi\nr 0 180 48 2401 rat7.avi";
   ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + odd + "'"));
   const Outcome r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,ok,,0,0,0,0,0,0\n");
+  EXPECT_EQ(r.status, kPatternExit);
+  EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,circle misses movement: 24% outside,,0,0,0,0,0,0,24.4\n");
 }
 
 TEST_F(ScoreCli, OptionRulesAndAFailedSummary) {
@@ -286,7 +295,7 @@ TEST_F(ScoreCli, OptionRulesAndAFailedSummary) {
   ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + out / "--odd.avi'"));
   const int dashed = std::system(("cd '" + out.path() + "' && " + KAVREL_SCORE +
                                   " record --x0 0 --y0 0 --r 20 -- --odd.avi > /dev/null 2>&1").c_str());
-  EXPECT_EQ(WEXITSTATUS(dashed), 0);
+  EXPECT_EQ(WEXITSTATUS(dashed), kPatternExit);
   EXPECT_TRUE(exists(out / "--odd.avi_MI.txt"));
   for (const char* command : {"record --x0 0 --y0 0 --r 20 '", "rescore --out /tmp '"}) {
     SCOPED_TRACE(command);
@@ -314,7 +323,7 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   // The shell creates the file before it writes the code into it.
   ASSERT_TRUE(wait_until([&] { return !read_file(out / "rc").empty(); }));
   EXPECT_EQ(read_file(out / "rc"), "130\n");
-  EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,ok,,0,0,0,0,0,0\n");
+  EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,circle misses movement: 24% outside,,0,0,0,0,0,0,24.4\n");
   EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
   EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
 }
@@ -384,7 +393,7 @@ TEST_F(ScoreCli, AKilledRecordingKeepsEverySampleTakenWholeAndTheEarlierResult) 
 
   // The next run over it writes a whole result.
   const Outcome again = score("record --jobs 1 --x0 0 --y0 0 --r 50 '" + out / "big.avi'");
-  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(again.status, kPatternExit) << again.out;
   EXPECT_FALSE(exists(mi + ".part"));
   text = read_file(mi);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2402);
@@ -402,7 +411,7 @@ class LabOutputs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i cellauto=s=64x48:r=10:rule=110 -frames:v 3700 -filter_complex "
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i cellauto=s=64x48:r=10:rule=110:seed=7 -frames:v 3700 -filter_complex "
                     "'[0]split=4[a][b][c][d];[a][b]freezeframes=first=1500:last=1699:replace=1500[x];"
                     "[x][c]freezeframes=first=2000:last=2149:replace=2000[y];"
                     "[y][d]freezeframes=first=3000:last=3699:replace=3000' -c:v mpeg4 -q:v 2 '" + *dir_ / "known.avi'"));
@@ -416,19 +425,19 @@ TempDir* LabOutputs::dir_ = nullptr;
 TEST_F(LabOutputs, TheSummaryCarriesLatencyBoutsAndMinutes) {
   TempDir out;
   const Outcome r = score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,ok,30,3,60,20,15,0,60\n");
+  ASSERT_EQ(r.status, kPatternExit) << r.out;
+  EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,21.8\n");
 
   // The same from the files written: verdicts as they are, movement indexes scored again.
   const Outcome s = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_II.txt' '" +
                           out / "known.avi_MI.txt'");
   EXPECT_EQ(s.status, 0) << s.out;
-  EXPECT_EQ(s.out, kHeader + out / "known.avi_II.txt,95,48,,ok,30,3,60,20,15,0,60\n" + out /
-                       "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60\n");
+  EXPECT_EQ(s.out, kHeader + out / "known.avi_II.txt,95,48,,ok,30,3,60,20,15,0,60,\n" + out /
+                       "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
 
   // rescore writes the same columns.
   const Outcome again = score(std::string("rescore --movement-threshold 5 '") + out / "known.avi_MI.txt'");
-  EXPECT_EQ(again.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60\n");
+  EXPECT_EQ(again.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
 }
 
 TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
@@ -436,10 +445,10 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
   // A tail suspension test: all six minutes from the start; record time is video time.
   const Outcome r = score(std::string("record ") + kCircle + " --skip 0 --span 360 --out '" + out.path() + "' '" +
                           *dir_ / "known.avi'");
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, kPatternExit) << r.out;
   EXPECT_EQ(r.out,
             "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s,min5_s,"
-            "min6_s\n" + *dir_ / "known.avi,95,72,3601,ok,150,3,60,0,0,20,15,0,60\n");
+            "min6_s,outside_pct\n" + *dir_ / "known.avi,95,72,3601,circle misses movement: 22% outside,150,3,60,0,0,20,15,0,60,21.8\n");
   EXPECT_EQ(read_file(out / "known.avi_MI.txt").rfind("Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t0\t", 0), 0u)
       << "the first sample is at the position itself";
   // Every reader takes it whole, its first sample at video time 0 among them.
@@ -462,7 +471,7 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
 TEST_F(LabOutputs, RescoringSaysOkOnlyForTheWindowAsked) {
   TempDir out;
   ASSERT_EQ(score(std::string("record ") + kCircle + " --span 60 --out '" + out.path() + "' '" + *dir_ / "known.avi'")
-                .status, 0);
+                .status, kPatternExit);
   const std::string mi = out / "known.avi_MI.txt";
   struct Case {
     const char* options;
@@ -513,7 +522,8 @@ TEST(ReadmeExamples, RescoringADaysFolderWorksAsWritten) {
 // when they are in range, and says which it used.
 TEST_F(LabOutputs, SummarizeUsesARecordsThresholdsOnlyInRange) {
   TempDir out;
-  ASSERT_EQ(score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'").status, 0);
+  ASSERT_EQ(score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'").status,
+            kPatternExit);
   const std::string record = read_file(out / "known.avi_run.json"), mi = out / "known.avi_MI.txt";
   ASSERT_NE(record.find("\"movement_threshold\": 5,"), std::string::npos) << record;
   const auto summarize = [&](std::string* err = nullptr) {
@@ -567,26 +577,27 @@ TEST_F(LabOutputs, SummarizeRefusesWhatIsNotAResult) {
   EXPECT_NE(r.out.find("wrong_total_II.txt,-1,0,,not a verdict file: its total is not 5 s"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("missing,-1,0,,cannot open: No such file"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("short_II.txt,5,2,,short: 2 of 48 bins,0,1,5,,,,\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("short_II.txt,5,2,,short: 2 of 48 bins,0,1,5,,,,,\n"), std::string::npos) << r.out;
 }
 
 TEST_F(LabOutputs, ATableScoresEachVideoWithItsOwnCirclesAsTheOptionsWould) {
   TempDir by_options, by_table;
   ASSERT_TRUE(run("cp '" + *dir_ / "known.avi' '" + by_table / "known.avi'"));
   ASSERT_EQ(score("record --movement-threshold 5 --circle 0,0,20 --circle 30,10,12 --out '" + by_options.path() + "' '" +
-                  *dir_ / "known.avi'").status, 0);
+                  *dir_ / "known.avi'").status, kPatternExit);
   // Relative names are found from the table's folder; empty cells take the options' values.
   write_file(by_table / "sessions.csv",
              "file,x0,y0,r,movement_threshold,label\n"
              "known.avi,0,0,20,,rat 1\n"
              "known.avi,30,10,12,5,\"rat 2, left\"\n");
   const Outcome r = score("record --movement-threshold 5 --table '" + by_table / "sessions.csv'");
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, kPatternExit) << r.out;
   for (const char* f : {"known.avi_c1_MI.txt", "known.avi_c1_II.txt", "known.avi_c2_MI.txt", "known.avi_c2_II.txt"})
     EXPECT_EQ(read_file(by_table / f), read_file(by_options / f)) << f;
   const std::string header = kHeader.substr(0, kHeader.size() - 1) + ",label\n";
   EXPECT_EQ(r.out.substr(0, header.size()), header);
-  EXPECT_NE(r.out.find("known.avi#c1,95,48,2401,ok,30,3,60,20,15,0,60,rat 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("known.avi#c1,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,21.8,rat 1\n"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("known.avi#c2,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",\"rat 2, left\"\n"), std::string::npos) << r.out;
 }
@@ -658,7 +669,8 @@ TEST(Locate, PrintsATableRecordScoresAndSaysWhenTheAnimalsAreNotThere) {
 
 TEST_F(LabOutputs, ARasterShowsEachVideosImmobileBins) {
   TempDir out;
-  ASSERT_EQ(score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'").status, 0);
+  ASSERT_EQ(score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'").status,
+            kPatternExit);
   // A second video, immobile in its first and last bins only.
   std::string ii = "Index\tIm.I\r\n";
   for (int k = 0; k < 48; ++k) ii += std::to_string(k) + ((k == 0 || k == 47) ? "\t1\r\n" : "\t0\r\n");
@@ -689,7 +701,7 @@ TEST_F(LabOutputs, EachRunLeavesItsRecordAndSummarizeUsesItsThresholds) {
   TempDir out;
   const std::string video = *dir_ / "known.avi";
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --movement-threshold 200 --length-threshold 1.5 --start 0.5 --out '" +
-                  out.path() + "' '" + video + "'").status, 0);
+                  out.path() + "' '" + video + "'").status, kPatternExit);
   struct stat st;
   ASSERT_EQ(stat(video.c_str(), &st), 0);
   const std::string run = read_file(out / "known.avi_run.json");
@@ -699,7 +711,8 @@ TEST_F(LabOutputs, EachRunLeavesItsRecordAndSummarizeUsesItsThresholds) {
         std::string("\"frame_rate\": 10"), std::string("\"decoder\": \"mpeg4\""),
         std::string("\"circle\": {\"x0\": 0, \"y0\": 0, \"r\": 20}"), std::string("\"movement_threshold\": 200"),
         std::string("\"length_threshold\": 1.5"), std::string("\"start_s\": 0.5"), std::string("\"skip_s\": 120"),
-        std::string("\"span_s\": 240"), std::string("\"samples\": 2401"), std::string("\"status\": \"ok\"")})
+        std::string("\"span_s\": 240"), std::string("\"samples\": 2401"),
+        std::string("\"outside_circle_pct\": 21.8"), std::string("\"status\": \"circle misses movement: 22% outside\"")})
     EXPECT_NE(run.find(field), std::string::npos) << field << " in " << run;
   EXPECT_NE(run.find("\"video_modified\": \"20"), std::string::npos) << run;
 

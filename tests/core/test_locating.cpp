@@ -6,6 +6,9 @@
 #include <string>
 
 #include "scoring/locating.h"
+#include "scoring/recording.h"
+#include "scoring/sampling.h"
+#include "system/paths.h"
 #include "support/fixtures.h"
 #include "support/swim_scene.h"
 
@@ -117,4 +120,55 @@ TEST(LocatingTheRealSwimTest, PutsTheCircleOverTheMouse) {
   EXPECT_GT(found.animals[0].share, 0.8);
 }
 
+// The circle check: on generated swim tests with one, two and four
+// animals, the circle locate finds never trips it, and a circle that cuts
+// off a third of its animal's range always does; the real swim test's
+// located circle does not.
+TEST(CheckingTheCircle, TripsWhereItCutsOffPartOfTheRangeOnly) {
+  Protocol p;
+  p.skip = 30;
+  p.span = 60;
+  const auto record = [&](const std::string& video, const Circle& circle, const Protocol& protocol) {
+    MediaSource m;
+    m.whole_frame = false;
+    CircleSet set;
+    open_with_circles(m, set, video.c_str(), {circle});
+    return record_circles(m, set, protocol, {}, "swim.avi", folder_of(video), {}, 2)[0];
+  };
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const int animals = seed % 3 == 0 ? 4 : static_cast<int>(seed % 3);
+    const SwimScene scene = make_swim_scene(480, 270, animals, seed);
+    TempDir dir;
+    const std::string video = dir / "swim.avi";
+    ASSERT_TRUE(write_swim_video(video, scene, 95, 10));
+    const FoundAnimals found = locate(video, p, animals);
+    ASSERT_EQ(found.status, "ok");
+    for (int k = 0; k < animals; ++k) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", animal " + std::to_string(k + 1));
+      const RecordResult placed = record(video, found.animals[static_cast<std::size_t>(k)].circle, p);
+      EXPECT_EQ(recording_status(placed), "ok");
+      EXPECT_GE(placed.outside, 0.0);
+      // The smallest circle holding the path, moved sideways by a third of
+      // the range's width: a third of the range lies outside it.
+      double x, y, r;
+      path_circle(scene, k, p.start + p.skip, p.start + p.skip + p.span, x, y, r);
+      const double range = r - scene.animals[static_cast<std::size_t>(k)].body;
+      const RecordResult cut = record(video, Circle{x - r + 2 * range / 3, y - r, r}, p);
+      EXPECT_EQ(recording_status(cut).rfind("circle misses movement: ", 0), 0u) << recording_status(cut);
+    }
+  }
+  const std::string real = real_clip("swim_test_mouse_h264.mp4");
+  if (real.empty()) {
+    if (real_clips_required()) FAIL() << "no swim_test_mouse_h264.mp4 (set KAVREL_DATA_DIR)";
+    GTEST_SKIP() << "no swim_test_mouse_h264.mp4 (set KAVREL_DATA_DIR)";
+  }
+  Protocol whole;
+  whole.skip = 60;  // 240 s end at the clip's end
+  const FoundAnimals mouse = locate(real, whole, 1);
+  ASSERT_EQ(mouse.animals.size(), 1u);
+  const RecordResult real_result = record(real, mouse.animals[0].circle, whole);
+  EXPECT_EQ(recording_status(real_result), "ok") << real_result.outside;
+}
+
 }  // namespace
+

@@ -65,6 +65,13 @@ WindowRecorded record_window(const std::string& video, const Circle& circle, dou
   return w;
 }
 
+// A whole recording of a test pattern: every sample measured on its own
+// frame. Patterns move over the whole frame, so the circle check finds
+// movement outside the circle.
+bool whole(const std::string& status) {
+  return status == "ok" || status.rfind("circle misses movement: ", 0) == 0;
+}
+
 std::string immobility_file(const std::vector<int>& verdicts) {
   std::string s = "Index\tIm.I\r\n";
   int total = 0;
@@ -281,7 +288,8 @@ TEST_F(DamagedRecording, SamplesAfterTheLastFrameOfACutFileAreNotANumber) {
     EXPECT_LT(r.total, 240 - static_cast<int>(2400 - last) / 10 + 5) << "missing frames are never stillness";
   }
   std::vector<std::string> mi;
-  EXPECT_EQ(recording_status(record("whole.mp4", mi)), "ok");
+  const std::string clean = recording_status(record("whole.mp4", mi));
+  EXPECT_TRUE(whole(clean)) << clean;
 }
 
 TEST_F(DamagedRecording, FramesThatCannotBeDecodedAreNotANumber) {
@@ -355,7 +363,7 @@ TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
         mi[k] = column;
       }
     }
-    EXPECT_EQ(status[0], "ok");
+    EXPECT_TRUE(whole(status[0])) << status[0];
     // Two samples at least (a lost keyframe takes the frames that refer to it along).
     ASSERT_EQ(status[1].rfind("damaged: ", 0), 0u) << status[1];
     EXPECT_GE(std::stoi(status[1].substr(9)), 2) << status[1];
@@ -426,7 +434,7 @@ TEST(RecordingAnAviWithADamagedIndex, GivesTheFramesThePacketsHold) {
     return std::pair{w.status, w.mi};
   };
   const auto expected = record(clean, 1);
-  ASSERT_EQ(expected.first, "ok");
+  ASSERT_TRUE(whole(expected.first)) << expected.first;
   for (int frame : {30, 1250}) {  // before the window, and inside it
     SCOPED_TRACE(frame);
     std::string damaged = bytes;
@@ -503,7 +511,7 @@ TEST(RecordingAnMp4WithADamagedCompositionOffset, MeasuresOnlyFramesAtTheirOwnTi
     return std::pair{w.status, w.mi};
   };
   const auto [clean_status, expected] = record(clean);
-  ASSERT_EQ(clean_status, "ok");
+  ASSERT_TRUE(whole(clean_status)) << clean_status;
   for (int bit : {11, 12, 14}) {  // 0.16, 0.32 and 1.28 s later
     SCOPED_TRACE(bit);
     std::string damaged = bytes;
@@ -532,7 +540,8 @@ TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
     const std::string video = k == 0 ? "v.ts" : "v.mkv";
     MediaSource m;
     const RecordResult r = record_one(m, dir / video, Circle{0, 0, 30}, from(7.7), video, dir.path());
-    EXPECT_EQ(recording_status(r), "ok") << video;
+    // The pattern moves over the whole frame: the circle check finds movement outside.
+    EXPECT_EQ(recording_status(r), "circle misses movement: 10% outside") << video;
     for (const std::string& line : lines(read_file(dir / (video + "_MI.txt")))) mi[k] += line.substr(line.rfind('\t')) + "\n";
   }
   EXPECT_EQ(mi[0], mi[1]);

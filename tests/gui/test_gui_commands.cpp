@@ -100,8 +100,12 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
   ui->video_time->value(3.2);
   on_video_time(nullptr, nullptr);  // start from 3.2 s, reached as a person would
   press_record();
-  ASSERT_TRUE(run(std::string(KAVREL_SCORE) + " record --x0 8 --y0 4 --r 20 --movement-threshold 50 "
-                  "--length-threshold 3.7 --start 3.2 --out '" + cli.path() + "' '" + gui_dir / "moving.avi' > /dev/null"));
+  // The pattern moves over the whole frame: both say the circle misses movement (exit 1).
+  const int rc = std::system((std::string(KAVREL_SCORE) + " record --x0 8 --y0 4 --r 20 --movement-threshold 50 "
+                              "--length-threshold 3.7 --start 3.2 --out '" + cli.path() + "' '" + gui_dir / "moving.avi' "
+                              "> /dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+  EXPECT_NE(read_file(gui_dir / "moving.avi_run.json").find("\"status\": \"circle misses movement: "), std::string::npos);
   for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt", "moving.avi_run.json"}) {
     const std::string window = read_file(gui_dir / f);
     EXPECT_GT(window.size(), 200u) << f;

@@ -290,7 +290,7 @@ TEST_F(Marking, CalibrationOnMarksMadeHereRecoversTheStillStretches) {
   int status = 0;
   const std::string score = std::string(KAVREL_SCORE);
   output_of(score + " record --x0 0 --y0 0 --r 20 '" + video + "'", status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(status, 1) << "the pattern moves over the whole frame: the circle misses movement";
   const std::string report = output_of(score + " calibrate --manual '" + video + "_human.csv' --manual '" + video +
                                            "_human_B.csv' '" + video + "_MI.txt'",
                                        status);
@@ -316,7 +316,7 @@ TEST_F(Marking, CalibrationOnMarksMadeHereRecoversTheStillStretches) {
       output_of(score + " record --x0 0 --y0 0 --r 20 --movement-threshold " + format_fixed(movement, 1) +
                     " --length-threshold " + format_fixed(length, 1) + " --out '" + again.path() + "' '" + video + "'",
                 status);
-  EXPECT_NE(summary.find("known.avi,95,48,2401,ok,"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("known.avi,95,48,2401,circle misses movement: "), std::string::npos) << summary;
 }
 
 }  // namespace
