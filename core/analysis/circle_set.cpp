@@ -8,7 +8,7 @@ namespace {
 // Fewer moved pixels than this over a whole recording tell nothing.
 constexpr std::uint64_t kCheckLeast = 200;
 
-// The circle's pixels and its ring's, on every other row, by the circle's
+// The circle's pixels and its ring's, on every kCheckRows-th row, by the circle's
 // own rule (corner truncated, boundary inside).
 void check_spans(int width, int height, const Circle& circle, MeasuredCircle& c) {
   if (width <= 0 || height <= 0 || !(circle.r > 0)) return;
@@ -17,7 +17,7 @@ void check_spans(int width, int height, const Circle& circle, MeasuredCircle& c)
   const double cx = x + r, cy = y + r;
   std::vector<std::int32_t> inside, ring;
   for (long m = std::max(0L, static_cast<long>(std::floor(cy - outer))); m < height && m <= cy + outer; ++m) {
-    if (m % 2) continue;
+    if (m % kCheckRows) continue;
     for (long u = std::max(0L, static_cast<long>(std::floor(cx - outer))); u < width && u <= cx + outer; ++u) {
       const double d = std::hypot(u - cx, m - cy);
       if (d > outer) continue;

@@ -11,8 +11,8 @@
 
 struct MeasuredCircle {
   std::vector<Span> spans;      // its pixels in the frame, as runs along rows
-  // For the circle check, every other row: the circle's pixels, and those
-  // of a ring just outside it.
+  // For the circle check, on every kCheckRows-th row: the circle's pixels,
+  // and those of a ring just outside it.
   std::vector<Span> check_inside, check_ring;
   std::int32_t count = 0;       // how many pixels those are
   double movement_index = 0.0;  // between the last two frames measured
@@ -46,8 +46,11 @@ void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8
 // in it, narrow enough to stay off a neighbour's cylinder.
 constexpr double kRingWidth = 0.15;
 constexpr double kRingLeast = 3;
-// Every how many samples a recording checks its circles.
-constexpr int kCheckEvery = 5;
+// Every how many samples a recording checks its circles (a second's), and
+// on every how many rows: enough for an animal's body, a small part of the
+// recording's work.
+constexpr int kCheckEvery = 10;
+constexpr int kCheckRows = 4;
 
 // Pixels that moved inside a circle and in its ring, between two frames.
 struct CircleCheckCount {

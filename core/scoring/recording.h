@@ -106,8 +106,8 @@ struct RecordResult {
 };
 
 // From this share of the movement outside, the circle misses the animal.
-// Circles placed by locate on generated swim tests gave at most 1.3 %, on
-// the real one 0.1 %; circles cutting off a third of the range 5.9 % and more.
+// Circles placed by locate on generated swim tests gave at most 0.4 %, on
+// the real one 0.1 %; circles cutting off a third of the range 5.0 % and more.
 constexpr double kOutsideLimit = 0.03;
 
 // The result's status in one word and its reason: "ok" only for a whole

@@ -224,7 +224,7 @@ TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
   const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
                           out / "cut.mp4'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,circle misses movement: 14% outside,0,1,240,60,60,60,60,14.4\n"),
+  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,circle misses movement: 9% outside,0,1,240,60,60,60,60,9.5\n"),
             std::string::npos) << r.out;
   EXPECT_NE(r.out.find(out / "cut.mp4,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",2401,damaged: frames end at "), std::string::npos) << r.out;
@@ -286,7 +286,7 @@ TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
   ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + odd + "'"));
   const Outcome r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
   EXPECT_EQ(r.status, kPatternExit);
-  EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,circle misses movement: 24% outside,,0,0,0,0,0,0,24.4\n");
+  EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8\n");
 }
 
 TEST_F(ScoreCli, OptionRulesAndAFailedSummary) {
@@ -323,7 +323,7 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   // The shell creates the file before it writes the code into it.
   ASSERT_TRUE(wait_until([&] { return !read_file(out / "rc").empty(); }));
   EXPECT_EQ(read_file(out / "rc"), "130\n");
-  EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,circle misses movement: 24% outside,,0,0,0,0,0,0,24.4\n");
+  EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8\n");
   EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
   EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
 }
@@ -426,7 +426,7 @@ TEST_F(LabOutputs, TheSummaryCarriesLatencyBoutsAndMinutes) {
   TempDir out;
   const Outcome r = score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'");
   ASSERT_EQ(r.status, kPatternExit) << r.out;
-  EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,21.8\n");
+  EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n");
 
   // The same from the files written: verdicts as they are, movement indexes scored again.
   const Outcome s = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_II.txt' '" +
@@ -448,7 +448,7 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
   ASSERT_EQ(r.status, kPatternExit) << r.out;
   EXPECT_EQ(r.out,
             "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s,min5_s,"
-            "min6_s,outside_pct\n" + *dir_ / "known.avi,95,72,3601,circle misses movement: 22% outside,150,3,60,0,0,20,15,0,60,21.8\n");
+            "min6_s,outside_pct\n" + *dir_ / "known.avi,95,72,3601,circle misses movement: 22% outside,150,3,60,0,0,20,15,0,60,22.4\n");
   EXPECT_EQ(read_file(out / "known.avi_MI.txt").rfind("Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t0\t", 0), 0u)
       << "the first sample is at the position itself";
   // Every reader takes it whole, its first sample at video time 0 among them.
@@ -596,7 +596,7 @@ TEST_F(LabOutputs, ATableScoresEachVideoWithItsOwnCirclesAsTheOptionsWould) {
     EXPECT_EQ(read_file(by_table / f), read_file(by_options / f)) << f;
   const std::string header = kHeader.substr(0, kHeader.size() - 1) + ",label\n";
   EXPECT_EQ(r.out.substr(0, header.size()), header);
-  EXPECT_NE(r.out.find("known.avi#c1,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,21.8,rat 1\n"), std::string::npos)
+  EXPECT_NE(r.out.find("known.avi#c1,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4,rat 1\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("known.avi#c2,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",\"rat 2, left\"\n"), std::string::npos) << r.out;
@@ -712,7 +712,7 @@ TEST_F(LabOutputs, EachRunLeavesItsRecordAndSummarizeUsesItsThresholds) {
         std::string("\"circle\": {\"x0\": 0, \"y0\": 0, \"r\": 20}"), std::string("\"movement_threshold\": 200"),
         std::string("\"length_threshold\": 1.5"), std::string("\"start_s\": 0.5"), std::string("\"skip_s\": 120"),
         std::string("\"span_s\": 240"), std::string("\"samples\": 2401"),
-        std::string("\"outside_circle_pct\": 21.8"), std::string("\"status\": \"circle misses movement: 22% outside\"")})
+        std::string("\"outside_circle_pct\": 22.4"), std::string("\"status\": \"circle misses movement: 22% outside\"")})
     EXPECT_NE(run.find(field), std::string::npos) << field << " in " << run;
   EXPECT_NE(run.find("\"video_modified\": \"20"), std::string::npos) << run;
 

@@ -540,8 +540,7 @@ TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
     const std::string video = k == 0 ? "v.ts" : "v.mkv";
     MediaSource m;
     const RecordResult r = record_one(m, dir / video, Circle{0, 0, 30}, from(7.7), video, dir.path());
-    // The pattern moves over the whole frame: the circle check finds movement outside.
-    EXPECT_EQ(recording_status(r), "circle misses movement: 10% outside") << video;
+    EXPECT_TRUE(whole(recording_status(r))) << video << ": " << recording_status(r);
     for (const std::string& line : lines(read_file(dir / (video + "_MI.txt")))) mi[k] += line.substr(line.rfind('\t')) + "\n";
   }
   EXPECT_EQ(mi[0], mi[1]);
