@@ -1,6 +1,7 @@
 #include "commands/play.h"
 
 
+#include <algorithm>
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -12,6 +13,7 @@
 #include "scoring/sampling.h"
 #include "ui/callbacks.h"
 #include "ui/main_ui.h"
+#include "ui/readouts.h"
 #include "ui/video_box.h"
 
 namespace {
@@ -35,6 +37,8 @@ void play() {
   const long limit = counter + 5000;
 
   if (stream_end > app->position) {
+    // The first frame shown is measured against the one a step before too.
+    grab_frame(*media, *circle_set, std::max(0.0, app->position - app->protocol.step));
     for (;;) {
       Fl::check();
       if (!ui->play_toggle->value()) break;
@@ -49,6 +53,7 @@ void play() {
       grab_frame(*media, *circle_set, app->position);
       ui->video_box->redraw();
       app->show_position();
+      show_movement_index();
       Fl::flush();
       app->position = app->position + app->protocol.step;
       counter += increment;

@@ -128,6 +128,7 @@ void record() {
     app->show_position();
     show_record_time(record_time);
     show_immobility_time(total);
+    show_movement_index();
     ui->video_box->redraw();
     Fl::flush();
   };

@@ -30,5 +30,9 @@ void on_process_data(Fl_Widget*, void*);
 void on_batch_processing(Fl_Widget*, void*);
 void on_information(Fl_Widget*, void*);
 void on_show_difference(Fl_Widget*, void*);
+void on_find_animal(Fl_Widget*, void*);
+// Fetches and shows the frame at the position again, after something else
+// (finding the animal) moved the video's frames.
+void show_at_position();
 void on_close(Fl_Widget*, void*);
 void on_main_window_close(Fl_Widget*, void*);

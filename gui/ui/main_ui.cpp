@@ -157,6 +157,8 @@ MainUi::MainUi() {
   length_threshold = number(665, 362, 50, 24, "Length Threshold", kLengthThreshold.high, 0.1);  // 30
   length_threshold->value(kLengthThreshold.initial);
   length_threshold->align(FL_ALIGN_RIGHT);
+  find_animal = new Fl_Button(795, 392, 105, 24, "Find Animal");
+  find_animal->callback(on_find_animal);
   Fl_Group::current()->end();
 
   (new Fl_Button(815, 11, 85, 24, "Information"))->callback(on_information);  // 31
@@ -165,6 +167,8 @@ MainUi::MainUi() {
   show_difference = new Fl_Button(665, 461, 115, 24, "Show Difference");  // 33
   show_difference->type(FL_TOGGLE_BUTTON);
   show_difference->callback(on_show_difference);
+  // What floating and swimming give, seen before a Movement Threshold is chosen.
+  movement_index = readout(840, 461, 60, 24, "MI");
   Fl_Group::current()->end();
   main_window->end();
   // Closing during Record ends the recording first.

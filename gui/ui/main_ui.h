@@ -39,6 +39,8 @@ struct MainUi {
   Fl_Text_Display* info_display;
   Fl_Box* scored_window;  // what Record would score from the position
   Fl_Box* circle_note;    // says when the circle has no pixel in the frame
+  Fl_Button* find_animal;       // places the circle over the animal of the open video
+  Fl_Output* movement_index;    // the circle's, at the position against a step before
 };
 
 MainUi* make_window();

@@ -18,8 +18,20 @@
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
 #include "ui/main_ui.h"
+#include "ui/readouts.h"
 #include "ui/region_control.h"
 #include "ui/video_box.h"
+
+namespace {
+// The frame at the position after the one a step before: the difference
+// image, the movement index and the circle's colour are then those of a
+// sample taken there, not of whatever was fetched last.
+void grab_with_step_before(double position) {
+  grab_frame(*media, *circle_set, std::max(0.0, position - app->protocol.step));
+  grab_frame(*media, *circle_set, position);
+}
+
+}  // namespace
 
 void AppState::open_video(const char* chosen) {
   if (!chosen) return;
@@ -34,10 +46,11 @@ void AppState::open_video(const char* chosen) {
     ui->file_name->value("");
   } else {
     video = platform::current_dir() + "/" + name;  // stays right when a later choice moves the working directory
-    grab_frame(*media, *circle_set, 0.0);
+    grab_with_step_before(0.0);
     ui->file_name->value(path.c_str());
   }
   show_position();
+  show_movement_index();
   // Nothing of the last video's recording stays on show.
   ui->record_time->value("");
   ui->record_clock->value("");
@@ -63,22 +76,13 @@ void on_open_file(Fl_Widget*, void*) {
 
 namespace {
 
-// The frame at the position after the one a step before: the difference
-// image, the movement index and the circle's colour are then those of a
-// sample taken there, not of whatever was fetched last.
-void grab_with_step_before(double position) {
-  grab_frame(*media, *circle_set, std::max(0.0, position - app->protocol.step));
-  grab_frame(*media, *circle_set, position);
-}
-
 void move_to(double position, bool flush) {
   app->position = position;
   app->show_position();
-  // Only the difference view needs the step before; the plain view steps quickly.
-  if (ui->show_difference->value())
-    grab_with_step_before(app->position);
-  else
-    grab_frame(*media, *circle_set, app->position);
+  // The movement index shown is a sample's: against the frame a step before
+  // (a step forward fetches that one again from the frame on show).
+  grab_with_step_before(app->position);
+  show_movement_index();
   ui->video_box->redraw();
   if (flush) Fl::flush();
 }
@@ -109,8 +113,11 @@ void on_back_5_sec(Fl_Widget*, void*) { move_to(not_below_zero(app->position - 5
 
 void on_show_difference(Fl_Widget*, void*) {
   grab_with_step_before(app->position);
+  show_movement_index();
   ui->video_box->redraw();
 }
+
+void show_at_position() { move_to(app->position, true); }
 
 void on_draw_boundary(Fl_Widget*, void*) { ui->video_box->redraw(); }
 

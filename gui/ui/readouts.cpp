@@ -10,6 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/globals.h"
+#include "analysis/circle_set.h"
+#include "analysis/number_format.h"
 #include "scoring/recording.h"
 #include "media/media_source.h"
 #include "ui/main_ui.h"
@@ -58,4 +60,11 @@ void show_immobility_time(int seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%d", seconds);
   ui->immobility_time->value(text);
+}
+
+void show_movement_index() {
+  const double mi = circle_set->movement_index();
+  ui->movement_index->value(media->detector && circle_set->region_count() > 0 && std::isfinite(mi)
+                                ? format_fixed(mi, 2).c_str()
+                                : "");
 }

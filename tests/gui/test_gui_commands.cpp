@@ -8,15 +8,20 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Input.H>
+#include <X11/keysym.h>
 #include <sys/stat.h>
+
+#include <cmath>
 
 #include "app/settings.h"
 #include "system/platform.h"
 #include "commands/play.h"
 #include "support/broken_videos.h"
+#include "support/swim_scene.h"
 #include "scoring/movement_file.h"
 #include "scoring/svg_plot.h"
 #include "ui/callbacks.h"
+#include "ui/region_control.h"
 #include "ui/trace_window.h"
 #include "ui/video_box.h"
 
@@ -88,6 +93,45 @@ TEST_F(Commands, RecordAndProcessDataShowTheirTraceWhichSavesAsThePlot) {
   on_main_window_close(nullptr, nullptr);
   EXPECT_FALSE(trace_window()->shown());
   if (main_shown) ui->main_window->show();
+  enter_dir(start_dir_);
+}
+
+// Find Animal puts the circle over the animal of the open video and shows
+// the position as before; where no animal moves it says so and leaves the
+// circle alone.
+TEST_F(Commands, FindAnimalPlacesTheCircleOverTheAnimal) {
+  TempDir dir;
+  const SwimScene scene = make_swim_scene(320, 240, 1, 5);
+  ASSERT_TRUE(write_swim_video(dir / "rat.avi", scene, 50, 25));
+  ASSERT_TRUE(write_swim_video(dir / "empty.avi", scene, 50, 25, {-1}));
+  gui::press(on_open_file, dir / "rat.avi");
+  gui::click(ui->video_time);
+  gui::key(XK_End);
+  for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
+  gui::type("12.3");
+  gui::key(XK_Return);
+  gui::click(ui->find_animal);
+  EXPECT_TRUE(gui::alerts.empty());
+  const Circle c = current_circle();
+  int held = 0, samples = 0;
+  for (double t = 0; t < 45; t += 0.1, ++samples) {
+    double x, y;
+    scene.where(0, t, x, y);
+    held += std::hypot(x - (c.x0 + c.r), y - (c.y0 + c.r)) + scene.animals[0].body <= c.r;
+  }
+  EXPECT_GE(held, 0.99 * samples) << c.x0 << "," << c.y0 << "," << c.r;
+  EXPECT_LT(c.r, scene.animals[0].cylinder * 1.3) << "about the animal's range, not the frame";
+  EXPECT_NEAR(app->position, 12.3, 1e-9);
+  EXPECT_NEAR(media->frame_time, 12.28, 0.021) << "the frame at the position is on show again";
+  EXPECT_EQ(circle_set->region_count(), static_cast<int>(make_region(320, 240, c).pixels.size()));
+
+  gui::press(on_open_file, dir / "empty.avi");
+  gui::click(ui->find_animal);
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0], "No animal found: no moving animal found. Place the circle by hand.");
+  const Circle kept = current_circle();
+  EXPECT_EQ(kept.x0, c.x0);
+  EXPECT_EQ(kept.r, c.r);
   enter_dir(start_dir_);
 }
 

@@ -15,6 +15,8 @@
 #include <cmath>
 
 #include "app/settings.h"
+#include "analysis/number_format.h"
+#include "scoring/sampling.h"
 #include "ui/callbacks.h"
 #include "system/platform.h"
 #include "ui/main_ui.h"
@@ -363,6 +365,49 @@ TEST_F(Viewer, ShowDifferenceComparesThePositionWithAStepBefore) {
   EXPECT_EQ(frame_shown(), 152);
   EXPECT_EQ(read_frame_code(media->previous, media->width), 151);
   gui::click(ui->show_difference);
+}
+
+// The movement index beside the view is a sample's at the position: the
+// frame there against the one a step before, however the position was
+// reached, and for the circle as it is now.
+TEST_F(Viewer, TheMovementIndexShownIsTheSamplesAtThePosition) {
+  const std::string video = *dir_ / "coded.avi";
+  const auto sample = [&](const Circle& circle, double t) {
+    MediaSource m;
+    CircleSet s;
+    open_with_circles(m, s, video.c_str(), {circle});
+    grab_frame(m, s, std::max(0.0, t - 0.1));
+    grab_frame(m, s, t);
+    return format_fixed(s.movement_index(), 2);
+  };
+  const auto shown = [] { return std::string(ui->movement_index->value()); };
+  gui::set_circle(Circle{0, 0, 32});
+  gui::press(on_open_file, video);
+  EXPECT_EQ(shown(), "0.00");
+  gui::click(ui->video_time);
+  gui::key(XK_End);
+  for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
+  gui::type("20.1");
+  gui::key(XK_Return);
+  EXPECT_EQ(shown(), sample(Circle{0, 0, 32}, 20.1)) << "jumped to: against 20.0 s, not the frame shown before";
+  EXPECT_NE(sample(Circle{0, 0, 32}, 20.1), "0.00");
+  gui::click(widget_labelled("@|>"));
+  EXPECT_EQ(shown(), sample(Circle{0, 0, 32}, 20.2));
+  gui::click(widget_labelled("@|< 5 sec"));
+  EXPECT_EQ(shown(), sample(Circle{0, 0, 32}, 15.2));
+  gui::click(ui->radius);
+  gui::key(XK_End);
+  for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
+  gui::type("12");
+  gui::key(XK_Return);
+  EXPECT_EQ(shown(), sample(Circle{0, 0, 12}, 15.2)) << "the circle moved: measured again";
+  // Played five seconds: the last frame shown against the one before it.
+  gui::click(ui->five_sec);
+  gui::click(ui->play_toggle);
+  ASSERT_EQ(ui->play_toggle->value(), 0) << "five seconds played within the click";
+  EXPECT_NEAR(app->position, 20.2, 1e-9);
+  EXPECT_EQ(shown(), sample(Circle{0, 0, 12}, 20.2));
+  gui::click(ui->five_sec);
 }
 
 TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {
