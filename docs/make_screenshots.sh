@@ -1,5 +1,6 @@
 #!/bin/bash
-# Takes docs/hd-video.png, docs/trace-window.png and docs/mark-window.png from the real windows
+# Takes docs/hd-video.png, docs/trace-window.png, docs/mark-window.png and docs/find-animal.png
+# (Find Animal on the real swim test, when ../shared/data holds it) from the real windows
 # under a virtual display (after bash test.sh has built the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."

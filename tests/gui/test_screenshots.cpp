@@ -88,6 +88,16 @@ TEST_F(Screenshots, AnHdVideoTheTraceOfARecordingAndHandMarking) {
   marking.release_mark();
   marking.hide();
   for (const char* f : {"rat7.avi_human.csv"}) std::remove((videos / f).c_str());
+
+  // Find Animal on the real swim test, then a frame where the mouse swims.
+  const std::string swim = real_clip("swim_test_mouse_h264.mp4");
+  if (!swim.empty()) {
+    gui::press(on_open_file, swim);
+    on_find_animal(ui->find_animal, nullptr);
+    ui->video_time->value(130);
+    on_video_time(ui->video_time, nullptr);
+    EXPECT_TRUE(grab(ui->main_window, std::string(out) + "/find-animal.png"));
+  }
   enter_dir(start_dir_);
 }
 
