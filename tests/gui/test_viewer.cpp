@@ -381,25 +381,25 @@ TEST_F(Viewer, TheMovementIndexShownIsTheSamplesAtThePosition) {
     return format_fixed(s.movement_index(), 2);
   };
   const auto shown = [] { return std::string(ui->movement_index->value()); };
+  // As a person types a number: click, clear, the keys, Enter.
+  const auto retype = [](Fl_Widget* field, const std::string& text) {
+    gui::click(field);
+    gui::key(XK_End);
+    for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
+    gui::type(text);
+    gui::key(XK_Return);
+  };
   gui::set_circle(Circle{0, 0, 32});
   gui::press(on_open_file, video);
   EXPECT_EQ(shown(), "0.00");
-  gui::click(ui->video_time);
-  gui::key(XK_End);
-  for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
-  gui::type("20.1");
-  gui::key(XK_Return);
+  retype(ui->video_time, "20.1");
   EXPECT_EQ(shown(), sample(Circle{0, 0, 32}, 20.1)) << "jumped to: against 20.0 s, not the frame shown before";
   EXPECT_NE(sample(Circle{0, 0, 32}, 20.1), "0.00");
   gui::click(widget_labelled("@|>"));
   EXPECT_EQ(shown(), sample(Circle{0, 0, 32}, 20.2));
   gui::click(widget_labelled("@|< 5 sec"));
   EXPECT_EQ(shown(), sample(Circle{0, 0, 32}, 15.2));
-  gui::click(ui->radius);
-  gui::key(XK_End);
-  for (int i = 0; i < 5; ++i) gui::key(XK_BackSpace);
-  gui::type("12");
-  gui::key(XK_Return);
+  retype(ui->radius, "12");
   EXPECT_EQ(shown(), sample(Circle{0, 0, 12}, 15.2)) << "the circle moved: measured again";
   // Played five seconds: the last frame shown against the one before it.
   gui::click(ui->five_sec);
