@@ -83,13 +83,15 @@ int moved_level(const std::uint32_t* histogram, std::uint64_t looked) {
 void add_changes(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
                  std::uint32_t* histogram) {
   for (const Span& s : spans)
-    for (std::int32_t i = s.offset; i < s.offset + s.bytes; i += 3) ++histogram[pixel_change(current + i, previous + i)];
+    for (std::int32_t i = s.offset; i < s.offset + s.bytes; i += 3)
+      ++histogram[pixel_change(current + i, previous + i)];
 }
 
 std::uint32_t count_changed(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
                             int level) {
   std::uint32_t changed = 0;
   for (const Span& s : spans)
-    for (std::int32_t i = s.offset; i < s.offset + s.bytes; i += 3) changed += pixel_change(current + i, previous + i) > level;
+    for (std::int32_t i = s.offset; i < s.offset + s.bytes; i += 3)
+      changed += pixel_change(current + i, previous + i) > level;
   return changed;
 }

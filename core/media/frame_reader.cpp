@@ -115,7 +115,8 @@ int FrameReader::check_frame_rate(const AVStream* st) {
   const double stream_rate = av_q2d(av_inv_q(st->time_base));
   if (std::abs(main_rate / stream_rate - 1.0) <= 0.01) return 0;
   char why[160];
-  std::snprintf(why, sizeof why, "the headers disagree on the frame rate: %.4g per second in the stream's, %.4g in the file's",
+  std::snprintf(why, sizeof why,
+                "the headers disagree on the frame rate: %.4g per second in the stream's, %.4g in the file's",
                 stream_rate, main_rate);
   return av_failure(error_, AVERROR_INVALIDDATA, why);
 }

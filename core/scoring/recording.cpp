@@ -356,7 +356,8 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
         grabs[i].got = grab_frame(source, measured, at[i]);
         grabs[i].frame_time = source.frame_time;
         for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = measured.circles[k].movement_index;
-        if (i % kCheckEvery == 0) check_circles(measured, source.current.data(), source.previous.data(), &checks[i * c]);
+        if (i % kCheckEvery == 0)
+          check_circles(measured, source.current.data(), source.previous.data(), &checks[i * c]);
         if (taken) {
           const std::lock_guard<std::mutex> one_at_a_time(taking);
           taken(++taken_so_far);
