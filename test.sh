@@ -30,7 +30,7 @@ bash tests/package_check.sh build build-cli
 
 # The README's recipes for many videos, run for real: GNU parallel, and a
 # Slurm job array on a one-machine cluster (its daemons need root).
-videos=$(bash tests/cluster/make_videos.sh build/cluster-videos-10fps)
+videos=$(bash tests/cluster/make_videos.sh build/cluster-videos-in-a-disc)
 # shellcheck disable=SC2086
 bash tests/cluster/parallel.sh $videos
 if [ "$(id -u)" -eq 0 ]; then
