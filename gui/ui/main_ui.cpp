@@ -80,6 +80,9 @@ MainUi::MainUi() {
   video_box->align(FL_ALIGN_CENTER);
   video_box->when(FL_WHEN_RELEASE);
 
+  // The controls keep their size and stay at the top right when the window
+  // grows; the view takes the room, so a large frame is drawn larger.
+  Fl_Group* side = new Fl_Group(655, 0, 257, 530);
   (new Fl_Button(665, 11, 85, 24, "Open File"))->callback(on_open_file);  // 2
 
   frame(660, 266, 245, 59);                                              // 3
@@ -128,12 +131,6 @@ MainUi::MainUi() {
   scored_window = note(725, 106, 178, 24);
   Fl_Group::current()->end();
 
-  file_name = new Fl_Output(75, 496, 575, 24, "File Name");              // 19
-  Fl_Box* border = new Fl_Box(10, 10, 640, 480);                         // 20
-  border->box(FL_BORDER_FRAME);
-  border->color(0);
-  border->labeltype(FL_NO_LABEL);
-
   frame(660, 170, 245, 90);                                              // 21
   record_toggle = new Fl_Button(665, 175, 64, 24, "Record");             // 22
   record_toggle->type(FL_TOGGLE_BUTTON);
@@ -170,7 +167,20 @@ MainUi::MainUi() {
   // What floating and swimming give, seen before a Movement Threshold is chosen.
   movement_index = readout(840, 461, 60, 24, "MI");
   Fl_Group::current()->end();
+  side->resizable(new Fl_Box(655, 495, 257, 35));
+  side->end();
+
+  Fl_Group* bottom = new Fl_Group(0, 491, 655, 39);  // the name grows to the right only
+  file_name = new Fl_Output(75, 496, 575, 24, "File Name");              // 19
+  bottom->resizable(file_name);
+  bottom->end();
+  Fl_Box* border = new Fl_Box(10, 10, 640, 480);                         // 20
+  border->box(FL_BORDER_FRAME);
+  border->color(0);
+  border->labeltype(FL_NO_LABEL);
   main_window->end();
+  main_window->resizable(video_box);
+  main_window->size_range(912, 530);
   // Closing during Record ends the recording first.
   main_window->callback(on_main_window_close);
   // Space must never start work (or restart a recording) on the button

@@ -306,6 +306,50 @@ TEST_F(Viewer, ACircleRememberedFromAnHdVideoComesBackWhole) {
   enter_dir(start_dir_);
 }
 
+TEST_F(Viewer, TheWindowGrowsTheViewWithItAndNumbersStayInTheVideosPixels) {
+  TempDir other;
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=10 -frames:v 3 -c:v mpeg4 '" +
+                  other / "hd.avi'"));
+  gui::press(on_open_file, other / "hd.avi");
+  show();
+  EXPECT_NEAR(ui->video_box->scale(), 1.0 / 3, 1e-9);
+  const int record_x = ui->record_toggle->x(), record_y = ui->record_toggle->y();
+  const int name_x = ui->file_name->x(), name_y = ui->file_name->y(), name_w = ui->file_name->w();
+
+  // 320 x 170 more: a 960 x 650 view shows the frame at half its size.
+  ui->main_window->resize(ui->main_window->x(), ui->main_window->y(), 912 + 320, 530 + 170);
+  show();
+  EXPECT_EQ(ui->video_box->w(), 960);
+  EXPECT_EQ(ui->video_box->h(), 650);
+  EXPECT_DOUBLE_EQ(ui->video_box->scale(), 0.5);
+  // The controls keep their size and move with the right edge; the name runs along the bottom.
+  EXPECT_EQ(ui->record_toggle->x(), record_x + 320);
+  EXPECT_EQ(ui->record_toggle->y(), record_y);
+  EXPECT_EQ(ui->record_toggle->w(), 64);
+  EXPECT_EQ(ui->movement_index->y() + ui->movement_index->h(), 485);
+  EXPECT_EQ(ui->file_name->x(), name_x);
+  EXPECT_EQ(ui->file_name->y(), name_y + 170);
+  EXPECT_EQ(ui->file_name->w(), name_w + 320);
+  // What is drawn far right and low in the view is the frame's pixel there.
+  const std::uint8_t* px = media->current.data() + (std::size_t{1000} * 1920 + 1800) * 3;
+  EXPECT_EQ(pixel(900, 500), (std::array<int, 3>{px[0], px[1], px[2]}));
+  // A click centres the circle in the video's pixels.
+  ui->radius->value(100);
+  Fl::e_x = ui->video_box->x() + 400;
+  Fl::e_y = ui->video_box->y() + 200;
+  ui->video_box->handle(FL_PUSH);
+  EXPECT_EQ(ui->x0->value(), 700.0);
+  EXPECT_EQ(ui->y0->value(), 300.0);
+
+  // Back to the smallest size: everything where it started.
+  ui->main_window->resize(ui->main_window->x(), ui->main_window->y(), 912, 530);
+  EXPECT_EQ(ui->video_box->w(), 640);
+  EXPECT_EQ(ui->record_toggle->x(), record_x);
+  EXPECT_EQ(ui->file_name->y(), name_y);
+  ui->main_window->hide();
+  enter_dir(start_dir_);
+}
+
 TEST_F(Viewer, ReadoutsRoundOnceThenSplit) {
   app->position = 75.3;
   app->show_position();

@@ -34,9 +34,9 @@ TEST_F(WindowTest, EveryFieldIsSetAndNothingIsShown) {
   EXPECT_EQ(ui->main_window->w(), 912);
   EXPECT_EQ(ui->main_window->h(), 530);
   EXPECT_STREQ(ui->main_window->label(), "Kavrel");
-  EXPECT_EQ(ui->main_window->resizable(), nullptr);
+  EXPECT_EQ(ui->main_window->resizable(), ui->video_box);
   EXPECT_EQ(ui->main_window->user_data(), ui);
-  EXPECT_EQ(ui->main_window->children(), 10);  // 5 frames and 5 widgets of its own
+  EXPECT_EQ(ui->main_window->children(), 4);  // the view, its border, the controls, the name
   EXPECT_EQ(ui->info_window->w(), 395);
   EXPECT_EQ(ui->info_window->h(), 587);
   EXPECT_STREQ(ui->info_window->label(), "Kavrel Information");
