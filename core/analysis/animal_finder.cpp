@@ -52,20 +52,31 @@ void start_change_map(ChangeMap& map, int width, int height) {
 
 void add_change(ChangeMap& map, const std::uint8_t* current, const std::uint8_t* previous) {
   if (map.changed.empty()) return;
-  const int stride = pixel_stride(map);
-  const auto change = [&](int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * map.width + x) * 3;
-    return pixel_change(current + at, previous + at);
-  };
+  // Copies: the counts written below could otherwise be the map's own fields.
+  const int stride = pixel_stride(map), width = map.width, height = map.height, cell = map.cell;
+  // Each looked-at pixel's change is worked out once, for the level and the count.
+  const std::size_t across = static_cast<std::size_t>((width + stride - 1) / stride);
+  const std::size_t down = static_cast<std::size_t>((height + stride - 1) / stride);
+  map.looked.resize(across * down);
   std::fill(map.histogram.begin(), map.histogram.end(), 0u);
-  std::uint64_t looked = 0;
-  for (int y = 0; y < map.height; y += stride)
-    for (int x = 0; x < map.width; x += stride, ++looked) ++map.histogram[change(x, y)];
-  const int level = moved_level(map.histogram.data(), looked);
-  for (int y = 0; y < map.height; y += stride) {
-    std::uint32_t* row = &map.changed[static_cast<std::size_t>(y / map.cell) * map.columns];
-    for (int x = 0; x < map.width; x += stride)
-      if (change(x, y) > level) ++row[x / map.cell];
+  std::uint32_t* histogram = map.histogram.data();
+  std::uint16_t* out = map.looked.data();
+  for (int y = 0; y < height; y += stride) {
+    const std::size_t row = static_cast<std::size_t>(y) * width * 3;
+    const std::uint8_t* c = current + row;
+    const std::uint8_t* p = previous + row;
+    for (int x = 0; x < width; x += stride, c += stride * 3, p += stride * 3) {
+      const int d = pixel_change(c, p);
+      *out++ = static_cast<std::uint16_t>(d);
+      ++histogram[d];
+    }
+  }
+  const int level = moved_level(histogram, map.looked.size());
+  const std::uint16_t* in = map.looked.data();
+  for (int y = 0; y < height; y += stride) {
+    std::uint32_t* row = &map.changed[static_cast<std::size_t>(y / cell) * map.columns];
+    for (int x = 0; x < width; x += stride)
+      if (*in++ > level) ++row[x / cell];
   }
   ++map.pairs;
 }

@@ -20,6 +20,7 @@ struct ChangeMap {
   std::vector<std::uint32_t> changed;  // per cell: its pixels that changed, summed over the pairs
   int pairs = 0;
   std::vector<std::uint32_t> histogram;  // of one pair's pixel changes: working space
+  std::vector<std::uint16_t> looked;     // one pair's looked-at pixels' changes: working space
 };
 
 // Makes an empty map for frames of width x height.
