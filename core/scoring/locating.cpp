@@ -1,5 +1,7 @@
 #include "scoring/locating.h"
 
+#include "scoring/stretches.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -13,14 +15,21 @@ FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count,
   int times = 0;
   while (protocol.start + times * kLocateStep < end) ++times;
   const auto at = [&](int k) { return protocol.start + k * kLocateStep; };
+  if (times < 2) return find_animals(map, count);
   // Each part compares the same pairs of frames as one pass would: it
   // starts on the frame a step before its first, so any number of parts
-  // finds the same circles.
+  // finds the same circles. Parts start after keyframes where the index
+  // has them, as a recording's stretches do.
   parts = std::clamp(parts, 1, std::max(1, times / 2));
+  std::vector<double> later;
+  for (int k = 1; k < times; ++k) later.push_back(at(k));
+  const std::vector<std::size_t> cut =
+      stretch_starts(later, at(0), static_cast<std::size_t>(parts), m.detector->keyframe_times());
   std::vector<ChangeMap> maps(static_cast<std::size_t>(parts));
   std::vector<std::thread> threads;
   for (int s = 0; s < parts; ++s) {
-    const int a = 1 + (times - 1) * s / parts, b = 1 + (times - 1) * (s + 1) / parts;
+    const int a = 1 + static_cast<int>(cut[static_cast<std::size_t>(s)]);
+    const int b = 1 + static_cast<int>(cut[static_cast<std::size_t>(s) + 1]);
     threads.emplace_back([&, s, a, b] {
       MediaSource own;
       MediaSource& source = s == 0 ? m : own;
