@@ -139,24 +139,26 @@ AVPixelFormat plain_format(AVPixelFormat f, bool* full_range) {
 }  // namespace
 
 // Made once per frame size and format, not per grab.
-SwsContext* MediaDet::scaler_for(const AVFrame* f, int source_width, int source_height, int width, int height) {
+SwsContext* MediaDet::scaler_for(Scaler& slot, const AVFrame* f, int source_width, int source_height, int width,
+                                 int height) {
   const int key[6] = {source_width, source_height, f->format, width, height, picture_format_};
-  if (scaler_ && std::equal(key, key + 6, scaler_key_)) return scaler_.get();
+  if (slot.context && std::equal(key, key + 6, slot.key)) return slot.context.get();
   bool full_range = f->color_range == AVCOL_RANGE_JPEG;
   const AVPixelFormat src = plain_format(static_cast<AVPixelFormat>(f->format), &full_range);
-  scaler_.reset(sws_getContext(source_width, source_height, src, width, height,
-                               static_cast<AVPixelFormat>(picture_format_), SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!scaler_) return nullptr;
+  slot.context.reset(sws_getContext(source_width, source_height, src, width, height,
+                                    static_cast<AVPixelFormat>(picture_format_), SWS_BICUBIC, nullptr, nullptr,
+                                    nullptr));
+  if (!slot.context) return nullptr;
   if (full_range) {
     int* inv = nullptr;
     int* table = nullptr;
     int src_range = 0, dst_range = 0, brightness = 0, contrast = 0, saturation = 0;
-    sws_getColorspaceDetails(scaler_.get(), &inv, &src_range, &table, &dst_range, &brightness, &contrast,
+    sws_getColorspaceDetails(slot.context.get(), &inv, &src_range, &table, &dst_range, &brightness, &contrast,
                              &saturation);
-    sws_setColorspaceDetails(scaler_.get(), inv, 1, table, dst_range, brightness, contrast, saturation);
+    sws_setColorspaceDetails(slot.context.get(), inv, 1, table, dst_range, brightness, contrast, saturation);
   }
-  std::copy(key, key + 6, scaler_key_);
-  return scaler_.get();
+  std::copy(key, key + 6, slot.key);
+  return slot.context.get();
 }
 
 MediaDet::Area MediaDet::conversion_area(const AVFrame* f, int width, int height) const {
@@ -184,9 +186,26 @@ int MediaDet::convert(const Area& a, int width, int height, std::uint8_t* image,
   if (width <= 0 || height <= 0) return AVERROR(EINVAL);
   const AVFrame* f = reader_.frame();
   const bool whole = a == Area{0, 0, width, height};
-  SwsContext* s = whole ? scaler_for(f, f->width, f->height, width, height)
-                        : scaler_for(f, a.x1 - a.x0, a.y1 - a.y0, a.x1 - a.x0, a.y1 - a.y0);
-  if (!s) return av_failure(error_, AVERROR(EINVAL), "cannot convert this pixel format");
+  const bool scaled = whole && (f->width != width || f->height != height);
+  const int columns = whole ? f->width : a.x1 - a.x0, rows = whole ? f->height : a.y1 - a.y0;
+  // The scaler converts these formats row by row (nearest chroma) only when
+  // it is given an even count of rows; an odd count goes its filtering road
+  // and gives other pixels than the same rows inside an even count would.
+  // So the whole frame and every part agree, an odd count's last row goes
+  // on its own, read twice as a pair of rows.
+  bool full_range = false;
+  const AVPixelFormat road = plain_format(static_cast<AVPixelFormat>(f->format), &full_range);
+  const bool last_row_apart = !scaled && (rows & 1) &&
+                              (road == AV_PIX_FMT_YUV420P || road == AV_PIX_FMT_YUV422P || road == AV_PIX_FMT_YUVA420P);
+  const int paired_rows = last_row_apart ? rows - 1 : rows;
+  SwsContext* s = nullptr;
+  if (paired_rows > 0) {
+    s = scaled ? scaler_for(scaler_, f, f->width, f->height, width, height)
+               : scaler_for(scaler_, f, columns, paired_rows, columns, paired_rows);
+    if (!s) return av_failure(error_, AVERROR(EINVAL), "cannot convert this pixel format");
+  }
+  SwsContext* last = last_row_apart ? scaler_for(last_row_scaler_, f, columns, 2, columns, 2) : nullptr;
+  if (last_row_apart && !last) return av_failure(error_, AVERROR(EINVAL), "cannot convert this pixel format");
   if (into_picture) {
     if (!picture_ || picture_->width != width || picture_->height != height || picture_->format != picture_format_) {
       picture_.reset(av_frame_alloc());
@@ -203,23 +222,61 @@ int MediaDet::convert(const Area& a, int width, int height, std::uint8_t* image,
     image = picture_->data[0];
     stride = picture_->linesize[0];
   }
-  // The area's corner in each plane, as FFmpeg's own cropping finds it.
-  const std::uint8_t* source[4] = {f->data[0], f->data[1], f->data[2], f->data[3]};
-  if (!whole) {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+  // Where row y of the area starts in each plane, as FFmpeg's own cropping finds it.
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+  const auto corner = [&](int y, const std::uint8_t* (&source)[4]) {
+    for (int p = 0; p < 4; ++p) source[p] = f->data[p];
+    if (whole && y == 0) return;
+    const int x = whole ? 0 : a.x0;
     for (int p = 0; p < 4 && f->data[p]; ++p) {
       const bool chroma = p == 1 || p == 2;
       int step = 0;
       for (int c = 0; c < d->nb_components && !step; ++c)
         if (d->comp[c].plane == p) step = d->comp[c].step;
-      source[p] += static_cast<std::ptrdiff_t>(a.y0 >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p] +
-                   (a.x0 >> (chroma ? d->log2_chroma_w : 0)) * step;
+      source[p] += static_cast<std::ptrdiff_t>(y >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p] +
+                   (x >> (chroma ? d->log2_chroma_w : 0)) * step;
     }
+  };
+  const int y0 = whole ? 0 : a.y0;
+  std::uint8_t* target = image + static_cast<std::ptrdiff_t>(y0) * stride + (whole ? 0 : a.x0) * 3;
+  if (s) {
+    const std::uint8_t* source[4];
+    corner(y0, source);
+    std::uint8_t* targets[4] = {target, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    if (sws_scale(s, source, f->linesize, 0, scaled ? f->height : paired_rows, targets, strides) <= 0)
+      return av_failure(error_, AVERROR(EINVAL), "cannot convert frame");
   }
-  std::uint8_t* target[4] = {image + static_cast<std::ptrdiff_t>(a.y0) * stride + a.x0 * 3, nullptr, nullptr, nullptr};
-  const int strides[4] = {stride, 0, 0, 0};
-  if (sws_scale(s, source, f->linesize, 0, whole ? f->height : a.y1 - a.y0, target, strides) <= 0)
-    return av_failure(error_, AVERROR(EINVAL), "cannot convert frame");
+  if (last) {
+    // The pair is the last row twice, in buffers of its own (the scaler
+    // wants rows apart), converted beside the image and copied in.
+    const int y = y0 + rows - 1;
+    const int x = whole ? 0 : a.x0;
+    const std::uint8_t* source[4] = {nullptr, nullptr, nullptr, nullptr};
+    int strides[4] = {0, 0, 0, 0};
+    for (int p = 0; p < 4 && f->data[p]; ++p) {
+      const bool chroma = p == 1 || p == 2;
+      const int bytes = std::abs(f->linesize[p]);
+      std::vector<std::uint8_t>& pair = last_row_in_[p];
+      pair.resize(2 * static_cast<std::size_t>(bytes) + AV_INPUT_BUFFER_PADDING_SIZE);
+      const std::uint8_t* row = f->data[p] + static_cast<std::ptrdiff_t>(y >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p];
+      std::copy_n(row, bytes, pair.data());
+      std::copy_n(row, bytes, pair.data() + bytes);
+      int step = 0;
+      for (int c = 0; c < d->nb_components && !step; ++c)
+        if (d->comp[c].plane == p) step = d->comp[c].step;
+      source[p] = pair.data() + (x >> (chroma ? d->log2_chroma_w : 0)) * step;
+      strides[p] = bytes;
+    }
+    const int out_stride = (columns * 3 + 63) / 64 * 64;
+    last_row_out_.resize(2 * static_cast<std::size_t>(out_stride) + AV_INPUT_BUFFER_PADDING_SIZE);
+    std::uint8_t* targets[4] = {last_row_out_.data(), nullptr, nullptr, nullptr};
+    const int out_strides[4] = {out_stride, 0, 0, 0};
+    if (sws_scale(last, source, strides, 0, 2, targets, out_strides) <= 0)
+      return av_failure(error_, AVERROR(EINVAL), "cannot convert frame");
+    std::copy_n(last_row_out_.data(), static_cast<std::size_t>(columns) * 3,
+                target + static_cast<std::ptrdiff_t>(rows - 1) * stride);
+  }
   if (into_picture) {
     converted_ = reader_.serial();
     converted_area_ = a;

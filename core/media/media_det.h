@@ -112,7 +112,13 @@ class MediaDet {
     bool operator==(const Area& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
   };
   AVStream* stream() const;
-  SwsContext* scaler_for(const AVFrame* f, int source_width, int source_height, int width, int height);
+  // A scaler kept in `slot`, made again only when its sizes or formats change.
+  struct Scaler {
+    ScalerPtr context;
+    int key[6] = {0, 0, -1, 0, 0, -1};  // source w, h, format; target w, h, format
+  };
+  SwsContext* scaler_for(Scaler& slot, const AVFrame* f, int source_width, int source_height, int width,
+                         int height);
   // What convert() converts of frame f for a picture of width x height.
   Area conversion_area(const AVFrame* f, int width, int height) const;
   int convert(const Area& a, int width, int height, std::uint8_t* image = nullptr, int stride = 0);
@@ -147,9 +153,10 @@ class MediaDet {
   std::uint64_t converted_ = 0;  // the reader's serial of the frame in picture_; 0: none
   Area converted_area_;          // the part of picture_ that holds it
   Area needed_;
-  ScalerPtr scaler_;
+  Scaler scaler_;
+  Scaler last_row_scaler_;  // an odd count of rows' last one, on the road of the others
+  std::vector<std::uint8_t> last_row_in_[4], last_row_out_;  // that row twice: kept, no allocation per frame
   FramePtr picture_;  // the scaler's own output: it may write past a row's end
-  int scaler_key_[6] = {0, 0, -1, 0, 0, -1};  // source w, h, format; target w, h, format
   int picture_format_ = AV_PIX_FMT_BGR24;     // the last call's: BGR24 for bitmaps, RGB24 for frame images
   Error error_;
   int current_ = -1;

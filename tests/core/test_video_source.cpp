@@ -199,19 +199,34 @@ TEST_F(VideoSource, AFailedFetchChangesNothing) {
 
 // Headless scoring converts only the circles' part of each frame: their
 // pixels, and with them every movement index, come out as the whole
-// frame's conversion gives them, whatever the pixel format.
+// frame's conversion gives them, whatever the pixel format and frame size.
 TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) {
   TempDir dir;
   struct Format {
     const char* name;
     const char* options;
+    int width, height;
   };
+  // 318 x 238: the part's right and bottom edges meet no 16-pixel grid;
+  // 317 x 237: odd sizes too, as cameras cropped to a cylinder give (the
+  // scaler takes another road for odd heights).
   const std::vector<Format> formats = {
-      {"mpeg4.avi", "-c:v mpeg4 -q:v 2 -bf 2"},          {"wmv2.wmv", "-c:v wmv2 -q:v 2"},
-      {"h264.mp4", "-c:v libx264 -crf 18 -pix_fmt yuv420p"}, {"mjpeg422.avi", "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p"},
-      {"ffv1_444.mkv", "-c:v ffv1 -pix_fmt yuv444p"},     {"ffv1_422_10bit.mkv", "-c:v ffv1 -pix_fmt yuv422p10le"},
-      {"nv12.nut", "-c:v rawvideo -pix_fmt nv12"},        {"yuyv.avi", "-c:v rawvideo -pix_fmt yuyv422"},
-      {"bgr24.avi", "-c:v rawvideo -pix_fmt bgr24"},      {"pal8.avi", "-c:v rawvideo -pix_fmt pal8"},
+      {"mpeg4.avi", "-c:v mpeg4 -q:v 2 -bf 2", 318, 238},
+      {"wmv2.wmv", "-c:v wmv2 -q:v 2", 318, 238},
+      {"h264.mp4", "-c:v libx264 -crf 18 -pix_fmt yuv420p", 318, 238},
+      {"mjpeg422.avi", "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p", 318, 238},
+      {"ffv1_444.mkv", "-c:v ffv1 -pix_fmt yuv444p", 318, 238},
+      {"ffv1_422_10bit.mkv", "-c:v ffv1 -pix_fmt yuv422p10le", 318, 238},
+      {"nv12.nut", "-c:v rawvideo -pix_fmt nv12", 318, 238},
+      {"yuyv.avi", "-c:v rawvideo -pix_fmt yuyv422", 318, 238},
+      {"bgr24.avi", "-c:v rawvideo -pix_fmt bgr24", 318, 238},
+      {"pal8.avi", "-c:v rawvideo -pix_fmt pal8", 318, 238},
+      {"odd_mpeg4.avi", "-c:v mpeg4 -q:v 2 -bf 2 -pix_fmt yuv420p", 317, 237},
+      {"odd_ffv1_420.mkv", "-c:v ffv1 -pix_fmt yuv420p", 317, 237},
+      {"odd_mjpeg422.avi", "-c:v mjpeg -q:v 2 -pix_fmt yuvj422p", 317, 237},
+      {"odd_ffv1_444.mkv", "-c:v ffv1 -pix_fmt yuv444p", 317, 237},
+      {"odd_width_mpeg4.avi", "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p", 317, 238},
+      {"odd_height_mpeg4.avi", "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p", 318, 237},
   };
   // Inside the frame (the part is converted straight into the image), and
   // reaching its right and bottom edges (through the scaler's own picture).
@@ -221,19 +236,20 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
     for (const auto& [first, second] : placements) {
       SCOPED_TRACE(f.name + std::string(" with a circle at ") + std::to_string(first.x0));
       const std::string path = dir / f.name;
-      // 318 x 238: the part's right and bottom edges meet no 16-pixel grid.
       if (!exists(path)) {
-        ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=318x238:rate=10 -t 3 " +
-                        std::string(f.options) + " '" + path + "'"));
+        // testsrc is RGB: the encoder's own format keeps odd sizes.
+        ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=" + std::to_string(f.width) + "x" +
+                        std::to_string(f.height) + ":rate=10 -t 3 " + std::string(f.options) + " '" + path + "'"));
       }
       MediaSource whole, part;
       CircleSet whole_circles, part_circles;
       part.whole_frame = false;
       open_with_circles(whole, whole_circles, path.c_str(), {first, second});
       open_with_circles(part, part_circles, path.c_str(), {first, second});
-      ASSERT_GT(whole.frame_bytes, 0);
+      ASSERT_EQ(whole.width, f.width);
+      ASSERT_EQ(whole.height, f.height);
       ASSERT_GT(part.frame_bytes, 0);
-      const PixelRegion second_region = make_region(318, 238, second);
+      const PixelRegion second_region = make_region(f.width, f.height, second);
       for (double t : {0.0, 0.1, 0.2, 0.5, 0.6, 1.3, 0.4, 2.9}) {
         grab_frame(whole, whole_circles, t);
         grab_frame(part, part_circles, t);
