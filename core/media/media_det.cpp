@@ -167,7 +167,8 @@ MediaDet::Area MediaDet::conversion_area(const AVFrame* f, int width, int height
   // depends on its neighbourhood alone, never on where the picture ends.
   if (needed_.empty() || picture_format_ != AV_PIX_FMT_RGB24 || f->width != width || f->height != height) return whole;
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
-  if (!d || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL))) return whole;
+  // Palette formats are looked up pixel by pixel: a part of them converts as the whole.
+  if (!d || (d->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL))) return whole;
   // A margin wider than any chroma filter reaches, and corners on kGrid:
   // the area's pixels come out as the whole frame's conversion gives them.
   constexpr int kMargin = 16;
@@ -233,6 +234,7 @@ int MediaDet::convert(const Area& a, int width, int height, std::uint8_t* image,
       int step = 0;
       for (int c = 0; c < d->nb_components && !step; ++c)
         if (d->comp[c].plane == p) step = d->comp[c].step;
+      if (!step) continue;  // a palette: no pixels of its own
       source[p] += static_cast<std::ptrdiff_t>(y >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p] +
                    (x >> (chroma ? d->log2_chroma_w : 0)) * step;
     }

@@ -262,7 +262,7 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
       }
       // The frame's far corner lies outside the first placement's part: never converted.
       const std::size_t corner = whole.current.size() - 3;
-      if (std::string(f.name) != "pal8.avi" && first.x0 < 200) {
+      if (first.x0 < 200) {
         EXPECT_NE(std::vector<std::uint8_t>(part.current.begin() + corner, part.current.end()),
                   std::vector<std::uint8_t>(whole.current.begin() + corner, whole.current.end()));
       }
