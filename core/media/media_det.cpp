@@ -223,27 +223,28 @@ int MediaDet::convert(const Area& a, int width, int height, std::uint8_t* image,
     image = picture_->data[0];
     stride = picture_->linesize[0];
   }
-  // Where row y of the area starts in each plane, as FFmpeg's own cropping finds it.
+  // Where row y starts in plane p, and how far in column x lies, as FFmpeg's
+  // own cropping finds them; a palette has no pixels of its own.
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
-  const auto corner = [&](int y, const std::uint8_t* (&source)[4]) {
-    for (int p = 0; p < 4; ++p) source[p] = f->data[p];
-    if (whole && y == 0) return;
-    const int x = whole ? 0 : a.x0;
-    for (int p = 0; p < 4 && f->data[p]; ++p) {
-      const bool chroma = p == 1 || p == 2;
-      int step = 0;
-      for (int c = 0; c < d->nb_components && !step; ++c)
-        if (d->comp[c].plane == p) step = d->comp[c].step;
-      if (!step) continue;  // a palette: no pixels of its own
-      source[p] += static_cast<std::ptrdiff_t>(y >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p] +
-                   (x >> (chroma ? d->log2_chroma_w : 0)) * step;
-    }
+  const auto row_of = [&](int p, int y) {
+    const bool chroma = p == 1 || p == 2;
+    return f->data[p] + static_cast<std::ptrdiff_t>(y >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p];
   };
-  const int y0 = whole ? 0 : a.y0;
-  std::uint8_t* target = image + static_cast<std::ptrdiff_t>(y0) * stride + (whole ? 0 : a.x0) * 3;
+  const auto step_of = [&](int p) {
+    for (int c = 0; c < d->nb_components; ++c)
+      if (d->comp[c].plane == p) return d->comp[c].step;
+    return 0;
+  };
+  const auto column_of = [&](int p, int x) {
+    const bool chroma = p == 1 || p == 2;
+    return (x >> (chroma ? d->log2_chroma_w : 0)) * step_of(p);
+  };
+  const int x0 = whole ? 0 : a.x0, y0 = whole ? 0 : a.y0;
+  std::uint8_t* target = image + static_cast<std::ptrdiff_t>(y0) * stride + x0 * 3;
   if (s) {
-    const std::uint8_t* source[4];
-    corner(y0, source);
+    const std::uint8_t* source[4] = {f->data[0], f->data[1], f->data[2], f->data[3]};
+    for (int p = 0; p < 4 && f->data[p]; ++p)
+      if (step_of(p)) source[p] = row_of(p, y0) + column_of(p, x0);
     std::uint8_t* targets[4] = {target, nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
     if (sws_scale(s, source, f->linesize, 0, scaled ? f->height : paired_rows, targets, strides) <= 0)
@@ -252,22 +253,16 @@ int MediaDet::convert(const Area& a, int width, int height, std::uint8_t* image,
   if (last) {
     // The pair is the last row twice, in buffers of its own (the scaler
     // wants rows apart), converted beside the image and copied in.
-    const int y = y0 + rows - 1;
-    const int x = whole ? 0 : a.x0;
     const std::uint8_t* source[4] = {nullptr, nullptr, nullptr, nullptr};
     int strides[4] = {0, 0, 0, 0};
     for (int p = 0; p < 4 && f->data[p]; ++p) {
-      const bool chroma = p == 1 || p == 2;
       const int bytes = std::abs(f->linesize[p]);
       std::vector<std::uint8_t>& pair = last_row_in_[p];
       pair.resize(2 * static_cast<std::size_t>(bytes) + AV_INPUT_BUFFER_PADDING_SIZE);
-      const std::uint8_t* row = f->data[p] + static_cast<std::ptrdiff_t>(y >> (chroma ? d->log2_chroma_h : 0)) * f->linesize[p];
+      const std::uint8_t* row = row_of(p, y0 + rows - 1);
       std::copy_n(row, bytes, pair.data());
       std::copy_n(row, bytes, pair.data() + bytes);
-      int step = 0;
-      for (int c = 0; c < d->nb_components && !step; ++c)
-        if (d->comp[c].plane == p) step = d->comp[c].step;
-      source[p] = pair.data() + (x >> (chroma ? d->log2_chroma_w : 0)) * step;
+      source[p] = pair.data() + column_of(p, x0);
       strides[p] = bytes;
     }
     const int out_stride = (columns * 3 + 63) / 64 * 64;
