@@ -2,6 +2,8 @@
 # The real program, started by the command given (the program itself, or
 # the README's run command), shows its window, closes on Escape and exits 0.
 # KAVREL_WINDOW_WAIT: seconds the window may take to appear (a build first).
+# KAVREL_WINDOW_RESIZE=WxH: the window is then resized to that (a window
+# manager honours the size limits the program gives it) and must take it.
 set -u
 # A home of its own: the window saves its settings there when it closes.
 HOME=$(mktemp -d)
@@ -25,6 +27,16 @@ fi
 geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
 echo "window $wid $geometry"
 case "$geometry" in *912x530*) ;; *) echo "wrong size"; kill "$pid"; exit 1 ;; esac
+if [ -n "${KAVREL_WINDOW_RESIZE:-}" ]; then
+  xdotool windowsize "$wid" "${KAVREL_WINDOW_RESIZE%x*}" "${KAVREL_WINDOW_RESIZE#*x}"
+  for _ in $(seq 50); do
+    geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
+    case "$geometry" in *"$KAVREL_WINDOW_RESIZE"*) break ;; esac
+    sleep 0.1
+  done
+  echo "resized: $geometry"
+  case "$geometry" in *"$KAVREL_WINDOW_RESIZE"*) ;; *) echo "did not take $KAVREL_WINDOW_RESIZE"; kill "$pid"; exit 1 ;; esac
+fi
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 for _ in $(seq 600); do
