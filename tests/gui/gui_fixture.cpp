@@ -129,8 +129,22 @@ void double_click(Fl_Widget* w) {
   wait_for_releases(2);
 }
 
+// A window manager gives a window just shown the focus when it gets to it
+// (a busy machine: a while later); keys sent before then go nowhere.
+// Without one the focus follows the pointer.
+void wait_for_focus() {
+  for (int i = 0; i < 500; ++i) {
+    Window focus;
+    int revert;
+    XGetInputFocus(fl_display, &focus, &revert);
+    if (focus == PointerRoot || focus == fl_xid(ui->main_window)) return;
+    Fl::wait(0.01);
+  }
+}
+
 void key(unsigned keysym) {
   show_main_window();
+  wait_for_focus();
   // Without a window manager keys go to the window under the pointer.
   Window root, child;
   int x, y, wx, wy;
