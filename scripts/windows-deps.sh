@@ -24,23 +24,23 @@ LIST
 apt_own=(-o "Dir::Etc::SourceList=$cache/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
   -o "Dir::State::Lists=$cache/apt/lists" -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
 apt-get "${apt_own[@]}" update -qq >&2
-# The upstream tarball of a source package: its address, file name and checksum.
+# The upstream tarball of a source package: its address and SHA256.
 orig_of() {
-  apt-get "${apt_own[@]}" source --print-uris "$1" | awk -F"'" '$2 ~ /\.orig\.tar\.[a-z]+$/ {print $2}' | head -n 1
+  apt-get "${apt_own[@]}" source --print-uris "$1" |
+    awk -F"'" '$2 ~ /\.orig\.tar\.[a-z]+$/ && match($3, /SHA256:[0-9a-f]+/) {print $2, substr($3, RSTART + 7, RLENGTH - 7); exit}'
 }
+# Downloads (unless already here and whole) and checks a tarball; prints its path.
 fetch() {
-  local uri=$1 file=$cache/sources/${1##*/} sum
-  sum=$(apt-get "${apt_own[@]}" source --print-uris "$2" | awk -v u="$uri" -F"'" '$2 == u {print $3}' |
-    sed -n 's/.*SHA256:\([0-9a-f]*\).*/\1/p')
+  local uri=$1 sum=$2 file=$cache/sources/${1##*/}
   [ -f "$file" ] && echo "$sum  $file" | sha256sum -c --quiet - 2>/dev/null && { echo "$file"; return; }
   curl -fsSL -o "$file.part" "$uri"
   echo "$sum  $file.part" | sha256sum -c --quiet -
   mv "$file.part" "$file"
   echo "$file"
 }
-ffmpeg_uri=$(orig_of "ffmpeg/$ffmpeg_release")
-fltk_uri=$(orig_of "fltk1.3/$fltk_release")
-[ -n "$ffmpeg_uri" ] && [ -n "$fltk_uri" ] || { echo "no FFmpeg or FLTK source package found" >&2; exit 1; }
+read -r ffmpeg_uri ffmpeg_sum < <(orig_of "ffmpeg/$ffmpeg_release") || true
+read -r fltk_uri fltk_sum < <(orig_of "fltk1.3/$fltk_release") || true
+[ -n "${ffmpeg_sum:-}" ] && [ -n "${fltk_sum:-}" ] || { echo "no FFmpeg or FLTK source package found" >&2; exit 1; }
 ffmpeg_tar=${ffmpeg_uri##*/} fltk_tar=${fltk_uri##*/}
 prefix="$cache/${ffmpeg_tar%.orig.tar.*}-${fltk_tar%.orig.tar.*}"
 if [ -f "$prefix/.complete" ]; then
@@ -50,8 +50,8 @@ fi
 rm -rf "$prefix" "$cache/build"
 mkdir -p "$prefix" "$cache/build"
 jobs=$(nproc)
-ffmpeg_tar=$(fetch "$ffmpeg_uri" "ffmpeg/$ffmpeg_release")
-fltk_tar=$(fetch "$fltk_uri" "fltk1.3/$fltk_release")
+ffmpeg_tar=$(fetch "$ffmpeg_uri" "$ffmpeg_sum")
+fltk_tar=$(fetch "$fltk_uri" "$fltk_sum")
 tar -xf "$ffmpeg_tar" -C "$cache/build"
 tar -xf "$fltk_tar" -C "$cache/build"
 
