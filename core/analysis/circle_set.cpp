@@ -90,18 +90,22 @@ double outside_share(const CircleCheckCount& c) {
   return all < kCheckLeast ? -1.0 : static_cast<double>(c.ring) / static_cast<double>(all);
 }
 
-PixelArea circles_area(const CircleSet& s) {
+PixelArea circles_area(const CircleSet& s, bool with_ring) {
   const int row = s.width * 3;
   PixelArea a{s.width, s.height, 0, 0};
-  for (const MeasuredCircle& c : s.circles)
-    for (const std::vector<Span>* spans : {&c.spans, &c.check_ring})
-      for (const Span& span : *spans) {
-        const int y = span.offset / row, x = span.offset % row / 3;
-        a.x0 = std::min(a.x0, x);
-        a.x1 = std::max(a.x1, x + span.bytes / 3);
-        a.y0 = std::min(a.y0, y);
-        a.y1 = std::max(a.y1, y + 1);
-      }
+  const auto take = [&](const std::vector<Span>& spans) {
+    for (const Span& span : spans) {
+      const int y = span.offset / row, x = span.offset % row / 3;
+      a.x0 = std::min(a.x0, x);
+      a.x1 = std::max(a.x1, x + span.bytes / 3);
+      a.y0 = std::min(a.y0, y);
+      a.y1 = std::max(a.y1, y + 1);
+    }
+  };
+  for (const MeasuredCircle& c : s.circles) {
+    take(c.spans);
+    if (with_ring) take(c.check_ring);
+  }
   if (a.x1 <= a.x0 || a.y1 <= a.y0) return PixelArea();
   return a;
 }

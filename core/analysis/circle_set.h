@@ -68,10 +68,13 @@ void check_circles(const CircleSet& s, const std::uint8_t* current, const std::u
 // few moved to tell.
 double outside_share(const CircleCheckCount& c);
 
-// The smallest rectangle of pixels holding every circle's pixels and its
-// check's ring (x1, y1 past its edge); a set without pixels gives the
-// top-left pixel.
+// The smallest rectangle of pixels holding every circle's pixels and, with
+// `with_ring`, its check's ring (x1, y1 past its edge); a set without
+// pixels gives the top-left pixel.
 struct PixelArea {
   int x0 = 0, y0 = 0, x1 = 1, y1 = 1;
 };
-PixelArea circles_area(const CircleSet& s);
+PixelArea circles_area(const CircleSet& s, bool with_ring);
+// Whether sample i of a recording (-1: the frame before its first) is read
+// by the circle check: a checked sample and the one before it.
+inline bool ring_read(long i) { return (i + 1) % kCheckEvery <= 1; }

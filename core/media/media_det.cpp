@@ -136,6 +136,11 @@ AVPixelFormat plain_format(AVPixelFormat f, bool* full_range) {
     default: return f;
   }
 }
+// The formats the scaler converts to RGB of the same size row by row, each
+// pixel from its own samples (nearest chroma), given an even count of rows.
+bool row_by_row(AVPixelFormat f) {
+  return f == AV_PIX_FMT_YUV420P || f == AV_PIX_FMT_YUV422P || f == AV_PIX_FMT_YUVA420P;
+}
 }  // namespace
 
 // Made once per frame size and format, not per grab.
@@ -169,11 +174,14 @@ MediaDet::Area MediaDet::conversion_area(const AVFrame* f, int width, int height
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
   // Palette formats are looked up pixel by pixel: a part of them converts as the whole.
   if (!d || (d->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL))) return whole;
-  // A margin wider than any chroma filter reaches, and corners on kGrid:
+  // Corners on kGrid, and a margin wider than any chroma filter reaches:
   // the area's pixels come out as the whole frame's conversion gives them.
-  constexpr int kMargin = 16;
-  const auto down = [](int v) { return std::max(0, v - kMargin) / kGrid * kGrid; };
-  const auto up = [](int v, int limit) { return std::min(limit, (v + kMargin + kGrid - 1) / kGrid * kGrid); };
+  // The row-by-row road (see convert) filters nothing: no margin.
+  bool full_range = false;
+  const bool filtered = !row_by_row(plain_format(static_cast<AVPixelFormat>(f->format), &full_range));
+  const int margin = filtered ? 16 : 0;
+  const auto down = [margin](int v) { return std::max(0, v - margin) / kGrid * kGrid; };
+  const auto up = [margin](int v, int limit) { return std::min(limit, (v + margin + kGrid - 1) / kGrid * kGrid); };
   const Area a{down(needed_.x0), down(needed_.y0), up(needed_.x1, width), up(needed_.y1, height)};
   return a.empty() ? whole : a;
 }
@@ -196,8 +204,7 @@ int MediaDet::convert(const Area& a, int width, int height, std::uint8_t* image,
   // on its own, read twice as a pair of rows.
   bool full_range = false;
   const AVPixelFormat road = plain_format(static_cast<AVPixelFormat>(f->format), &full_range);
-  const bool last_row_apart = !scaled && (rows & 1) &&
-                              (road == AV_PIX_FMT_YUV420P || road == AV_PIX_FMT_YUV422P || road == AV_PIX_FMT_YUVA420P);
+  const bool last_row_apart = !scaled && (rows & 1) && row_by_row(road);
   const int paired_rows = last_row_apart ? rows - 1 : rows;
   SwsContext* s = nullptr;
   if (paired_rows > 0) {

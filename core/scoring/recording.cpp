@@ -109,14 +109,14 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
   run.next_position = position;
   // The previous frame of the first sample. A window from the video's start
   // has none: its first sample (which no bin counts) compares the first frame with itself, as always.
-  Fetched previous{grab_frame(m, circles, position - step), position - step < 0 ? -2.0 : m.frame_time};
+  Fetched previous{grab_frame(m, circles, position - step, ring_read(-1)), position - step < 0 ? -2.0 : m.frame_time};
   double record_time = 0.0;
   int counter = 0;
   if (!before_end(position, length, end_has_own_frame(m, step))) return run;
   for (;;) {
     if (!protocol.within_span(record_time)) break;
     if (!keep_going()) break;
-    const Grab got = grab_frame(m, circles, position);
+    const Grab got = grab_frame(m, circles, position, ring_read(counter));
     const bool measured = tally(run, Fetched{got, m.frame_time}, previous, position);
     on_sample(counter, record_time, position, measured);
     position = position + step;
@@ -311,13 +311,13 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
         own.decode_ahead = m.decode_ahead;
         own.whole_frame = m.whole_frame;
         media_open(own, m.file.c_str());
-        limit_to_circles(own, measured);
       }
       // The frame before its first sample, as the loop had it: the previous frame of that sample.
-      const Grab before = grab_frame(source, measured, a == 0 ? first - step : at[a - 1]);
+      const Grab before = grab_frame(source, measured, a == 0 ? first - step : at[a - 1],
+                                     ring_read(static_cast<long>(a) - 1));
       if (a == 0) priming = Fetched{before, first - step < 0 ? -2.0 : source.frame_time};
       for (std::size_t i = a; i < b; ++i) {
-        grabs[i].got = grab_frame(source, measured, at[i]);
+        grabs[i].got = grab_frame(source, measured, at[i], ring_read(static_cast<long>(i)));
         grabs[i].frame_time = source.frame_time;
         for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = measured.circles[k].movement_index;
         if (i % kCheckEvery == 0)

@@ -228,10 +228,12 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
       {"odd_width_mpeg4.avi", "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p", 317, 238},
       {"odd_height_mpeg4.avi", "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p", 318, 237},
   };
-  // Inside the frame (the part is converted straight into the image), and
-  // reaching its right and bottom edges (through the scaler's own picture).
+  // Inside the frame (the part is converted straight into the image),
+  // reaching its right and bottom edges (through the scaler's own
+  // picture), and with discs' edges on the part's grid.
   const std::vector<std::pair<Circle, Circle>> placements = {{Circle{150, 70, 40}, Circle{21, 33, 17}},
-                                                              {Circle{270, 190, 30}, Circle{100, 200, 20}}};
+                                                              {Circle{270, 190, 30}, Circle{100, 200, 20}},
+                                                              {Circle{80, 80, 48}, Circle{200, 160, 40}}};
   for (const Format& f : formats)
     for (const auto& [first, second] : placements) {
       SCOPED_TRACE(f.name + std::string(" with a circle at ") + std::to_string(first.x0));
@@ -250,15 +252,25 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
       ASSERT_EQ(whole.height, f.height);
       ASSERT_GT(part.frame_bytes, 0);
       const PixelRegion second_region = make_region(f.width, f.height, second);
+      // The check's rings are converted on some grabs only: the discs on every one.
+      bool with_ring = false;
       for (double t : {0.0, 0.1, 0.2, 0.5, 0.6, 1.3, 0.4, 2.9}) {
+        with_ring = !with_ring;
         grab_frame(whole, whole_circles, t);
-        grab_frame(part, part_circles, t);
+        grab_frame(part, part_circles, t, with_ring);
         for (std::size_t k : {0, 1})
           EXPECT_EQ(part_circles.circles[k].movement_index, whole_circles.circles[k].movement_index) << t << " " << k;
         for (const std::vector<std::int32_t>* offsets :
              {&std::as_const(whole_circles.region_offsets), &second_region.offsets})
           for (std::int32_t o : *offsets)
             ASSERT_TRUE(std::equal(&part.current[o], &part.current[o] + 3, &whole.current[o])) << t << " at " << o;
+        if (!with_ring) continue;
+        for (const MeasuredCircle& c : part_circles.circles)
+          for (const Span& span : c.check_ring) {
+            ASSERT_TRUE(std::equal(&part.current[span.offset], &part.current[span.offset] + span.bytes,
+                                   &whole.current[span.offset]))
+                << t << " ring at " << span.offset;
+          }
       }
       // The frame's far corner lies outside the first placement's part: never converted.
       const std::size_t corner = whole.current.size() - 3;
