@@ -5,8 +5,10 @@
 
 #include "commands.h"
 #include "score_options.h"
+#include "system/platform.h"
 
 int main(int argc, char** argv) {
+  platform::binary_standard_output();
   ScoreOptions options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) {

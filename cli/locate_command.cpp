@@ -1,7 +1,5 @@
 // kavrel-score locate: where each video's animals move before its scored
 // window, as rows of a table record --table takes.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -10,13 +8,14 @@
 #include "commands.h"
 #include "scoring/locating.h"
 #include "summary.h"
+#include "system/platform.h"
 #include "video_job.h"
 
 int locate_command(const ScoreOptions& o) {
   std::printf("%s\n", kLocateColumns);
   bool ok = true;
   // Each video's frames are shared among the cores, as record shares its window.
-  const int parts = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  const int parts = o.jobs > 0 ? o.jobs : platform::processors();
   for (const std::string& video : o.inputs) {
     MediaSource m;
     m.whole_frame = false;

@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "system/platform.h"
+
 std::string real_file(const std::string& folder, const std::string& name) {
-  char real[PATH_MAX];
-  return (::realpath(folder.c_str(), real) ? std::string(real) : folder) + "/" + name;
+  return platform::real_path(folder) + "/" + name;
 }
 
 bool outputs_collide(const std::vector<std::string>& inputs,

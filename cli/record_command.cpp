@@ -1,9 +1,5 @@
 // kavrel-score record: every video in a worker process of its own, the
 // rows of the summary in input order as soon as each video is done.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +11,7 @@
 #include "score_video.h"
 #include "summary.h"
 #include "system/paths.h"
+#include "system/platform.h"
 #include "video_job.h"
 #include "worker_pool.h"
 
@@ -24,11 +21,8 @@ volatile std::sig_atomic_t interrupted = 0;
 void on_interrupt(int) { interrupted = 1; }
 
 void catch_interrupts() {
-  struct sigaction sa {};
-  sa.sa_handler = on_interrupt;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
 }
 
 // Runs in the worker: scores the video and reports through `out`.
@@ -58,10 +52,8 @@ class Results {
   }
   bool complete(std::size_t video) const { return lines_[video].size() == circles(video); }
   // The worker has ended: circles it did not report get why.
-  void ended(std::size_t video, int wait_status) {
-    const std::string failure = WIFSIGNALED(wait_status)
-                                    ? "worker died: " + std::string(strsignal(WTERMSIG(wait_status)))
-                                    : "worker failed";
+  void ended(std::size_t video, const std::string& death) {
+    const std::string failure = death.empty() ? "worker failed" : "worker died: " + death;
     for (std::size_t c = lines_[video].size(); c < circles(video); ++c) {
       ScoreLine l;
       name(video, c, l);
@@ -120,10 +112,9 @@ int record_command(const ScoreOptions& options) {
     return real_file(options.out_dir.empty() ? folder_of(v) : options.out_dir, file_name_of(v));
   };
   if (outputs_collide(inputs, key, "result files")) return 2;
-  catch_interrupts();
 
   const std::size_t videos = jobs.size();
-  const int workers = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  const int workers = options.jobs > 0 ? options.jobs : platform::processors();
   ScoreOptions o = options;
   // One job is one thread: a cluster or GNU parallel task has one core, and
   // a decode-ahead helper would only compete with the other tasks.
@@ -135,6 +126,12 @@ int record_command(const ScoreOptions& options) {
     o.segments = static_cast<int>(static_cast<std::size_t>(workers) / videos);
     o.decode_ahead = false;  // the stretches keep every core busy already
   }
+  if (o.worker >= 0) {  // a worker the pool started: one video, its messages to the pool
+    if (static_cast<std::size_t>(o.worker) >= videos) return 2;
+    score_in_worker(jobs[static_cast<std::size_t>(o.worker)], o, WorkerPool::child_output());
+    return 0;
+  }
+  catch_interrupts();
   const Summary summary(o.protocol, !o.table.empty());
   Results results(jobs, summary);
   Progress progress(videos, o.protocol.full_samples());
@@ -159,7 +156,7 @@ int record_command(const ScoreOptions& options) {
         continue;
       }
       if (!results.complete(e.job) && interrupted) continue;  // stopped by the interrupt, not done
-      results.ended(e.job, e.wait_status);
+      results.ended(e.job, e.death);
       progress.finished(e.job);
     }
     results.print_ready();

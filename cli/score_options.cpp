@@ -8,6 +8,7 @@
 #include "analysis/number_format.h"
 #include "media/frame_limit.h"
 #include "summary.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -144,6 +145,12 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
     const bool ok = in_range(a, v, 1, 256, jobs, error) && jobs == std::floor(jobs);
     if (!ok && error.empty()) error = "--jobs: a whole number, please";
     o.jobs = static_cast<int>(jobs);
+    return ok;
+  }
+  if (a == kWorkerOption) {
+    double worker = -1;
+    const bool ok = in_range(a, v, 0, 1e9, worker, error) && worker == std::floor(worker);
+    o.worker = static_cast<int>(worker);
     return ok;
   }
   error = "unknown option " + a;

@@ -25,6 +25,9 @@ struct ScoreOptions {
   int segments = 1;         // stretches of each video sampled at once
   bool decode_ahead = true; // a helper thread per video decoding the next frame
   bool help = false;
+  // Set in a worker the program started for one video (Windows starts
+  // workers so, with `kWorkerOption N` first): the video's number, -1 otherwise.
+  int worker = -1;
 };
 
 // Fills `options`; on a bad command line returns false with the reason.

@@ -2,8 +2,6 @@
 // Runs jobs in worker processes, at most a given number at once: a crash or
 // a hang in one harms no other. Each worker writes lines to a pipe; the
 // pool hands them out as they arrive and tells when a worker has ended.
-#include <sys/types.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -11,16 +9,23 @@
 
 #include "worker_protocol.h"
 
+// Windows cannot fork: there a worker is this program started again with
+// this option and the job's number before its own arguments, and its main
+// runs that job, writing to WorkerPool::child_output().
+constexpr const char kWorkerOption[] = "--worker";
+
 class WorkerPool {
  public:
-  // Runs in the child; writes its messages to `out` and returns.
+  // Runs in the child (POSIX: the forked process); writes its messages to
+  // `out` and returns. On Windows the started program runs the job instead.
   using Job = std::function<void(int out)>;
 
   struct Event {
     enum Kind { line, ended } kind = line;
     std::size_t job = 0;
     std::string text;     // line: one line the worker wrote
-    int wait_status = 0;  // ended: as waitpid gives it
+    int wait_status = 0;  // ended: as waitpid gives it (POSIX), or the exit code (Windows)
+    std::string death;    // ended: why it did not end by itself ("" when it did)
   };
 
   explicit WorkerPool(int max_workers) : max_workers_(max_workers) {}
@@ -38,11 +43,13 @@ class WorkerPool {
   std::vector<Event> wait(int timeout_ms);
   // Kills and reaps every running worker.
   void kill_all();
+  // In a worker the program started (Windows): where its messages go.
+  static int child_output();
 
  private:
   struct Worker {
-    pid_t pid = -1;
-    int pipe = -1;
+    long long process = -1;  // pid, or the process handle
+    long long pipe = -1;     // file descriptor, or the pipe's handle
     std::size_t job = 0;
     LineBuffer lines;
   };

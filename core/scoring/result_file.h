@@ -1,8 +1,8 @@
 #pragma once
-#include <cstdio>
 #include <string>
 
 #include "system/error.h"
+#include "system/files.h"
 
 // A result file written line by line under a temporary name beside its own
 // ("<name>.part"), renamed into place only by commit(): until then an
@@ -21,7 +21,7 @@ class ResultFile {
   // Starts writing `name`; false (with error()) when its temporary file
   // cannot be made or another run holds it.
   bool open(const std::string& name);
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_.is_open(); }
 
   // Writes `text` and a CR LF line end.
   void line(const std::string& text) { write(text + "\r\n"); }
@@ -45,10 +45,9 @@ class ResultFile {
   static std::string temporary_name(const std::string& name) { return name + ".part"; }
 
  private:
-  void failed(const std::string& name);
-  void close();
+  void failed(const std::string& why);
 
-  std::FILE* file_ = nullptr;
+  platform::LockedFile file_;
   std::string name_;
   Error error_;
 };

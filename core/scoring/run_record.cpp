@@ -11,6 +11,7 @@
 #include "analysis/number_format.h"
 #include "scoring/input_file.h"
 #include "scoring/result_file.h"
+#include "system/platform.h"
 #include "system/paths.h"
 
 namespace {
@@ -52,9 +53,8 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
     r.video_bytes = static_cast<long long>(st.st_size);
     char when[32];
     std::tm utc{};
-    ::gmtime_r(&st.st_mtime, &utc);
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    r.video_modified = when;
+    if (platform::utc_time(st.st_mtime, utc) && std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc))
+      r.video_modified = when;
   }
   r.width = m.width;
   r.height = m.height;

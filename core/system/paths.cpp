@@ -1,18 +1,31 @@
 #include "system/paths.h"
 
+namespace {
+#ifdef _WIN32
+// Windows takes either slash, and a drive letter starts an absolute path.
+constexpr const char* kSeparators = "/\\";
+bool absolute(const std::string& p) {
+  return p[0] == '/' || p[0] == '\\' || (p.size() > 1 && p[1] == ':');
+}
+#else
+constexpr const char* kSeparators = "/";
+bool absolute(const std::string& p) { return p[0] == '/'; }
+#endif
+}  // namespace
+
 std::string folder_of(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  const std::size_t cut = path.find_last_of(kSeparators);
+  return cut == std::string::npos ? "." : cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
 }
 
 std::string file_name_of(const std::string& path) {
-  const std::size_t cut = path.find_last_of('/');
+  const std::size_t cut = path.find_last_of(kSeparators);
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string resolve_from(const std::string& folder, const std::string& path) {
-  if (path.empty() || path[0] == '/' || folder.empty() || folder == ".") return path;
-  return folder.back() == '/' ? folder + path : folder + "/" + path;
+  if (path.empty() || absolute(path) || folder.empty() || folder == ".") return path;
+  return std::string(kSeparators).find(folder.back()) != std::string::npos ? folder + path : folder + "/" + path;
 }
 
 bool strip_suffix(std::string& name, const std::string& suffix) {

@@ -1,6 +1,7 @@
 #pragma once
 // The few operating-system services Kavrel needs, behind one small seam.
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -17,7 +18,21 @@ std::string current_dir();
 // Wall-clock milliseconds from an arbitrary start, never going back.
 std::int64_t monotonic_ms();
 
-// While it lives, this thread takes no interrupt or termination signal: one
+// The calendar time of t in UTC; false when it cannot be told.
+bool utc_time(std::time_t t, std::tm& out);
+
+// An existing folder's own path (links and dots resolved); `folder` itself
+// when it cannot be found.
+std::string real_path(const std::string& folder);
+
+// How many processors the program may use, at least 1.
+int processors();
+
+// Standard output as bytes, untranslated: a table printed there has the
+// same line ends on every system (Windows would add CRs).
+void binary_standard_output();
+
+// While it lives, an interrupt or termination (Ctrl-C) is held back: one
 // that comes is handled when it ends, so that a few renames that belong
 // together are all done or none.
 class SignalsHeld {
@@ -28,7 +43,7 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
-  unsigned char saved_[128];  // the thread's signal mask before
+  unsigned char saved_[128];  // the thread's signal mask before (POSIX)
 };
 
 }  // namespace platform

@@ -80,7 +80,9 @@ void fill_info_text(AppState& a) {
   d->buffer(a.info_text);
   // Fonts differ from machine to machine, and at the toolkit's default size
   // the separator is wider than the window: the largest size that shows it all.
-  fl_open_display();
+#ifndef _WIN32
+  fl_open_display();  // X: measuring needs the display; Windows measures on the screen's own
+#endif
   int size = FL_NORMAL_SIZE;
   while (size > 6 && !fits(d, text, size)) --size;
   d->textsize(size);

@@ -88,13 +88,14 @@ TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndADeathIsTold) {
   EXPECT_FALSE(pool.has_room());
   std::map<std::size_t, std::vector<std::string>> lines;
   std::map<std::size_t, int> ended;
+  std::map<std::size_t, std::string> death;
   while (!pool.idle()) {
     for (const WorkerPool::Event& e : pool.wait(1000)) {
       EXPECT_EQ(ended.count(e.job), 0u) << "nothing after a worker's end";
       if (e.kind == WorkerPool::Event::line)
         lines[e.job].push_back(e.text);
       else
-        ended[e.job] = e.wait_status;
+        ended[e.job] = e.wait_status, death[e.job] = e.death;
     }
   }
   ASSERT_EQ(lines[0].size(), 200u);
@@ -103,6 +104,8 @@ TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndADeathIsTold) {
   EXPECT_EQ(lines[1], std::vector<std::string>{"p 1"});
   ASSERT_TRUE(WIFSIGNALED(ended.at(1)));
   EXPECT_EQ(WTERMSIG(ended.at(1)), SIGKILL);
+  EXPECT_EQ(death.at(0), "");
+  EXPECT_EQ(death.at(1), strsignal(SIGKILL));
   EXPECT_TRUE(pool.has_room());
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 bool WorkerPool::start(std::size_t job, const Job& run) {
   int fds[2];
@@ -14,7 +15,7 @@ bool WorkerPool::start(std::size_t job, const Job& run) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    for (const Worker& w : running_) ::close(w.pipe);
+    for (const Worker& w : running_) ::close(static_cast<int>(w.pipe));
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     run(fds[1]);
@@ -26,7 +27,7 @@ bool WorkerPool::start(std::size_t job, const Job& run) {
     return false;
   }
   Worker w;
-  w.pid = pid;
+  w.process = pid;
   w.pipe = fds[0];
   w.job = job;
   running_.push_back(std::move(w));
@@ -36,20 +37,21 @@ bool WorkerPool::start(std::size_t job, const Job& run) {
 std::vector<WorkerPool::Event> WorkerPool::wait(int timeout_ms) {
   std::vector<Event> events;
   std::vector<pollfd> polls;
-  for (const Worker& w : running_) polls.push_back(pollfd{w.pipe, POLLIN, 0});
+  for (const Worker& w : running_) polls.push_back(pollfd{static_cast<int>(w.pipe), POLLIN, 0});
   if (::poll(polls.data(), polls.size(), timeout_ms) < 0) return events;  // a signal: the caller looks at it
   for (std::size_t i = 0, p = 0; i < running_.size(); ++p) {
     Worker& w = running_[i];
     const short got = polls[p].revents;
     char chunk[4096];
-    const ssize_t n = (got & (POLLIN | POLLHUP | POLLERR)) ? ::read(w.pipe, chunk, sizeof chunk) : -1;
+    const ssize_t n = (got & (POLLIN | POLLHUP | POLLERR)) ? ::read(static_cast<int>(w.pipe), chunk, sizeof chunk) : -1;
     if (n > 0) w.lines.append(chunk, static_cast<std::size_t>(n));
-    for (std::string text; w.lines.next(text);) events.push_back(Event{Event::line, w.job, text, 0});
+    for (std::string text; w.lines.next(text);) events.push_back(Event{Event::line, w.job, text, 0, std::string()});
     if (n == 0 || (n < 0 && (got & (POLLHUP | POLLERR)))) {  // the worker is done
-      ::close(w.pipe);
+      ::close(static_cast<int>(w.pipe));
       int status = 0;
-      ::waitpid(w.pid, &status, 0);
-      events.push_back(Event{Event::ended, w.job, std::string(), status});
+      ::waitpid(static_cast<pid_t>(w.process), &status, 0);
+      const std::string death = WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status))) : std::string();
+      events.push_back(Event{Event::ended, w.job, std::string(), status, death});
       running_.erase(running_.begin() + static_cast<long>(i));
       continue;
     }
@@ -59,10 +61,12 @@ std::vector<WorkerPool::Event> WorkerPool::wait(int timeout_ms) {
 }
 
 void WorkerPool::kill_all() {
-  for (const Worker& w : running_) ::kill(w.pid, SIGKILL);
+  for (const Worker& w : running_) ::kill(static_cast<pid_t>(w.process), SIGKILL);
   for (const Worker& w : running_) {
-    ::close(w.pipe);
-    ::waitpid(w.pid, nullptr, 0);
+    ::close(static_cast<int>(w.pipe));
+    ::waitpid(static_cast<pid_t>(w.process), nullptr, 0);
   }
   running_.clear();
 }
+
+int WorkerPool::child_output() { return STDOUT_FILENO; }
