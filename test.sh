@@ -40,6 +40,10 @@ else
   echo "test.sh: the Slurm recipe needs root to start its daemons; not run"
 fi
 
+# Kavrel for Windows, cross-built into its zip and run under Wine against
+# this build: identical results, Ctrl-C of a batch, the window seen.
+bash scripts/windows.sh --test
+
 KAVREL_BUILD_DIR=build-asan KAVREL_SANITIZE=1 bash scripts/setup.sh
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -9,8 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=apt.sh
 source "$here/scripts/apt.sh"
-command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v nasm >/dev/null && command -v curl >/dev/null ||
-  apt_install g++-mingw-w64-x86-64-posix nasm cmake make curl ca-certificates xz-utils >&2
+command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v nasm >/dev/null && command -v curl >/dev/null && command -v pkg-config >/dev/null ||
+  apt_install g++-mingw-w64-x86-64-posix nasm cmake make pkg-config curl ca-certificates xz-utils >&2
 
 cache=${KAVREL_WINDOWS_CACHE:-$HOME/.cache/kavrel-windows}
 ffmpeg_release=bookworm fltk_release=trixie
