@@ -76,8 +76,10 @@ class MediaDet {
   // and copied, and the rest of the image is left as it was. Right and
   // bottom are excluded; an empty area means the whole frame.
   void set_needed_area(int left, int top, int right, int bottom) {
+    const Area a{left, top, right, bottom};
+    if (a == needed_) return;  // the decode-ahead job only reads it: no wait for the same area
     const Prefetcher::Idle idle(ahead_);
-    needed_ = Area{left, top, right, bottom};
+    needed_ = a;
   }
   // Whether a second reader of the file, started anywhere, gives the same
   // frames as this one reading on (false for streams without times).

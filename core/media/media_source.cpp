@@ -26,12 +26,14 @@ std::vector<std::int32_t> make_conversion(int width, int height) {
   return table;
 }
 
-void media_limit_area(MediaSource& m, int x0, int y0, int x1, int y1) {
-  if (!m.whole_frame && m.detector && m.width > 0) m.detector->set_needed_area(x0, y0, x1, y1);
+void media_limit_area(MediaSource& m, const FramePart& part, const FramePart& wide) {
+  m.part = part;
+  m.wide_part = wide;
 }
 
 void media_open(MediaSource& m, const char* name) {
   m.file = name ? name : "";
+  m.part = m.wide_part = FramePart();
   m.detector.reset();
   int s = create_media_det(m.detector);
   m.status = s;
@@ -88,8 +90,12 @@ void media_close(MediaSource& m) {
   m = std::move(closed);
 }
 
-Grab fetch_frame(MediaSource& m, double t) {
+Grab fetch_frame(MediaSource& m, double t, bool wide) {
   if (!m.detector || m.frame_bytes <= 0) return Grab::failed;
+  if (!m.whole_frame) {
+    const FramePart& p = wide ? m.wide_part : m.part;
+    m.detector->set_needed_area(p.x0, p.y0, p.x1, p.y1);
+  }
   // Straight into the frame image: the bytes the bitmap and the conversion
   // table give (make_conversion), without either pass. The last frame
   // becomes the previous one by a swap, not a copy; a failed fetch swaps back.

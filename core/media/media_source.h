@@ -9,6 +9,11 @@
 #include "media/media_det.h"
 #include "system/error.h"
 
+// A rectangle of the frame: x0 <= x < x1, y0 <= y < y1; empty: the whole frame.
+struct FramePart {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct MediaSource {
   std::int32_t status = 0;
   std::unique_ptr<MediaDet> detector;
@@ -30,6 +35,9 @@ struct MediaSource {
   // `current` given to media_limit_area follows the frame, and there is no
   // bitmap (`raw`, `bits`) or conversion table: nothing reads them.
   bool whole_frame = true;
+  // Headless, the parts media_limit_area gave: one for every fetch, a wider
+  // one for the fetches that ask for it.
+  FramePart part, wide_part;
   std::string file;   // the name last given to media_open, for messages
   Error failure;     // the last failing call: its code and why
 };
@@ -39,9 +47,10 @@ struct MediaSource {
 // hook, with the file's name.
 void media_open(MediaSource& m, const char* name);
 
-// Headless: only pixels x0 <= x < x1, y0 <= y < y1 of `current` are wanted
-// (the circles'); the rest is not converted. Nothing with the whole frame.
-void media_limit_area(MediaSource& m, int x0, int y0, int x1, int y1);
+// Headless: only `part` of `current` is wanted (the circles'), and `wide`
+// on the fetches that ask for it; the rest is not converted. Nothing with
+// the whole frame. A new media_open forgets them.
+void media_limit_area(MediaSource& m, const FramePart& part, const FramePart& wide);
 
 enum class Grab {
   ok,
@@ -56,7 +65,8 @@ void media_close(MediaSource& m);
 
 // Fetches the frame at stream time t into `current`, the frame before it
 // becoming `previous`. Does nothing without a detector or frame buffers.
-Grab fetch_frame(MediaSource& m, double t);
+// Headless, converts the wide part when `wide`, the other otherwise.
+Grab fetch_frame(MediaSource& m, double t, bool wide = true);
 
 // The table that turns a bottom-up BGR bitmap into a top-down RGB image.
 std::vector<std::int32_t> make_conversion(int width, int height);

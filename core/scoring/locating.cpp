@@ -41,7 +41,8 @@ FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count,
       ChangeMap& part = maps[static_cast<std::size_t>(s)];
       start_change_map(part, source.width, source.height);
       if (source.frame_bytes != m.frame_bytes) return;
-      if (!source.whole_frame) media_limit_area(source, 0, 0, source.width, source.height);
+      const FramePart whole{0, 0, source.width, source.height};
+      media_limit_area(source, whole, whole);
       bool before = fetch_frame(source, at(a - 1)) == Grab::ok;
       for (int k = a; k < b; ++k) {
         const bool fetched = fetch_frame(source, at(k)) == Grab::ok;

@@ -311,6 +311,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
         own.decode_ahead = m.decode_ahead;
         own.whole_frame = m.whole_frame;
         media_open(own, m.file.c_str());
+        limit_to_circles(own, measured);
       }
       // The frame before its first sample, as the loop had it: the previous frame of that sample.
       const Grab before = grab_frame(source, measured, a == 0 ? first - step : at[a - 1],

@@ -12,8 +12,8 @@
 void open_with_circles(MediaSource& m, CircleSet& set, const char* name, const std::vector<Circle>& circles);
 
 // Headless, converts only the part of each frame the circles of `set`
-// cover, and their check's rings `with_ring`.
-void limit_to_circles(MediaSource& m, const CircleSet& set, bool with_ring);
+// cover, and their check's rings on the grabs that ask for them.
+void limit_to_circles(MediaSource& m, const CircleSet& set);
 
 // Fetches the frame at stream time t and measures every circle of `set`
 // against the frame before it; a failed fetch leaves the frames and the
