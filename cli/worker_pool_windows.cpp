@@ -42,10 +42,9 @@ std::wstring worker_command_line(std::size_t job) {
   return line;
 }
 
+// Why a worker that ended with `code` did not end by itself ("" when it did).
 std::string death_of(DWORD code) {
   switch (code) {
-    case 0: return std::string();
-    case 1: return std::string();  // ended by itself, failing
     case STATUS_ACCESS_VIOLATION: return "Segmentation fault";
     case STATUS_STACK_OVERFLOW: return "Stack overflow";
     case STATUS_CONTROL_C_EXIT: return "Interrupt";
