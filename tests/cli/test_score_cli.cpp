@@ -1,18 +1,17 @@
 // kavrel-score: the same results as the window, for many videos at once.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <set>
 #include <sstream>
 
 #include "analysis/number_format.h"
+#include "scoring/result_file.h"
 #include "support/broken_videos.h"
 #include "support/fixtures.h"
 #include "support/swim_scene.h"
@@ -35,9 +34,9 @@ struct Outcome {
 
 Outcome score(const std::string& args) {
   TempDir tmp;
-  const int rc = std::system((std::string(KAVREL_SCORE) + " " + args + " > '" + tmp / "out" + "' 2> '" +
-                              tmp / "err" + "'").c_str());
-  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(tmp / "out")};
+  const int rc = shell(std::string(KAVREL_SCORE) + " " + args + " > '" + tmp / "out" + "' 2> '" +
+                              tmp / "err" + "'");
+  return Outcome{rc, read_file(tmp / "out")};
 }
 
 class ScoreCli : public ::testing::Test {
@@ -153,9 +152,9 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
 
   write_file(work / "partial.csv", "file,start_s,end_s\na.avi,130,150\n");
   TempDir err;
-  const int rc = std::system((std::string(KAVREL_SCORE) + " calibrate --manual '" + work / "partial.csv'" + files +
-                              " > /dev/null 2> '" + err / "e" + "'").c_str());
-  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  const int rc = shell(std::string(KAVREL_SCORE) + " calibrate --manual '" + work / "partial.csv'" + files +
+                              " > /dev/null 2> '" + err / "e" + "'");
+  EXPECT_EQ(rc, 1);
   EXPECT_NE(read_file(err / "e").find("b.avi_MI.txt: no human scores for b.avi"), std::string::npos);
   EXPECT_EQ(score("calibrate" + files).status, 2) << "--manual is required";
 
@@ -172,6 +171,7 @@ TEST_F(ScoreCli, AResultSetIsReplacedWholeOrNotAtAll) {
   for (const std::string& f : files) write_file(out / f, "earlier " + f);
   const std::string args = "record --jobs 1 --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'";
   Outcome r;
+#ifndef _WIN32  // no file size limit there to make a full disk with
   {
     const FileSizeLimit full_disk(20000);  // room for the summary, not for the movement index
     r = score(args);
@@ -182,21 +182,24 @@ TEST_F(ScoreCli, AResultSetIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(read_file(out / f), "earlier " + f) << f;
     EXPECT_FALSE(exists(out / (f + ".part"))) << f;
   }
+#endif
   // A record of the run that cannot be made stops the run before anything is replaced.
   std::remove((out / "a.avi_run.json").c_str());
-  ASSERT_EQ(mkdir((out / "a.avi_run.json").c_str(), 0755), 0);
+  ASSERT_TRUE(make_dir(out / "a.avi_run.json"));
   r = score(args);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("cannot write " + out / "a.avi_run.json: Is a directory"), std::string::npos) << r.out;
   for (const std::string& f : {files[0], files[1]}) EXPECT_EQ(read_file(out / f), "earlier " + f) << f;
+#ifndef _WIN32  // Windows has no FIFOs
   // A FIFO named like a temporary file is refused, not waited on.
   ASSERT_EQ(rmdir((out / "a.avi_run.json").c_str()), 0);
   ASSERT_EQ(mkfifo((out / "a.avi_MI.txt.part").c_str(), 0644), 0);
-  const int rc = std::system(("timeout 120 " + std::string(KAVREL_SCORE) + " " + args + " > '" + out / "fifo.csv" +
-                              "' 2> /dev/null").c_str());
-  EXPECT_EQ(WEXITSTATUS(rc), 1) << "124: it waited on the FIFO";
+  const int rc = shell("timeout 120 " + std::string(KAVREL_SCORE) + " " + args + " > '" + out / "fifo.csv" +
+                              "' 2> /dev/null");
+  EXPECT_EQ(rc, 1) << "124: it waited on the FIFO";
   EXPECT_NE(read_file(out / "fifo.csv").find("a.avi_MI.txt: not a regular file"), std::string::npos)
       << read_file(out / "fifo.csv");
+#endif
 }
 
 TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
@@ -207,8 +210,10 @@ TEST_F(ScoreCli, BrokenVideosFailOneByOneWithTheirReasons) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(broken / "folder.avi,-1,0,0,cannot open video: cannot open: Is a directory"),
             std::string::npos) << r.out;
+#ifndef _WIN32
   EXPECT_NE(r.out.find(broken / "fifo.avi,-1,0,0,cannot open video: cannot open: not a regular file"),
             std::string::npos) << r.out;
+#endif
   EXPECT_NE(r.out.find(broken / "claims_16000.y4m,-1,0,0,cannot open video: frame size 16000x16000 is larger"),
             std::string::npos) << r.out;
   // Cut in half, it is still the 60 s its header promises: too short either way.
@@ -253,16 +258,16 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   EXPECT_EQ(read_file(out / "rat.avi_MI.txt"), "earlier\r\n");
 
   // Another run holds the result: this one is refused, the other's file untouched.
-  const int held = ::open((out / "rat.avi_MI.txt.part").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  ASSERT_EQ(::write(held, "theirs", 6), 6);
+  ResultFile theirs;
+  ASSERT_TRUE(theirs.open(out / "rat.avi_MI.txt"));
+  theirs.line("theirs");
   const Outcome locked = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + d1 / "rat.avi'");
-  ::close(held);
   EXPECT_EQ(locked.status, 1);
   EXPECT_NE(locked.out.find("in use by another run"), std::string::npos) << locked.out;
-  EXPECT_EQ(read_file(out / "rat.avi_MI.txt.part"), "theirs");
   EXPECT_EQ(read_file(out / "rat.avi_MI.txt"), "earlier\r\n");
+  ASSERT_TRUE(theirs.commit());
+  EXPECT_EQ(read_file(out / "rat.avi_MI.txt"), "theirs\r\n");
+  write_file(out / "rat.avi_MI.txt", "earlier\r\n");
 
   // Re-scoring: two inputs of one folder each get verdicts of their own;
   // two of one name sent to one --out folder would write one file, and are refused.
@@ -280,6 +285,7 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
 }
 
+#ifndef _WIN32  // Windows' names hold no line breaks
 TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
   TempDir out;
   const std::string odd = out / "x.avi\nr 0 180 48 2401 rat7.avi";
@@ -288,23 +294,27 @@ TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
   EXPECT_EQ(r.status, kPatternExit);
   EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8\n");
 }
+#endif
 
 TEST_F(ScoreCli, OptionRulesAndAFailedSummary) {
   TempDir out;
   EXPECT_EQ(score("record --x0 1 --circle 0,0,10 '" + *dir_ / "a.avi'").status, 2) << "--x0 with --circle";
   ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + out / "--odd.avi'"));
-  const int dashed = std::system(("cd '" + out.path() + "' && " + KAVREL_SCORE +
-                                  " record --x0 0 --y0 0 --r 20 -- --odd.avi > /dev/null 2>&1").c_str());
-  EXPECT_EQ(WEXITSTATUS(dashed), kPatternExit);
+  const int dashed = shell("cd '" + out.path() + "' && " + KAVREL_SCORE +
+                                  " record --x0 0 --y0 0 --r 20 -- --odd.avi > /dev/null 2>&1");
+  EXPECT_EQ(dashed, kPatternExit);
   EXPECT_TRUE(exists(out / "--odd.avi_MI.txt"));
   for (const char* command : {"record --x0 0 --y0 0 --r 20 '", "rescore --out /tmp '"}) {
     SCOPED_TRACE(command);
     const std::string input = std::string(command).rfind("record", 0) == 0 ? out / "--odd.avi" : out / "--odd.avi_MI.txt";
-    const int rc = std::system((std::string(KAVREL_SCORE) + " " + command + input + "' > /dev/full 2> /dev/null").c_str());
-    EXPECT_EQ(WEXITSTATUS(rc), 1) << "a summary that cannot be written is a failure";
+    const int rc = shell(std::string(KAVREL_SCORE) + " " + command + input + "' > /dev/full 2> /dev/null");
+    EXPECT_EQ(rc, 1) << "a summary that cannot be written is a failure";
   }
 }
 
+// Signals and process groups: POSIX's (a Windows batch's Ctrl-C is checked
+// under Wine by tests/windows/wine_check.sh).
+#ifndef _WIN32
 TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   TempDir out;
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=10 -frames:v 3650 -c:v mpeg4 "
@@ -398,6 +408,7 @@ TEST_F(ScoreCli, AKilledRecordingKeepsEverySampleTakenWholeAndTheEarlierResult) 
   text = read_file(mi);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2402);
 }
+#endif
 
 }  // namespace
 
@@ -498,9 +509,10 @@ TEST(ReadmeExamples, RescoringADaysFolderWorksAsWritten) {
   std::string line = readme.substr(at, readme.find('\n', at) - at);
   line = line.substr(0, line.find('#'));  // its comment
   TempDir dir;
-  ASSERT_EQ(mkdir((dir / "day1").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
-  ASSERT_EQ(symlink(KAVREL_SCORE, (dir / "bin/kavrel-score").c_str()), 0);
+  ASSERT_TRUE(make_dir(dir / "day1"));
+  ASSERT_TRUE(make_dir(dir / "bin"));
+  write_file(dir / "bin/kavrel-score", std::string("#!/bin/sh\nexec ") + KAVREL_SCORE + " \"$@\"\n");
+  ASSERT_TRUE(run("chmod +x '" + dir / "bin/kavrel-score'"));
   std::string still = "Index\tRecordTime\tVideoTime\tMI\r\n", moving = still;
   for (int i = 0; i < 2401; ++i) {
     const std::string head = std::to_string(i) + "\t" + format_double(i / 10.0) + "\t" + format_double(120 + i / 10.0);
@@ -528,10 +540,10 @@ TEST_F(LabOutputs, SummarizeUsesARecordsThresholdsOnlyInRange) {
   ASSERT_NE(record.find("\"movement_threshold\": 5,"), std::string::npos) << record;
   const auto summarize = [&](std::string* err = nullptr) {
     TempDir tmp;
-    const int rc = std::system((std::string(KAVREL_SCORE) + " summarize '" + mi + "' > '" + tmp / "out" + "' 2> '" +
-                                tmp / "err'").c_str());
+    const int rc = shell(std::string(KAVREL_SCORE) + " summarize '" + mi + "' > '" + tmp / "out" + "' 2> '" +
+                                tmp / "err'");
     if (err) *err = read_file(tmp / "err");
-    return Outcome{WEXITSTATUS(rc), read_file(tmp / "out")};
+    return Outcome{rc, read_file(tmp / "out")};
   };
   std::string err;
   Outcome r = summarize(&err);
@@ -624,9 +636,9 @@ TEST_F(LabOutputs, ABadTableIsRefusedWithItsLineAndNothingRuns) {
     SCOPED_TRACE(c.table);
     write_file(work / "sessions.csv", c.table);
     TempDir err;
-    const int rc = std::system((std::string(KAVREL_SCORE) + " record --table '" + work / "sessions.csv' > /dev/null 2> '" +
-                                err / "e" + "'").c_str());
-    EXPECT_EQ(WEXITSTATUS(rc), 2);
+    const int rc = shell(std::string(KAVREL_SCORE) + " record --table '" + work / "sessions.csv' > /dev/null 2> '" +
+                                err / "e" + "'");
+    EXPECT_EQ(rc, 2);
     EXPECT_NE(read_file(err / "e").find(c.reason), std::string::npos) << read_file(err / "e");
     EXPECT_FALSE(exists(work / "known.avi_MI.txt"));
     EXPECT_FALSE(exists(work / "known.avi_c1_MI.txt"));

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "test_worker_jobs.h"
 #include "worker_pool.h"
 #include "worker_protocol.h"
 
@@ -77,14 +80,20 @@ TEST(WorkerProtocol, LinesAreWholeHoweverTheBytesArrive) {
 
 TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndADeathIsTold) {
   WorkerPool pool(2);
+#ifdef _WIN32
+  // The jobs run in the tests' own main (worker_main_windows.cpp).
+  ASSERT_TRUE(pool.start(kTalkingJob, {}));
+  ASSERT_TRUE(pool.start(kCrashingJob, {}));
+#else
   auto say = [](int out, const std::string& text) { EXPECT_EQ(write(out, text.data(), text.size()), ssize_t(text.size())); };
-  ASSERT_TRUE(pool.start(0, [&](int out) {
+  ASSERT_TRUE(pool.start(kTalkingJob, [&](int out) {
     for (int i = 1; i <= 200; ++i) say(out, progress_message(i));
   }));
-  ASSERT_TRUE(pool.start(1, [&](int out) {
+  ASSERT_TRUE(pool.start(kCrashingJob, [&](int out) {
     say(out, "p 1\n");
     raise(SIGKILL);  // not a fault the sanitizers would catch and turn into an exit
   }));
+#endif
   EXPECT_FALSE(pool.has_room());
   std::map<std::size_t, std::vector<std::string>> lines;
   std::map<std::size_t, int> ended;
@@ -98,20 +107,29 @@ TEST(WorkerPool, EveryLineComesBeforeItsWorkersEndAndADeathIsTold) {
         ended[e.job] = e.wait_status, death[e.job] = e.death;
     }
   }
-  ASSERT_EQ(lines[0].size(), 200u);
-  EXPECT_EQ(lines[0].back(), "p 200");
-  EXPECT_TRUE(WIFEXITED(ended.at(0)));
-  EXPECT_EQ(lines[1], std::vector<std::string>{"p 1"});
-  ASSERT_TRUE(WIFSIGNALED(ended.at(1)));
-  EXPECT_EQ(WTERMSIG(ended.at(1)), SIGKILL);
-  EXPECT_EQ(death.at(0), "");
-  EXPECT_EQ(death.at(1), strsignal(SIGKILL));
+  ASSERT_EQ(lines[kTalkingJob].size(), 200u);
+  EXPECT_EQ(lines[kTalkingJob].back(), "p 200");
+  EXPECT_EQ(lines[kCrashingJob], std::vector<std::string>{"p 1"});
+  EXPECT_EQ(death.at(kTalkingJob), "");
+#ifdef _WIN32
+  EXPECT_EQ(ended.at(kTalkingJob), 0);
+  EXPECT_EQ(death.at(kCrashingJob), "Segmentation fault");
+#else
+  EXPECT_TRUE(WIFEXITED(ended.at(kTalkingJob)));
+  ASSERT_TRUE(WIFSIGNALED(ended.at(kCrashingJob)));
+  EXPECT_EQ(WTERMSIG(ended.at(kCrashingJob)), SIGKILL);
+  EXPECT_EQ(death.at(kCrashingJob), strsignal(SIGKILL));
+#endif
   EXPECT_TRUE(pool.has_room());
 }
 
 TEST(WorkerPool, KillAllStopsAHungWorker) {
   WorkerPool pool(1);
-  ASSERT_TRUE(pool.start(0, [](int) { pause(); }));
+#ifdef _WIN32
+  ASSERT_TRUE(pool.start(kHungJob, {}));
+#else
+  ASSERT_TRUE(pool.start(kHungJob, [](int) { pause(); }));
+#endif
   EXPECT_TRUE(pool.wait(50).empty());
   pool.kill_all();
   EXPECT_TRUE(pool.idle());

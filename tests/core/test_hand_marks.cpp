@@ -103,6 +103,7 @@ TEST(HandMarks, AnUnreadableFileIsKeptUntilConfirmedAndAFailedSaveKeepsTheMarks)
   EXPECT_EQ(read_file(dir / "v.avi_human.csv"), bad);
   m.replace_unreadable();
 
+#ifndef _WIN32  // no file size limit there to make a full disk with
   Error full;
   {
     const FileSizeLimit full_disk(8);
@@ -112,6 +113,7 @@ TEST(HandMarks, AnUnreadableFileIsKeptUntilConfirmedAndAFailedSaveKeepsTheMarks)
   EXPECT_FALSE(m.saved());
   EXPECT_EQ(read_file(dir / "v.avi_human.csv"), bad);
   EXPECT_EQ(m.marks().size(), 1u);
+#endif
   ASSERT_TRUE(m.save().ok());
   EXPECT_TRUE(m.saved());
   EXPECT_EQ(read_file(dir / "v.avi_human.csv"), "file,start_s,end_s\r\nv.avi,1.000,2.000\r\n");

@@ -200,7 +200,7 @@ TEST_F(Recording, StoppedHalfWayLeavesCompleteFiles) {
   hooks.keep_going = [&] { return ++checks <= 130; };
   const RecordResult r = record("still400.avi", 10, hooks, (*dir_ / "stopped"), Circle{0, 0, 10});
   ASSERT_EQ(r.outcome, RecordOutcome::cannot_write) << "no such folder yet";
-  mkdir((*dir_ / "stopped").c_str(), 0755);
+  make_dir(*dir_ / "stopped");
   checks = 0;
   const RecordResult s = record("still400.avi", 10, hooks, (*dir_ / "stopped"));
   EXPECT_EQ(s.run.samples, 130);
@@ -212,9 +212,9 @@ TEST_F(Recording, StoppedHalfWayLeavesCompleteFiles) {
 
 TEST_F(Recording, AFileThatCannotBeCreatedStopsItAndKeepsOldResults) {
   const std::string out = *dir_ / "blocked";
-  mkdir(out.c_str(), 0755);
+  make_dir(out);
   write_file(out + "/still400.avi_MI.txt", "earlier results\r\n");
-  mkdir((out + "/still400.avi_II.txt").c_str(), 0755);  // in the way of the immobility file
+  make_dir(out + "/still400.avi_II.txt");  // in the way of the immobility file
   const RecordResult r = record("still400.avi", 0, {}, out);
   EXPECT_EQ(r.outcome, RecordOutcome::cannot_write);
   EXPECT_NE(r.write.message().find("still400.avi_II.txt"), std::string::npos) << r.write.message();
@@ -568,7 +568,9 @@ TEST_F(Recording, RescoringARecordingGivesItsVerdicts) {
 
 namespace {
 
+#ifndef _WIN32
 // A signal that comes while a result set's renames run is handled after them.
+// (Windows: Ctrl-C of a batch is checked under Wine by tests/windows/wine_check.sh.)
 volatile std::sig_atomic_t interrupted = 0;
 TEST(SignalsHeld, AnInterruptWaitsUntilTheyEnd) {
   struct sigaction on_interrupt {}, before {};
@@ -584,6 +586,7 @@ TEST(SignalsHeld, AnInterruptWaitsUntilTheyEnd) {
   sigaction(SIGINT, &before, nullptr);
 }
 
+// Windows has no limit on a process's file size to make a full disk with.
 TEST(ResultFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   TempDir dir;
   const std::string name = dir / "r_MI.txt";
@@ -601,6 +604,7 @@ TEST(ResultFile, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
   EXPECT_EQ(read_file(name), "earlier\r\n");
   EXPECT_FALSE(exists(ResultFile::temporary_name(name)));
 }
+#endif
 
 TEST(ResultFile, TheNameChangesOnlyAtCommitAndOneRunAtATime) {
   TempDir dir;
@@ -610,7 +614,13 @@ TEST(ResultFile, TheNameChangesOnlyAtCommitAndOneRunAtATime) {
   ASSERT_TRUE(first.open(name));
   first.line("new");
   EXPECT_EQ(read_file(name), "earlier\r\n");
+#ifdef _WIN32
+  // Windows: shared for reading only, it refuses the C library's readers,
+  // which would let others write.
+  EXPECT_TRUE(exists(ResultFile::temporary_name(name)));
+#else
   EXPECT_EQ(read_file(ResultFile::temporary_name(name)), "new\r\n");
+#endif
   EXPECT_FALSE(second.open(name)) << "a second run may not write into the first's file";
   EXPECT_NE(second.error().message().find("in use by another run"), std::string::npos) << second.error().message();
   ASSERT_TRUE(first.commit());
@@ -624,6 +634,9 @@ TEST(ResultFile, TheNameChangesOnlyAtCommitAndOneRunAtATime) {
   EXPECT_EQ(read_file(name), "new\r\n");
 }
 
+// Under Wine, Linux links look like plain files to Windows programs and
+// Windows links cannot be made: there the check is the reparse point's.
+#ifndef _WIN32
 TEST(ResultFile, LinksAreReplacedNeverFollowed) {
   TempDir dir;
   write_file(dir / "victim", "keep me");
@@ -639,6 +652,7 @@ TEST(ResultFile, LinksAreReplacedNeverFollowed) {
   EXPECT_FALSE(planted.open(dir / "s_II.txt")) << "a planted temporary link is not written through";
   EXPECT_EQ(read_file(dir / "victim"), "keep me");
 }
+#endif
 
 }  // namespace
 

@@ -82,7 +82,7 @@ TEST_F(Rescore, Table) {
 }
 
 TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
-  mkdir((dir_ / "folder_MI.txt").c_str(), 0755);
+  make_dir(dir_ / "folder_MI.txt");
   write_file(dir_ / "out.txt", "earlier");
   struct Case {
     const char* name;
@@ -191,8 +191,8 @@ TEST_F(Rescore, AHugeTokenLineOrFileIsRefusedWithAShortMessage) {
 }
 
 TEST_F(Rescore, BatchFindsRelativeEntriesFromTheListsFolder) {
-  mkdir((dir_ / "a").c_str(), 0755);
-  mkdir((dir_ / "b").c_str(), 0755);
+  make_dir(dir_ / "a");
+  make_dir(dir_ / "b");
   write_file(dir_ / "a/rat_MI.txt", samples(51, 51));    // 5
   write_file(dir_ / "b/rat_MI.txt", samples(101, 101));  // 10
   write_file(dir_ / "top_MI.txt", samples(51, 0));       // 0

@@ -5,7 +5,7 @@
 #include <utility>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
 #include "analysis/region.h"
 #include "analysis/circle_set.h"
@@ -107,7 +107,7 @@ TEST_F(VideoSource, TheRecordingIsChosenOverACoverPictureOrAStill) {
 
 TEST_F(VideoSource, FailedOpensReportAndKeepTheEarlierFrame) {
   write_file(*dir_ / "text.avi", "this is not a video at all, only some words\n");
-  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i sine=duration=1 '" + *dir_ / "audio.wav'"));
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i sine=duration=1 -c:a pcm_s16le '" + *dir_ / "audio.avi'"));
   ASSERT_EQ(open(*dir_ / "good.avi"), "");
   grab_frame(m_, c_, 3.0);
   const std::vector<std::uint8_t> before = m_.current;
@@ -117,7 +117,7 @@ TEST_F(VideoSource, FailedOpensReportAndKeepTheEarlierFrame) {
     const char* name;
     bool detector_kept;
   };
-  for (const Bad& bad : {Bad{"missing.avi", false}, Bad{"text.avi", false}, Bad{"audio.wav", true}}) {
+  for (const Bad& bad : {Bad{"missing.avi", false}, Bad{"text.avi", false}, Bad{"audio.avi", true}}) {
     SCOPED_TRACE(bad.name);
     const std::string out = open(*dir_ / bad.name);
     ASSERT_FALSE(out.empty());
@@ -185,7 +185,7 @@ TEST_F(VideoSource, AFailedFetchChangesNothing) {
   grab_frame(m_, c_, 4.0);
   const auto current = m_.current, previous = m_.previous, difference = c_.difference;
   const double mi = c_.movement_index();
-  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  std::filesystem::resize_file(path, 0);
   ReportedFailures reported;
   grab_frame(m_, c_, 0.0);  // backwards: must go back to the file, which is empty now
   const std::string out = reported.codes;

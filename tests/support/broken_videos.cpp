@@ -50,9 +50,11 @@ std::vector<BrokenVideo> make_broken_videos(const TempDir& dir) {
   write_file(dir / "claims_16000.y4m", "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(500000, 'x'));
   corpus.push_back({"claims_16000.y4m", BrokenVideo::fails});
 
+#ifndef _WIN32
   // A FIFO never ends: only regular files are read.
   mkfifo((dir / "fifo.avi").c_str(), 0644);
   corpus.push_back({"fifo.avi", BrokenVideo::fails});
+#endif
 
   // Frames 0.1 s apart for 2 s, then 0.5 s apart: variable frame rate.
   write_coded_video(dir / "variable_rate.mkv", kVariableRate, 40, 10);
@@ -64,7 +66,7 @@ std::vector<BrokenVideo> make_broken_videos(const TempDir& dir) {
        "no_timestamps.h264");
   corpus.push_back({"no_timestamps.h264", BrokenVideo::opens});
 
-  mkdir((dir / "folder.avi").c_str(), 0755);
+  make_dir(dir / "folder.avi");
   corpus.push_back({"folder.avi", BrokenVideo::fails});
   return corpus;
 }

@@ -4,23 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "system/report.h"
-
 #include <chrono>
+#include <thread>
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/kavrel-test-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
+#include "system/report.h"
 
 TempDir::~TempDir() { run("rm -rf '" + path_ + "'"); }
 
@@ -47,14 +41,13 @@ bool real_clips_required() {
   return required && std::string(required) == "1";
 }
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool run(const std::string& command) { return shell(command) == 0; }
 
 void write_coded_video(const std::string& path, const Codec& codec, int frames, int fps) {
   const std::string cmd = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt gray -s " + std::to_string(kCodeWidth) +
                           "x" + std::to_string(kCodeHeight) + " -r " + std::to_string(fps) + " -i - " +
                           codec.options + " '" + path + "'";
-  FILE* pipe = popen(cmd.c_str(), "w");
-  if (!pipe) throw std::runtime_error("cannot start ffmpeg");
+  CommandInput ffmpeg(cmd);
   std::vector<unsigned char> frame(kCodeWidth * kCodeHeight);
   for (int n = 0; n < frames; ++n) {
     for (int y = 0; y < kCodeHeight; ++y)
@@ -62,9 +55,9 @@ void write_coded_video(const std::string& path, const Codec& codec, int frames, 
         const int bit = (y / 16) * 4 + x / 16;
         frame[y * kCodeWidth + x] = (n >> bit) & 1 ? 230 : 20;
       }
-    fwrite(frame.data(), 1, frame.size(), pipe);
+    ffmpeg.write(frame.data(), frame.size());
   }
-  if (pclose(pipe) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
+  if (ffmpeg.finish() != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
 }
 
 int read_frame_code(const std::vector<std::uint8_t>& rgb, int width) {
@@ -92,11 +85,13 @@ void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+bool make_dir(const std::string& path) { return std::filesystem::create_directory(path); }
+
 bool wait_until(const std::function<bool()>& done, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    usleep(2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
@@ -112,20 +107,4 @@ ReportedFailures::~ReportedFailures() { set_failure_hook(nullptr); }
 
 void enter_dir(const std::string& dir) {
   if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
-}
-
-FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  soft_ = limit.rlim_cur;
-  limit.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = soft_;
-  setrlimit(RLIMIT_FSIZE, &limit);
 }

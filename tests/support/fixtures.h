@@ -2,6 +2,7 @@
 // Test videos made with FFmpeg's encoders, and scratch folders.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,33 @@ std::string real_clip(const std::string& file);
 // rather than skipping it.
 bool real_clips_required();
 
-// Runs a shell command; true when it exits 0.
+// Runs a POSIX shell command: its exit status, or -1 when it did not end
+// by itself. (The Windows build's tests run under Wine: there the command
+// runs in the Linux shell, and `wine` starts the build's programs.)
+int shell(const std::string& command);
+// True when the command exits 0.
 bool run(const std::string& command);
+
+// A shell command whose standard input the test writes.
+class CommandInput {
+ public:
+  explicit CommandInput(const std::string& command);
+  ~CommandInput();
+  CommandInput(const CommandInput&) = delete;
+  CommandInput& operator=(const CommandInput&) = delete;
+  bool write(const void* data, std::size_t bytes);
+  // Ends the input and waits: the command's exit status, -1 as shell() gives it.
+  int finish();
+
+ private:
+  struct Process;
+  std::unique_ptr<Process> process_;
+};
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
+// False when the folder could not be made.
+bool make_dir(const std::string& path);
 
 // Polls until done() holds; false only after a bound that only a hang reaches.
 // Tests wait for a condition this way, never for a span of time.
@@ -69,6 +92,7 @@ class ReportedFailures {
   std::vector<std::string> messages;
 };
 
+#ifndef _WIN32
 // While it lives, files cannot grow past `bytes`: a write beyond fails as
 // on a full disk (the signal that would end the process is ignored).
 class FileSizeLimit {
@@ -81,3 +105,4 @@ class FileSizeLimit {
  private:
   unsigned long long soft_;
 };
+#endif

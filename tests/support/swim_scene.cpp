@@ -1,5 +1,7 @@
 #include "swim_scene.h"
 
+#include "support/fixtures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -96,8 +98,7 @@ bool write_swim_video(const std::string& path, const SwimScene& s, double second
   const std::string cmd = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s " + std::to_string(w) + "x" +
                           std::to_string(h) + " -r " + std::to_string(fps) +
                           " -i - -c:v mpeg4 -q:v 3 -g 25 -pix_fmt yuv420p '" + path + "'";
-  FILE* pipe = popen(cmd.c_str(), "w");
-  if (!pipe) return false;
+  CommandInput ffmpeg(cmd);
   std::vector<std::uint8_t> frame(still.size());
   std::uint32_t noise = s.seed * 2654435761u + 1;
   const int frames = static_cast<int>(std::lround(seconds * fps));
@@ -126,9 +127,9 @@ bool write_swim_video(const std::string& path, const SwimScene& s, double second
           frame[i] = frame[i + 1] = frame[i + 2] = static_cast<std::uint8_t>(shade);
         }
     }
-    ok = std::fwrite(frame.data(), 1, frame.size(), pipe) == frame.size();
+    ok = ffmpeg.write(frame.data(), frame.size());
   }
-  return pclose(pipe) == 0 && ok;
+  return ffmpeg.finish() == 0 && ok;
 }
 
 void path_circle(const SwimScene& s, int k, double t0, double t1, double& cx, double& cy, double& r) {
