@@ -42,7 +42,8 @@ read -r ffmpeg_uri ffmpeg_sum < <(orig_of "ffmpeg/$ffmpeg_release") || true
 read -r fltk_uri fltk_sum < <(orig_of "fltk1.3/$fltk_release") || true
 [ -n "${ffmpeg_sum:-}" ] && [ -n "${fltk_sum:-}" ] || { echo "no FFmpeg or FLTK source package found" >&2; exit 1; }
 ffmpeg_tar=${ffmpeg_uri##*/} fltk_tar=${fltk_uri##*/}
-prefix="$cache/${ffmpeg_tar%.orig.tar.*}-${fltk_tar%.orig.tar.*}"
+# Keyed by the versions and by this script (what is built and how).
+prefix="$cache/${ffmpeg_tar%.orig.tar.*}-${fltk_tar%.orig.tar.*}-$(sha256sum "$0" | cut -c 1-8)"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -66,7 +67,7 @@ ffmpeg_src=$(ls -d "$cache"/build/ffmpeg-*/ | head -n 1)
     --disable-everything --enable-w32threads --disable-avdevice --disable-avfilter --disable-swresample \
     --disable-postproc \
     --enable-protocol=file \
-    --enable-demuxer=avi,asf,mov,matroska,mpegts,mpegps,nut,rawvideo,h264,hevc,m4v,mjpeg \
+    --enable-demuxer=avi,asf,mov,matroska,mpegts,mpegps,mpegvideo,nut,rawvideo,yuv4mpegpipe,h264,hevc,m4v,mjpeg \
     --enable-decoder=mpeg4,h263,h264,hevc,wmv1,wmv2,wmv3,vc1,mjpeg,msmpeg4v1,msmpeg4v2,msmpeg4v3,ffv1,rawvideo \
     --enable-decoder=mpeg1video,mpeg2video,msvideo1,cinepak,indeo3,huffyuv,utvideo,dvvideo,theora,vp8,vp9 \
     --enable-parser=mpeg4video,h263,h264,hevc,vc1,mjpeg,mpegvideo,vp8,vp9 >&2

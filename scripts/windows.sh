@@ -3,15 +3,35 @@
 # kavrel-mark.exe and kavrel-score.exe, FFmpeg's DLLs (LGPL: a lab may
 # replace them) and the README, zipped as kavrel-<version>-windows-x64.zip
 # in build-windows/. FFmpeg and FLTK are built once into a cache
-# (scripts/windows-deps.sh). With --test, the programs are then run under
-# Wine against this machine's own build (tests/windows/wine_check.sh).
+# (scripts/windows-deps.sh). With --test, the core and CLI test suites are
+# built too and run under Wine, then the programs against this machine's
+# own build (tests/windows/wine_check.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/scripts/apt.sh"
 prefix=$(bash "$here/scripts/windows-deps.sh" | tail -n 1)
 build=${KAVREL_WINDOWS_BUILD:-$here/build-windows}
+testing=OFF
+if [ "${1:-}" = "--test" ]; then
+  # This machine's build to compare with, and what the tests need (GoogleTest's
+  # sources, FFmpeg's encoders); quick when there.
+  KAVREL_TESTS=1 bash "$here/scripts/setup.sh" >&2
+  command -v wine >/dev/null && command -v xvfb-run >/dev/null && command -v pgrep >/dev/null && command -v xdotool >/dev/null ||
+    apt_install wine wine64 xvfb xauth procps xdotool >&2
+  # The build lists the tests by running them: Wine's folder is made first,
+  # and one Wine server with its services serves every test program (not
+  # one started and stopped between them, where a program may start as it
+  # stops). The services hold no output of ours: CTest waits for its end.
+  export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$HOME/.cache/kavrel-wine}
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wine wineboot --init </dev/null >/dev/null 2>&1
+  testing=ON
+fi
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
-  -DKAVREL_WINDOWS_PREFIX="$prefix" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >&2
+  -DKAVREL_WINDOWS_PREFIX="$prefix" -DBUILD_TESTING=$testing -DCMAKE_BUILD_TYPE=Release >&2
 cmake --build "$build" -j "$(nproc)" >&2
 
 version=$(sed -n 's/^project(Kavrel VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
@@ -34,9 +54,7 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/MinGW-w64.txt" 2>/
 (cd "$build" && cmake -E tar cf "$name.zip" --format=zip "$name")
 echo "$build/$name.zip" >&2
 
-if [ "${1:-}" = "--test" ]; then
-  [ -x "$here/build/cli/kavrel-score" ] || { echo "build Kavrel for this machine first (the README's test command)" >&2; exit 1; }
-  command -v wine >/dev/null && command -v xvfb-run >/dev/null && command -v pgrep >/dev/null && command -v xdotool >/dev/null ||
-    apt_install wine wine64 xvfb xauth procps xdotool >&2
+if [ $testing = ON ]; then
+  ctest --test-dir "$build" -j "$(nproc)" --timeout 900 --output-on-failure >&2
   bash "$here/tests/windows/wine_check.sh" "$stage" "$here/build/cli/kavrel-score"
 fi

@@ -19,6 +19,8 @@ done <<'LIST'
 mpeg4 b-frames.avi|-c:v mpeg4 -q:v 2 -bf 2
 wmv2.wmv|-c:v wmv2 -q:v 2
 h264.mp4|-c:v libx264 -crf 18 -pix_fmt yuv420p
+hevc.mkv|-c:v libx265 -x265-params log-level=error -crf 18 -pix_fmt yuv420p
+mpeg2.mpg|-c:v mpeg2video -q:v 2 -bf 2
 mjpeg422.avi|-c:v mjpeg -q:v 2 -pix_fmt yuvj422p
 ffv1_444.mkv|-c:v ffv1 -pix_fmt yuv444p
 ffv1_422_10bit.mkv|-c:v ffv1 -pix_fmt yuv422p10le
