@@ -1,5 +1,7 @@
 #include "system/paths.h"
 
+#include <algorithm>
+
 namespace {
 #ifdef _WIN32
 // Windows takes either slash, and a drive letter starts an absolute path.
@@ -7,15 +9,24 @@ constexpr const char* kSeparators = "/\\";
 bool absolute(const std::string& p) {
   return p[0] == '/' || p[0] == '\\' || (p.size() > 1 && p[1] == ':');
 }
+// How much of `p` is its root folder, separator included: "/", "E:\\", or none.
+std::size_t root_length(const std::string& p) {
+  if (p.size() > 2 && p[1] == ':' && (p[2] == '/' || p[2] == '\\')) return 3;
+  return !p.empty() && (p[0] == '/' || p[0] == '\\') ? 1 : 0;
+}
 #else
 constexpr const char* kSeparators = "/";
 bool absolute(const std::string& p) { return p[0] == '/'; }
+std::size_t root_length(const std::string& p) { return !p.empty() && p[0] == '/' ? 1 : 0; }
 #endif
 }  // namespace
 
 std::string folder_of(const std::string& path) {
   const std::size_t cut = path.find_last_of(kSeparators);
-  return cut == std::string::npos ? "." : cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+  if (cut == std::string::npos) return ".";
+  // A file at a root keeps the root's separator: "/", or Windows' "E:\"
+  // ("E:" alone is the drive's current folder, wherever that is).
+  return path.substr(0, std::max(cut, root_length(path)));
 }
 
 std::string file_name_of(const std::string& path) {

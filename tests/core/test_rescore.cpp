@@ -234,4 +234,31 @@ TEST_F(Rescore, AnEmptyListGivesAnEmptyResultAMissingOneNothing) {
   EXPECT_EQ(read_file(dir_ / "Immobility_Time.txt"), "");
 }
 
+// Result files go beside their input: its folder, which for a file at a
+// root is the root itself (Windows' "E:" alone is that drive's current folder).
+TEST(Paths, FolderAndNameOfAFile) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {"/data/day1/rat.avi", "/data/day1", "rat.avi"},
+      {"day1/rat.avi", "day1", "rat.avi"},
+      {"rat.avi", ".", "rat.avi"},
+      {"/rat.avi", "/", "rat.avi"},
+#ifdef _WIN32
+      {"E:/rat.avi", "E:/", "rat.avi"},
+      {"E:\\rat.avi", "E:\\", "rat.avi"},
+      {"E:\\day1\\rat.avi", "E:\\day1", "rat.avi"},
+      {"E:/day1/rat.avi", "E:/day1", "rat.avi"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(folder_of(c.path), c.folder);
+    EXPECT_EQ(file_name_of(c.path), c.name);
+  }
+}
+
 }  // namespace

@@ -19,14 +19,6 @@ std::string scratch_name(const char* kind) {
          std::to_string(GetTickCount64()) + "-" + std::to_string(count++);
 }
 
-}  // namespace
-
-TempDir::TempDir() : path_(scratch_name("test")) {
-  if (_mkdir(path_.c_str()) != 0) throw std::runtime_error("cannot make " + path_);
-}
-
-namespace {
-
 // Wine gives no process to wait on for a Linux program, nor hands it a
 // pipe: the script leaves its exit status in a file, renamed into place once
 // written, and takes its input from a file.
@@ -52,6 +44,10 @@ int run_in_linux_shell(const std::string& command, const std::string& input_file
 }
 
 }  // namespace
+
+TempDir::TempDir() : path_(scratch_name("test")) {
+  if (_mkdir(path_.c_str()) != 0) throw std::runtime_error("cannot make " + path_);
+}
 
 int shell(const std::string& command) { return run_in_linux_shell(command, ""); }
 
