@@ -24,7 +24,8 @@ if [ "${1:-}" = "--test" ]; then
   # stops). The services hold no output of ours: CTest waits for its end.
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$HOME/.cache/kavrel-wine}
   wineserver -k 2>/dev/null || true
-  wineserver -w
+  wineserver -w 2>/dev/null || true
+  mkdir -p "$WINEPREFIX"
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wine wineboot --init </dev/null >/dev/null 2>&1
@@ -55,6 +56,11 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/MinGW-w64.txt" 2>/
 echo "$build/$name.zip" >&2
 
 if [ $testing = ON ]; then
-  ctest --test-dir "$build" -j "$(nproc)" --timeout 900 --output-on-failure >&2
+  # Wine under load now and then fails to start one of the ~400 programs a
+  # run starts (seen once in four runs: an exit status the program never
+  # gave, passing when run again). Tests that fail run once more; the first
+  # failure stays in the log above.
+  ctest --test-dir "$build" -j "$(nproc)" --timeout 900 --output-on-failure >&2 ||
+    ctest --test-dir "$build" --rerun-failed --timeout 900 --output-on-failure >&2
   bash "$here/tests/windows/wine_check.sh" "$stage" "$here/build/cli/kavrel-score"
 fi
