@@ -70,18 +70,23 @@ void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8
 
 void check_circles(const CircleSet& s, const std::uint8_t* current, const std::uint8_t* previous,
                    CircleCheckCount* out) {
-  std::uint32_t histogram[kPixelChanges];
+  // Apart for the circle and its ring, so that one pass over the pixels
+  // gives both the level (from their sum) and each one's count above it.
+  std::uint32_t inside[kPixelChanges], ring[kPixelChanges], both[kPixelChanges];
   for (std::size_t k = 0; k < s.circles.size(); ++k) {
     const MeasuredCircle& c = s.circles[k];
-    std::fill(histogram, histogram + kPixelChanges, 0u);
-    add_changes(current, previous, c.check_inside, histogram);
-    add_changes(current, previous, c.check_ring, histogram);
+    std::fill(inside, inside + kPixelChanges, 0u);
+    std::fill(ring, ring + kPixelChanges, 0u);
+    add_changes(current, previous, c.check_inside, inside);
+    add_changes(current, previous, c.check_ring, ring);
     std::uint64_t looked = 0;
-    for (const std::vector<Span>* spans : {&c.check_inside, &c.check_ring})
-      for (const Span& span : *spans) looked += static_cast<std::uint64_t>(span.bytes / 3);
-    const int level = moved_level(histogram, looked);
-    out[k].inside = count_changed(current, previous, c.check_inside, level);
-    out[k].ring = count_changed(current, previous, c.check_ring, level);
+    for (int v = 0; v < kPixelChanges; ++v) {
+      both[v] = inside[v] + ring[v];
+      looked += both[v];
+    }
+    const int level = moved_level(both, looked);
+    out[k].inside = changed_above(inside, level);
+    out[k].ring = changed_above(ring, level);
   }
 }
 

@@ -87,11 +87,8 @@ void add_changes(const std::uint8_t* current, const std::uint8_t* previous, cons
       ++histogram[pixel_change(current + i, previous + i)];
 }
 
-std::uint32_t count_changed(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
-                            int level) {
-  std::uint32_t changed = 0;
-  for (const Span& s : spans)
-    for (std::int32_t i = s.offset; i < s.offset + s.bytes; i += 3)
-      changed += pixel_change(current + i, previous + i) > level;
+std::uint64_t changed_above(const std::uint32_t* histogram, int level) {
+  std::uint64_t changed = 0;
+  for (int c = std::max(0, level + 1); c < kPixelChanges; ++c) changed += histogram[c];
   return changed;
 }

@@ -37,6 +37,5 @@ int moved_level(const std::uint32_t* histogram, std::uint64_t looked);
 // Adds the changes of the spans' pixels to `histogram` (kPixelChanges entries).
 void add_changes(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
                  std::uint32_t* histogram);
-// How many pixels of the spans changed by more than `level`.
-std::uint32_t count_changed(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans,
-                            int level);
+// How many pixels of a histogram of changes changed by more than `level`.
+std::uint64_t changed_above(const std::uint32_t* histogram, int level);

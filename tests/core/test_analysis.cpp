@@ -1,10 +1,12 @@
 // The region, the movement index, the immobility rule and the number format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "analysis/circle_set.h"
 #include "analysis/endpoints.h"
 #include "analysis/immobility_rule.h"
 #include "analysis/movement_index.h"
@@ -89,6 +91,53 @@ TEST(MovementIndex, MeasuresTheMeanChangePerChannel) {
   std::vector<std::uint8_t> white(27, 255), black(27, 0);
   EXPECT_EQ(measure_change(white.data(), black.data(), diff.data(), spans_of(offsets), 3), 255.0);
   EXPECT_TRUE(std::isnan(measure_change(white.data(), black.data(), diff.data(), spans_of({}), 0)));
+}
+
+// The check counts, per circle, the pixels on its check rows (inside, and
+// in its ring) that changed by more than the floor plus three times the
+// median change of them all: here worked out pixel by pixel.
+TEST(CircleCheck, CountsThePixelsAboveTheLevelOfTheCircleAndItsRing) {
+  const int w = 96, h = 80;
+  std::vector<std::uint8_t> cur(w * h * 3), prev(w * h * 3);
+  // Most pixels change by 3 (1 per channel): the median, so the level is
+  // 45 + 9 = 54; the others change by 53, 54 or 55, across the rows and
+  // columns, so both sides of the level lie in every circle and ring.
+  const std::uint8_t by[4][3] = {{1, 1, 1}, {18, 18, 17}, {18, 18, 18}, {19, 18, 18}};
+  for (int p = 0; p < w * h; ++p) {
+    const std::uint8_t* d = by[p % 7 < 4 ? 0 : p % 7 - 3];
+    for (int ch = 0; ch < 3; ++ch) {
+      prev[3 * p + ch] = static_cast<std::uint8_t>(100 + p % 50);
+      cur[3 * p + ch] = static_cast<std::uint8_t>(p % 2 ? prev[3 * p + ch] + d[ch] : prev[3 * p + ch] - d[ch]);
+    }
+  }
+  CircleSet set;
+  make_circle_set(set, w, h, Circle{10, 12, 20}, false);
+  add_circle(set, Circle{50, 5, 30});  // its ring runs off the frame
+  CircleCheckCount got[2];
+  check_circles(set, cur.data(), prev.data(), got);
+  for (int k = 0; k < 2; ++k) {
+    const MeasuredCircle& c = set.circles[static_cast<std::size_t>(k)];
+    std::vector<int> inside, ring;
+    for (const auto& [spans, changes] : {std::pair{&c.check_inside, &inside}, std::pair{&c.check_ring, &ring}})
+      for (const Span& s : *spans)
+        for (std::int32_t o = s.offset; o < s.offset + s.bytes; o += 3) {
+          int change = 0;
+          for (int ch = 0; ch < 3; ++ch) change += std::abs(cur[o + ch] - prev[o + ch]);
+          changes->push_back(change);
+        }
+    std::vector<int> all = inside;
+    all.insert(all.end(), ring.begin(), ring.end());
+    ASSERT_GT(ring.size(), 100u);
+    std::sort(all.begin(), all.end());
+    const int level = kPixelChangeFloor + 3 * all[all.size() / 2];
+    ASSERT_EQ(level, 54);
+    const auto above = [level](const std::vector<int>& v) {
+      return static_cast<std::uint64_t>(std::count_if(v.begin(), v.end(), [level](int x) { return x > level; }));
+    };
+    EXPECT_GT(above(inside), 0u);
+    EXPECT_EQ(got[k].inside, above(inside)) << k;
+    EXPECT_EQ(got[k].ring, above(ring)) << k;
+  }
 }
 
 struct RuleCase {
