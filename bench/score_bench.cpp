@@ -18,6 +18,20 @@ namespace {
 
 const char* verdict(double value, double target) { return value <= target ? "met" : "NOT met"; }
 
+// Without B-frames every frame is decoded, so the work around the decoder
+// shows: within 5 % of the decode's CPU, and half its wall time on two
+// cores (0.5 is the floor). Where frames are left undecoded (B-frames,
+// MJPEG) the figures measured when they were first reached are kept.
+struct Targets {
+  double cpu, wall;  // CPU with --jobs 1 and with all cores; wall with all cores
+};
+Targets targets_of(const std::string& codec) {
+  if (codec == "mpeg4/AVI") return {0.42, 0.6};
+  if (codec == "H.264/MP4") return {0.95, 0.6};
+  if (codec.find("mjpeg") != std::string::npos) return {0.38, 0.25};
+  return {1.05, 0.55};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,12 +70,12 @@ int main(int argc, char** argv) {
       decode_wall.push_back(d.wall);
       score_wall.push_back(s.wall);
     }
-    const bool mjpeg = v.codec.find("mjpeg") != std::string::npos;
-    const double wall_target = mjpeg ? 0.25 : 0.6, cpu_target = mjpeg ? 0.45 : 1.15;
+    const Targets t = targets_of(v.codec);
     std::printf("%-10s %8.2f %8.2f | %10.2f %10.2f | %10.2f %10.2f | %.2f\n", v.codec.c_str(), median(decode_wall),
                 median(score_wall), median(wall), median(cpu), median(both_wall), median(both_cpu), median(batch));
-    std::printf("%-10s targets: one video wall <= %.2f %s, CPU <= %.2f %s; four videos <= 0.60 %s\n", "",
-                wall_target, verdict(median(both_wall), wall_target), cpu_target, verdict(median(both_cpu), cpu_target),
+    std::printf("%-10s targets: CPU <= %.2f with --jobs 1 %s and all cores %s", "", t.cpu, verdict(median(cpu), t.cpu),
+                verdict(median(both_cpu), t.cpu));
+    std::printf("; wall <= %.2f with all cores %s; four videos <= 0.60 %s\n", t.wall, verdict(median(both_wall), t.wall),
                 verdict(median(batch), 0.6));
     std::fflush(stdout);
   }
