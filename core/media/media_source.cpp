@@ -71,8 +71,8 @@ void media_open(MediaSource& m, const char* name) {
   m.height = height;
   m.raw_size = static_cast<std::int32_t>(raw_size);
   m.frame_bytes = height * width * 3;
-  m.current.assign(m.frame_bytes, 0);
-  m.previous.assign(m.frame_bytes, 0);
+  m.current = FrameBytes(static_cast<std::size_t>(m.frame_bytes));
+  m.previous = FrameBytes(static_cast<std::size_t>(m.frame_bytes));
   // Headless scoring shows nothing: no bitmap or table.
   const bool shown = m.whole_frame;
   m.raw.assign(shown ? static_cast<std::size_t>(raw_size) : 0, 0);

@@ -7,12 +7,18 @@
 #include <vector>
 
 #include "media/media_det.h"
+#include "system/zeroed_pages.h"
 #include "system/error.h"
 
 // A rectangle of the frame: x0 <= x < x1, y0 <= y < y1; empty: the whole frame.
 struct FramePart {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
+
+// A frame image: headless scoring writes only its circles' part, and the
+// rest takes no memory (a 1920 x 1080 image is 6 MB, and each of the
+// cores' stretches holds two).
+using FrameBytes = std::vector<std::uint8_t, ZeroedPages<std::uint8_t>>;
 
 struct MediaSource {
   std::int32_t status = 0;
@@ -27,8 +33,8 @@ struct MediaSource {
   double frame_time = -1.0;  // stream time of the frame in `current`; -1: none
   std::vector<std::uint8_t> raw;
   const std::uint8_t* bits = nullptr;
-  std::vector<std::uint8_t> current;
-  std::vector<std::uint8_t> previous;
+  FrameBytes current;
+  FrameBytes previous;
   std::vector<std::int32_t> conversion;
   bool decode_ahead = true; // for the next media_open: see MediaDet::set_decode_ahead
   // false (headless scoring, set before media_open): only the part of

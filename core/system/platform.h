@@ -1,5 +1,6 @@
 #pragma once
 // The few operating-system services Kavrel needs, behind one small seam.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -24,6 +25,12 @@ bool utc_time(std::time_t t, std::tm& out);
 // An existing folder's own path (links and dots resolved); `folder` itself
 // when it cannot be found.
 std::string real_path(const std::string& folder);
+
+// `bytes` of memory straight from the system, page-aligned and zero, that
+// takes no room until written; null when there is none. Given back with
+// unmap_zeroed and the same size.
+void* map_zeroed(std::size_t bytes);
+void unmap_zeroed(void* p, std::size_t bytes);
 
 // How many processors the program may use, at least 1.
 int processors();

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -21,6 +22,13 @@ std::string real_path(const std::string& folder) {
   char real[PATH_MAX];
   return ::realpath(folder.c_str(), real) ? std::string(real) : folder;
 }
+
+void* map_zeroed(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmap_zeroed(void* p, std::size_t bytes) { ::munmap(p, bytes); }
 
 int processors() {
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);

@@ -35,6 +35,12 @@ std::string real_path(const std::string& folder) {
   return utf8_of(path);
 }
 
+void* map_zeroed(std::size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void unmap_zeroed(void* p, std::size_t) { VirtualFree(p, 0, MEM_RELEASE); }
+
 int processors() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);

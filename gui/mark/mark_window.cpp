@@ -38,7 +38,8 @@ class FrameView : public Fl_Widget {
     const double s = fit_scale(media_.width, media_.height, w(), h());
     const int dx = std::max(0, (w() - static_cast<int>(media_.width * s)) / 2);
     const int dy = std::max(0, (h() - static_cast<int>(media_.height * s)) / 2);
-    draw_frame(media_.current, media_.width, media_.height, x() + dx, y() + dy, w(), h(), scaled_);
+    draw_frame(media_.current.empty() ? nullptr : media_.current.data(), media_.width, media_.height, x() + dx,
+               y() + dy, w(), h(), scaled_);
   }
 
  private:

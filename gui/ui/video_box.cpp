@@ -19,19 +19,19 @@ double fit_scale(int fw, int fh, int w, int h) {
   return std::min({1.0, static_cast<double>(w) / fw, static_cast<double>(h) / fh});
 }
 
-void draw_frame(const std::vector<std::uint8_t>& image, int fw, int fh, int x, int y, int w, int h,
+void draw_frame(const std::uint8_t* image, int fw, int fh, int x, int y, int w, int h,
                 std::vector<std::uint8_t>& scaled) {
-  if (image.empty() || fw <= 0 || fh <= 0) return;
+  if (!image || fw <= 0 || fh <= 0) return;
   const double s = fit_scale(fw, fh, w, h);
   if (s == 1.0) {
-    fl_draw_image(image.data(), x, y, fw, fh, 3, 0);
+    fl_draw_image(image, x, y, fw, fh, 3, 0);
     return;
   }
   const int vw = std::max(1, static_cast<int>(fw * s)), vh = std::max(1, static_cast<int>(fh * s));
   scaled.resize(static_cast<std::size_t>(vw) * vh * 3);
   std::uint8_t* out = scaled.data();
   for (int j = 0; j < vh; ++j) {
-    const std::uint8_t* row = image.data() + static_cast<std::size_t>(std::min(fh - 1, static_cast<int>(j / s))) * fw * 3;
+    const std::uint8_t* row = image + static_cast<std::size_t>(std::min(fh - 1, static_cast<int>(j / s))) * fw * 3;
     for (int i = 0; i < vw; ++i, out += 3) std::copy_n(row + std::min(fw - 1, static_cast<int>(i / s)) * 3, 3, out);
   }
   fl_draw_image(scaled.data(), x, y, vw, vh, 3, 0);
@@ -49,7 +49,9 @@ void VideoBox::draw() {
   // and every number stay in the video's own pixels.
   const double s = scale();
   const int vw = std::max(1, static_cast<int>(fw * s)), vh = std::max(1, static_cast<int>(fh * s));
-  const std::vector<std::uint8_t>& image = ui->show_difference->value() ? circle_set->difference : media->current;
+  const std::uint8_t* image = ui->show_difference->value()
+                                  ? (circle_set->difference.empty() ? nullptr : circle_set->difference.data())
+                                  : (media->current.empty() ? nullptr : media->current.data());
   fl_push_clip(x(), y(), vw, vh);
   draw_frame(image, fw, fh, x(), y(), w(), h(), scaled_);
   fl_push_matrix();

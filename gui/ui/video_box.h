@@ -25,7 +25,8 @@ class VideoBox : public Fl_Box {
 double fit_scale(int fw, int fh, int w, int h);
 // Draws a top-down RGB frame image at (x, y), scaled down by fit_scale;
 // `scaled` is kept by the caller so that no frame allocates.
-void draw_frame(const std::vector<std::uint8_t>& image, int fw, int fh, int x, int y, int w, int h,
+// Nothing without an image (null).
+void draw_frame(const std::uint8_t* image, int fw, int fh, int x, int y, int w, int h,
                 std::vector<std::uint8_t>& scaled);
 
 // The circle: blue while the movement threshold is above the movement

@@ -79,7 +79,7 @@ TEST_F(BrokenVideos, FramesWithoutTimestampsStillComeInOrder) {
   media_open(m, (*dir_ / "no_timestamps.h264").c_str());
   ASSERT_TRUE(m.detector);
   EXPECT_GT(m.length, 3.0) << "found from the frames themselves";
-  std::vector<std::uint8_t> first;
+  FrameBytes first;
   fetch_frame(m, 0.0);
   first = m.current;
   double t = 0;

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "analysis/region.h"
 #include "analysis/circle_set.h"
@@ -110,7 +114,7 @@ TEST_F(VideoSource, FailedOpensReportAndKeepTheEarlierFrame) {
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i sine=duration=1 -c:a pcm_s16le '" + *dir_ / "audio.avi'"));
   ASSERT_EQ(open(*dir_ / "good.avi"), "");
   grab_frame(m_, c_, 3.0);
-  const std::vector<std::uint8_t> before = m_.current;
+  const FrameBytes before = m_.current;
   ASSERT_EQ(read_frame_code(before, m_.width), 30);
 
   struct Bad {
@@ -135,7 +139,8 @@ TEST_F(VideoSource, ASecondOpenRemakesTheArraysForItsSize) {
   ASSERT_EQ(open(*dir_ / "good.avi"), "");
   ASSERT_EQ(open(*dir_ / "odd.avi"), "");
   EXPECT_EQ(m_.frame_bytes, 33 * 20 * 3);
-  for (const auto* a : {&m_.current, &m_.previous, &c_.difference}) EXPECT_EQ(a->size(), 33u * 20 * 3);
+  for (const std::size_t size : {m_.current.size(), m_.previous.size(), c_.difference.size()})
+    EXPECT_EQ(size, 33u * 20 * 3);
   EXPECT_EQ(m_.conversion, make_conversion(33, 20));
   EXPECT_EQ(m_.raw_size, 40 + 33 * 20 * 3);
   // The region is rebuilt for the new frame: cut at its edges.
@@ -183,7 +188,8 @@ TEST_F(VideoSource, AFailedFetchChangesNothing) {
   ASSERT_TRUE(run("cp '" + *dir_ / "good.avi' '" + path + "'"));
   ASSERT_EQ(open(path), "");
   grab_frame(m_, c_, 4.0);
-  const auto current = m_.current, previous = m_.previous, difference = c_.difference;
+  const FrameBytes current = m_.current, previous = m_.previous;
+  const std::vector<std::uint8_t> difference = c_.difference;
   const double mi = c_.movement_index();
   std::filesystem::resize_file(path, 0);
   ReportedFailures reported;
@@ -281,6 +287,40 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
     }
 }
 
+
+// Headless, a frame image costs memory only where its circles' part is
+// written: an HD camera's 6 MB images, two per core, would otherwise
+// outgrow FFmpeg's own decode.
+TEST(FrameImage, OnlyTheCirclesPartOfAHeadlessImageTakesMemory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "pages in memory are counted with POSIX mincore";
+#else
+  TempDir dir;
+  const std::string path = dir / "hd.avi";
+  ASSERT_TRUE(
+      run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=1280x720:rate=10 -t 1 -c:v mpeg4 '" + path + "'"));
+  MediaSource m;
+  CircleSet circles;
+  m.whole_frame = false;
+  open_with_circles(m, circles, path.c_str(), {Circle{600, 300, 20}});
+  ASSERT_EQ(m.frame_bytes, 1280 * 720 * 3);
+  for (double t : {0.0, 0.1, 0.5}) ASSERT_NE(grab_frame(m, circles, t, true), Grab::failed);
+  const auto resident = [](const FrameBytes& image) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(image.data()) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(image.data() + image.size());
+    std::vector<unsigned char> in((to - from + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return std::size_t{0};
+    return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) *
+           page;
+  };
+  // The part: the disc with the check's ring, about 64 of the 720 rows.
+  for (const FrameBytes* image : {&m.current, &m.previous}) {
+    EXPECT_GT(resident(*image), 0u);
+    EXPECT_LT(resident(*image), image->size() / 6);
+  }
+#endif
+}
 }  // namespace
 
 namespace {

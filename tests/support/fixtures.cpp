@@ -60,11 +60,13 @@ void write_coded_video(const std::string& path, const Codec& codec, int frames, 
   if (ffmpeg.finish() != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
 }
 
-int read_frame_code(const std::vector<std::uint8_t>& rgb, int width) {
+int read_frame_code(const std::uint8_t* rgb, std::size_t bytes, int width) {
   int code = 0;
   for (int bit = 0; bit < 12; ++bit) {
     const int x = (bit % 4) * 16 + 8, y = (bit / 4) * 16 + 8;
-    if (rgb.at(3 * (y * width + x) + 1) > 125) code |= 1 << bit;
+    const std::size_t green = static_cast<std::size_t>(3 * (y * width + x) + 1);
+    if (green >= bytes) throw std::out_of_range("the frame code lies outside the image");
+    if (rgb[green] > 125) code |= 1 << bit;
   }
   return code;
 }

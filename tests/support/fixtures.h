@@ -34,7 +34,11 @@ constexpr int kCodeWidth = 64;
 constexpr int kCodeHeight = 48;
 void write_coded_video(const std::string& path, const Codec& codec, int frames, int fps);
 // The index a top-down RGB frame image of kCodeWidth x kCodeHeight shows.
-int read_frame_code(const std::vector<std::uint8_t>& rgb, int width);
+int read_frame_code(const std::uint8_t* rgb, std::size_t bytes, int width);
+template <class Bytes>
+int read_frame_code(const Bytes& rgb, int width) {
+  return read_frame_code(rgb.data(), rgb.size(), width);
+}
 
 // The path of a real clip in the shared data folder (KAVREL_DATA_DIR in
 // the environment, else the build's), or "" when it is not there.
