@@ -140,7 +140,7 @@ bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>&
                  const Calibration& c) {
   bool ok = true;
   for (const CalibrationVideo& v : videos)
-    ok = write_svg(folder + "/" + v.name + "_MI.svg", movement_plot_svg(v.name, v.samples, best)) && ok;
+    ok = write_svg(in_folder(folder, v.name + "_MI.svg"), movement_plot_svg(v.name, v.samples, best)) && ok;
   ok = write_svg(folder + "/human_vs_kavrel.svg", totals_plot_svg(c.at_best)) && ok;
   ok = write_svg(folder + "/bland_altman.svg", bland_altman_svg(c.at_best)) && ok;
   return ok;
@@ -199,7 +199,7 @@ int plot_command(const ScoreOptions& o) {
       ok = false;
       continue;
     }
-    const std::string out = (o.out_dir.empty() ? folder_of(path) : o.out_dir) + "/" + video_key(path) + "_MI.svg";
+    const std::string out = in_folder(o.out_dir.empty() ? folder_of(path) : o.out_dir, video_key(path) + "_MI.svg");
     if (write_svg(out, movement_plot_svg(video_key(path), samples, o.protocol)))
       std::printf("%s\n", out.c_str());
     else

@@ -9,10 +9,11 @@
 #include <cstring>
 #include <map>
 
+#include "system/paths.h"
 #include "system/platform.h"
 
 std::string real_file(const std::string& folder, const std::string& name) {
-  return platform::real_path(folder) + "/" + name;
+  return in_folder(platform::real_path(folder), name);
 }
 
 bool outputs_collide(const std::vector<std::string>& inputs,

@@ -44,7 +44,7 @@ int rescore_command(const ScoreOptions& o) {
   summary.print_header();
   bool all_ok = true;
   for (const std::string& input : o.inputs) {
-    const std::string output = rescore_folder(input, o) + "/" + output_name(input);
+    const std::string output = in_folder(rescore_folder(input, o), output_name(input));
     all_ok = rescore_one(input, input, output, o, summary).status == "ok" && all_ok;
   }
   return summary_written(all_ok ? 0 : 1);
@@ -52,7 +52,7 @@ int rescore_command(const ScoreOptions& o) {
 
 int batch_command(const ScoreOptions& o) {
   const std::string& list = o.inputs[0];
-  const std::string output = (o.out_dir.empty() ? folder_of(list) : o.out_dir) + "/" + kBatchOutput;
+  const std::string output = in_folder(o.out_dir.empty() ? folder_of(list) : o.out_dir, kBatchOutput);
   const Summary summary(o.protocol, false);
   summary.print_header();
   bool all_ok = true;

@@ -34,9 +34,14 @@ std::string file_name_of(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string in_folder(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && std::string(kSeparators).find(folder.back()) != std::string::npos) return folder + name;
+  return folder + "/" + name;
+}
+
 std::string resolve_from(const std::string& folder, const std::string& path) {
   if (path.empty() || absolute(path) || folder.empty() || folder == ".") return path;
-  return std::string(kSeparators).find(folder.back()) != std::string::npos ? folder + path : folder + "/" + path;
+  return in_folder(folder, path);
 }
 
 bool strip_suffix(std::string& name, const std::string& suffix) {

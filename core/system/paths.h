@@ -7,6 +7,10 @@ std::string file_name_of(const std::string& path);
 // Takes `suffix` off the end of `name` when it ends so, with something
 // before it; false, and `name` as it was, otherwise.
 bool strip_suffix(std::string& name, const std::string& suffix);
+// The file `name` in `folder`, with one separator between them: a root
+// folder ("/", Windows' "E:\") ends in its own ("//name" is a network
+// path on Windows).
+std::string in_folder(const std::string& folder, const std::string& name);
 // `path` as seen from `folder`: itself when absolute.
 std::string resolve_from(const std::string& folder, const std::string& path);
 

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "media/frame_limit.h"
+#include "system/paths.h"
 #include "ui/main_ui.h"
 
 namespace {
@@ -67,5 +68,5 @@ void save_settings() {
 std::string chooser_start(const std::string& proposed_name) {
   if (!app->dir.empty()) return proposed_name;
   const std::string folder = saved_folder();
-  return folder.empty() ? proposed_name : folder + "/" + proposed_name;
+  return folder.empty() ? proposed_name : in_folder(folder, proposed_name);
 }

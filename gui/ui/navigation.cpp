@@ -14,6 +14,7 @@
 #include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "scoring/sampling.h"
+#include "system/paths.h"
 #include "system/platform.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
@@ -45,7 +46,7 @@ void AppState::open_video(const char* chosen) {
   if (media->status < 0) {
     ui->file_name->value("");
   } else {
-    video = platform::current_dir() + "/" + name;  // stays right when a later choice moves the working directory
+    video = in_folder(platform::current_dir(), name);  // stays right when a later choice moves the working directory
     grab_with_step_before(0.0);
     ui->file_name->value(path.c_str());
   }

@@ -9,6 +9,7 @@
 #include "analysis/protocol.h"
 #include "scoring/batch.h"
 #include "scoring/movement_file.h"
+#include "scoring/recording.h"
 #include "scoring/rescore.h"
 #include "support/fixtures.h"
 
@@ -236,28 +237,35 @@ TEST_F(Rescore, AnEmptyListGivesAnEmptyResultAMissingOneNothing) {
 
 // Result files go beside their input: its folder, which for a file at a
 // root is the root itself (Windows' "E:" alone is that drive's current folder).
-TEST(Paths, FolderAndNameOfAFile) {
+// A video's results lie beside it: its folder and a name join back into
+// a path in that folder, with no doubled separator at a root ("//rat.avi"
+// is a network path on Windows).
+TEST(Paths, FolderAndNameOfAFileAndBackAgain) {
   struct Case {
     const char* path;
     const char* folder;
     const char* name;
+    const char* joined;
   };
   const std::vector<Case> cases = {
-      {"/data/day1/rat.avi", "/data/day1", "rat.avi"},
-      {"day1/rat.avi", "day1", "rat.avi"},
-      {"rat.avi", ".", "rat.avi"},
-      {"/rat.avi", "/", "rat.avi"},
+      {"/data/day1/rat.avi", "/data/day1", "rat.avi", "/data/day1/rat.avi"},
+      {"day1/rat.avi", "day1", "rat.avi", "day1/rat.avi"},
+      {"rat.avi", ".", "rat.avi", "./rat.avi"},
+      {"/rat.avi", "/", "rat.avi", "/rat.avi"},
 #ifdef _WIN32
-      {"E:/rat.avi", "E:/", "rat.avi"},
-      {"E:\\rat.avi", "E:\\", "rat.avi"},
-      {"E:\\day1\\rat.avi", "E:\\day1", "rat.avi"},
-      {"E:/day1/rat.avi", "E:/day1", "rat.avi"},
+      {"E:/rat.avi", "E:/", "rat.avi", "E:/rat.avi"},
+      {"E:\\rat.avi", "E:\\", "rat.avi", "E:\\rat.avi"},
+      {"E:\\day1\\rat.avi", "E:\\day1", "rat.avi", "E:\\day1/rat.avi"},
+      {"E:/day1/rat.avi", "E:/day1", "rat.avi", "E:/day1/rat.avi"},
+      {"\\rat.avi", "\\", "rat.avi", "\\rat.avi"},
 #endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(folder_of(c.path), c.folder);
     EXPECT_EQ(file_name_of(c.path), c.name);
+    EXPECT_EQ(in_folder(folder_of(c.path), file_name_of(c.path)), c.joined);
+    EXPECT_EQ(result_base(folder_of(c.path), file_name_of(c.path), 0, 1), c.joined);
   }
 }
 
