@@ -19,7 +19,8 @@ std::string rescore_folder(const std::string& input, const ScoreOptions& o) {
 // Process Data on one path, told as a summary row.
 ScoreLine rescore_one(const std::string& name, const std::string& path, const std::string& output,
                       const ScoreOptions& o, const Summary& summary) {
-  const ScoreLine l = rescored_line(name, rescore_movement_file(path, output, o.protocol), o.protocol);
+  ScoreLine l = rescored_line(name, rescore_movement_file(path, output, o.protocol), o.protocol);
+  carry_circle_check(l, path);
   summary.print_row(l);
   return l;
 }

@@ -52,7 +52,9 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
                    path.c_str(), record.c_str(), format_double(t.movement).c_str(), format_double(t.length).c_str());
     }
     const Protocol p = o.protocol.with(t);
-    return rescored_line(path, rescore_movement_file(path, std::string(), p), p);
+    ScoreLine rescored = rescored_line(path, rescore_movement_file(path, std::string(), p), p);
+    carry_circle_check(rescored, path);
+    return rescored;
   }
   const Error read = read_verdict_file(path, o.protocol, l.immobile_bins, l.total);
   if (!read.ok()) {
@@ -67,6 +69,7 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
   if (l.bins < full_bins) l.status = "short: " + std::to_string(l.bins) + " of " + std::to_string(full_bins) + " bins";
   if (l.bins > full_bins)
     l.status = "too long: " + std::to_string(l.bins) + " bins for a window of " + std::to_string(full_bins);
+  carry_circle_check(l, path);
   return l;
 }
 

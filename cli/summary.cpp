@@ -7,7 +7,9 @@
 
 #include "analysis/endpoints.h"
 #include "analysis/number_format.h"
+#include "scoring/recording.h"
 #include "scoring/rescore.h"
+#include "scoring/run_record.h"
 
 namespace {
 std::string number_or_empty(const std::optional<int>& n) { return n ? std::to_string(*n) : std::string(); }
@@ -22,6 +24,14 @@ ScoreLine rescored_line(const std::string& file, const RescoreResult& r, const P
   l.status = rescore_status(r, protocol);
   l.immobile_bins = r.immobile_bins;
   return l;
+}
+
+void carry_circle_check(ScoreLine& l, const std::string& result_file) {
+  RunRecord recorded;
+  if (!read_run_record_of(result_file, recorded)) return;
+  l.outside = recorded.outside;
+  // A record is outside input: only a status of the recording's own making is taken.
+  if (l.status == "ok" && is_circle_misses_status(recorded.status)) l.status = recorded.status;
 }
 
 std::string csv_field(const std::string& s) {

@@ -16,6 +16,11 @@ constexpr const char* kSummaryColumns = "file,immobility_s,bins,samples,status";
 
 // The row of a movement index file re-scored by `protocol`, named `file`.
 ScoreLine rescored_line(const std::string& file, const RescoreResult& r, const Protocol& protocol);
+// The recording's circle check, from the record of the run beside a
+// result file when there is one: new thresholds do not move the circle, so
+// a whole result whose recording found its circle missing the movement
+// says so again.
+void carry_circle_check(ScoreLine& line, const std::string& result_file);
 
 // A field quoted as CSV wants it when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& s);

@@ -166,11 +166,21 @@ std::string recording_status(const RecordResult& r) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
     return why;
   }
-  if (s.samples == r.full_samples && r.outside >= kOutsideLimit) {
-    std::snprintf(why, sizeof why, "circle misses movement: %.0f%% outside", 100 * r.outside);
-    return why;
-  }
+  if (s.samples == r.full_samples && r.outside >= kOutsideLimit) return circle_misses_status(r.outside);
   return length_status(s.samples, r.full_samples);
+}
+
+std::string circle_misses_status(double outside) {
+  char why[64];
+  std::snprintf(why, sizeof why, "circle misses movement: %.0f%% outside", 100 * outside);
+  return why;
+}
+
+bool is_circle_misses_status(const std::string& status) {
+  int percent = -1, end = -1;
+  return std::sscanf(status.c_str(), "circle misses movement: %3d%% outside%n", &percent, &end) == 1 &&
+         end == static_cast<int>(status.size()) && percent >= 0 && percent <= 100 &&
+         status == circle_misses_status(percent / 100.0);
 }
 
 namespace {

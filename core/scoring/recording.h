@@ -109,6 +109,10 @@ struct RecordResult {
 // Circles placed by locate on generated swim tests gave at most 0.4 %, on
 // the real one 0.1 %; circles cutting off a third of the range 5.0 % and more.
 constexpr double kOutsideLimit = 0.03;
+// The status of such a recording: "circle misses movement: N% outside".
+std::string circle_misses_status(double outside);
+// Whether `status` is one, as circle_misses_status writes it.
+bool is_circle_misses_status(const std::string& status);
 
 // The result's status in one word and its reason: "ok" only for a whole
 // recording of its window's measured samples written in place; otherwise

@@ -121,8 +121,10 @@ bool read_run_record(const std::string& path, RunRecord& out) {
   if (!number("movement_threshold", r.protocol.thresholds.movement) ||
       !number("length_threshold", r.protocol.thresholds.length))
     return false;
-  double samples = 0;
+  double samples = 0, outside = 0;
   if (number("samples", samples)) r.samples = static_cast<int>(samples);
+  // null: not told; out of range: not one a recording wrote
+  if (number("outside_circle_pct", outside) && outside >= 0 && outside <= 100) r.outside = outside / 100;
   // The circle's three numbers follow its name in order.
   if (const char* c = value_at("circle")) {
     const std::string rest(c, std::min<std::size_t>(std::strlen(c), 200));
@@ -136,6 +138,12 @@ bool read_run_record(const std::string& path, RunRecord& out) {
       if (const char* end = std::strchr(s + 1, '"')) r.status.assign(s + 1, end);
   out = r;
   return true;
+}
+
+bool read_run_record_of(const std::string& result_file, RunRecord& record) {
+  std::string base = result_file;
+  return (strip_suffix(base, "_MI.txt") || strip_suffix(base, "_II.txt")) &&
+         read_run_record(run_record_name(base), record);
 }
 
 RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,

@@ -47,5 +47,8 @@ RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const st
                               const Protocol& protocol, const std::vector<Thresholds>& thresholds);
 
 // What a run record names: its thresholds (false without them), and its
-// circle, samples and status when it has them. The rest stays as made.
+// circle, samples, circle check and status when it has them. The rest
+// stays as made.
 bool read_run_record(const std::string& path, RunRecord& record);
+// The record beside a result file ("<base>_MI.txt" or "<base>_II.txt").
+bool read_run_record_of(const std::string& result_file, RunRecord& record);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #endif
 #include <set>
 #include <sstream>
@@ -116,11 +117,12 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 --movement-threshold 50 --out '" + work.path() + "' '" + *dir_ / "a.avi'").status,
             kPatternExit);
   const Outcome r = score("rescore --movement-threshold 50 --length-threshold 3.7 '" + work / "a.avi_MI.txt'");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kPatternExit) << "the recording's circle check holds for any thresholds";
   const std::string ii = read_file(work / "ImmobilityIndex.txt");
   const std::size_t at = ii.rfind('\t');
   const std::string total = ii.substr(at + 1);
-  EXPECT_NE(r.out.find(work / "a.avi_MI.txt," + total + ",48,2401,ok"), std::string::npos) << r.out << ii;
+  EXPECT_NE(r.out.find(work / "a.avi_MI.txt," + total + ",48,2401,circle misses movement: "), std::string::npos)
+      << r.out << ii;
 
   write_file(work / "list.txt", "a.avi_MI.txt\nmissing_MI.txt\n");
   std::remove((work / "ImmobilityIndex.txt").c_str());
@@ -273,14 +275,14 @@ TEST_F(ScoreCli, NoInputOfARunCanSpoilAnothersResults) {
   // two of one name sent to one --out folder would write one file, and are refused.
   ASSERT_EQ(score("record --x0 0 --y0 0 --r 20 '" + d1 / "rat.avi' '" + d2 / "rat.avi'").status, kPatternExit);
   ASSERT_TRUE(run("cp '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'"));
-  EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, 0);
+  EXPECT_EQ(score("rescore '" + d1 / "rat.avi_MI.txt' '" + d1 / "copy_MI.txt'").status, kPatternExit);
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
   EXPECT_TRUE(exists(d1 / "rat.avi_ImmobilityIndex.txt"));
   EXPECT_TRUE(exists(d1 / "copy_ImmobilityIndex.txt"));
   EXPECT_EQ(score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt' '" + d2 / "rat.avi_MI.txt'").status, 2);
   EXPECT_FALSE(exists(out / "rat.avi_ImmobilityIndex.txt"));
   const Outcome to_out = score("rescore --out '" + out.path() + "' '" + d1 / "rat.avi_MI.txt'");
-  EXPECT_EQ(to_out.status, 0) << to_out.out;
+  EXPECT_EQ(to_out.status, kPatternExit) << to_out.out;
   EXPECT_TRUE(exists(out / "ImmobilityIndex.txt")) << "--out is honoured";
   EXPECT_FALSE(exists(d1 / "ImmobilityIndex.txt"));
 }
@@ -439,16 +441,35 @@ TEST_F(LabOutputs, TheSummaryCarriesLatencyBoutsAndMinutes) {
   ASSERT_EQ(r.status, kPatternExit) << r.out;
   EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n");
 
-  // The same from the files written: verdicts as they are, movement indexes scored again.
+  // The same from the files written: verdicts as they are, movement indexes
+  // scored again, and the circle check from the record of the run beside them.
   const Outcome s = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_II.txt' '" +
                           out / "known.avi_MI.txt'");
-  EXPECT_EQ(s.status, 0) << s.out;
-  EXPECT_EQ(s.out, kHeader + out / "known.avi_II.txt,95,48,,ok,30,3,60,20,15,0,60,\n" + out /
-                       "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
+  EXPECT_EQ(s.status, kPatternExit) << s.out;
+  EXPECT_EQ(s.out, kHeader + out / "known.avi_II.txt,95,48,,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n" +
+                       out / "known.avi_MI.txt,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n");
 
   // rescore writes the same columns.
   const Outcome again = score(std::string("rescore --movement-threshold 5 '") + out / "known.avi_MI.txt'");
-  EXPECT_EQ(again.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
+  EXPECT_EQ(again.out,
+            kHeader + out / "known.avi_MI.txt,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n");
+
+  // A record is outside input: its status is taken only as a recording
+  // writes it, its share only as a percentage.
+  std::string hostile = read_file(out / "known.avi_run.json");
+  for (const auto& [was, forged] :
+       {std::pair{"circle misses movement: 22% outside", "circle misses movement: 22% outside\nforged,row"},
+        std::pair{"22.4,", "1e999,"}})
+    hostile.replace(hostile.find(was), std::strlen(was), forged);
+  write_file(out / "known.avi_run.json", hostile);
+  const Outcome forged = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_MI.txt'");
+  EXPECT_EQ(forged.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
+
+  // Without its record a file tells only what it holds.
+  ASSERT_EQ(std::remove((out / "known.avi_run.json").c_str()), 0);
+  const Outcome bare = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_MI.txt'");
+  EXPECT_EQ(bare.status, 0) << bare.out;
+  EXPECT_EQ(bare.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
 }
 
 TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
@@ -466,8 +487,9 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
   for (const char* command : {"rescore", "summarize"}) {
     const Outcome again = score(std::string(command) + " --skip 0 --span 360 --movement-threshold 5 --out '" +
                                 out.path() + "' '" + out / "known.avi_MI.txt'");
-    EXPECT_EQ(again.status, 0) << command;
-    EXPECT_NE(again.out.find("known.avi_MI.txt,95,72,3601,ok,"), std::string::npos) << command << again.out;
+    EXPECT_EQ(again.status, kPatternExit) << command;
+    EXPECT_NE(again.out.find("known.avi_MI.txt,95,72,3601,circle misses movement: 22% outside,"), std::string::npos)
+        << command << again.out;
   }
   // A window longer than the video is short, as Record's is (at 10 frames a
   // second the video's very end has no frame of its own to sample).
@@ -489,7 +511,9 @@ TEST_F(LabOutputs, RescoringSaysOkOnlyForTheWindowAsked) {
     int status;
     const char* says;
   };
-  for (const Case& c : {Case{"--span 60", 0, ",601,ok"}, Case{"", 1, ",601,short: 601 of 2401 samples"},
+  // In the window recorded, the recording's own status (its circle misses movement).
+  for (const Case& c : {Case{"--span 60", 1, ",601,circle misses movement: "},
+                        Case{"", 1, ",601,short: 601 of 2401 samples"},
                         Case{"--span 360", 1, ",601,short: 601 of 3601 samples"},
                         Case{"--span 30", 1, ",601,too long: 601 samples for a window of 301"}})
     for (const char* command : {"rescore", "summarize"}) {
@@ -547,7 +571,7 @@ TEST_F(LabOutputs, SummarizeUsesARecordsThresholdsOnlyInRange) {
   };
   std::string err;
   Outcome r = summarize(&err);
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, kPatternExit) << r.out;
   EXPECT_NE(err.find("scored with the thresholds of " + out / "known.avi_run.json: movement 5, length 2.5"),
             std::string::npos) << err;
   struct Hostile {
@@ -730,8 +754,9 @@ TEST_F(LabOutputs, EachRunLeavesItsRecordAndSummarizeUsesItsThresholds) {
 
   // Everything is still below 200: the record's thresholds say so; given ones win.
   const std::string mi = " '" + out / "known.avi_MI.txt'";
-  EXPECT_NE(score("summarize" + mi).out.find(",240,48,2401,ok,"), std::string::npos);
-  EXPECT_NE(score("summarize --movement-threshold 5" + mi).out.find(",95,48,2401,ok,"), std::string::npos);
+  EXPECT_NE(score("summarize" + mi).out.find(",240,48,2401,circle misses movement: 22% outside,"), std::string::npos);
+  EXPECT_NE(score("summarize --movement-threshold 5" + mi).out.find(",95,48,2401,circle misses movement: 22% outside,"),
+            std::string::npos);
   std::remove((out / "known.avi_run.json").c_str());
   EXPECT_NE(score("summarize" + mi).out.find(",95,48,2401,ok,"), std::string::npos) << "the defaults without it";
 }
