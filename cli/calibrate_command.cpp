@@ -141,8 +141,8 @@ bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>&
   bool ok = true;
   for (const CalibrationVideo& v : videos)
     ok = write_svg(in_folder(folder, v.name + "_MI.svg"), movement_plot_svg(v.name, v.samples, best)) && ok;
-  ok = write_svg(folder + "/human_vs_kavrel.svg", totals_plot_svg(c.at_best)) && ok;
-  ok = write_svg(folder + "/bland_altman.svg", bland_altman_svg(c.at_best)) && ok;
+  ok = write_svg(in_folder(folder, "human_vs_kavrel.svg"), totals_plot_svg(c.at_best)) && ok;
+  ok = write_svg(in_folder(folder, "bland_altman.svg"), bland_altman_svg(c.at_best)) && ok;
   return ok;
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "media/media_det.h"
-#include "system/zeroed_pages.h"
 #include "system/error.h"
+#include "system/zeroed_pages.h"
 
 // A rectangle of the frame: x0 <= x < x1, y0 <= y < y1; empty: the whole frame.
 struct FramePart {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #endif
+#include <cstring>
 #include <set>
 #include <sstream>
 
