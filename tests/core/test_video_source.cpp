@@ -287,7 +287,6 @@ TEST(FrameImage, OnlyTheCirclesPartIsConvertedAndItsPixelsAreTheWholeFramesOwn) 
     }
 }
 
-
 // Headless, a frame image costs memory only where its circles' part is
 // written: an HD camera's 6 MB images, two per core, would otherwise
 // outgrow FFmpeg's own decode.
