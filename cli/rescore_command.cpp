@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "outputs.h"
 #include "scoring/batch.h"
-#include "scoring/rescore.h"
+#include "scoring/recorded_run.h"
 #include "summary.h"
 #include "system/paths.h"
 
@@ -16,11 +16,13 @@ std::string rescore_folder(const std::string& input, const ScoreOptions& o) {
   return o.out_dir.empty() ? folder_of(input) : o.out_dir;
 }
 
-// Process Data on one path, told as a summary row.
+// Process Data on one path, by its recording's protocol where the options
+// give none, told as a summary row.
 ScoreLine rescore_one(const std::string& name, const std::string& path, const std::string& output,
                       const ScoreOptions& o, const Summary& summary) {
-  ScoreLine l = rescored_line(name, rescore_movement_file(path, output, o.protocol), o.protocol);
-  carry_circle_check(l, path);
+  const RecordingRescored r = rescore_recording(path, output, o.protocol, o.given);
+  if (!r.told.empty()) std::fprintf(stderr, "kavrel-score: %s: %s\n", name.c_str(), r.told.c_str());
+  const ScoreLine l = rescored_line(name, r);
   summary.print_row(l);
   return l;
 }

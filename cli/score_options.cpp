@@ -206,7 +206,11 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
       return false;
     } else {
       single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
-      o.thresholds_given = o.thresholds_given || a == "--movement-threshold" || a == "--length-threshold";
+      ProtocolGiven& g = o.given;
+      g.thresholds = g.thresholds || a == "--movement-threshold" || a == "--length-threshold";
+      g.start = g.start || a == "--start";
+      g.skip = g.skip || a == "--skip";
+      g.span = g.span || a == "--span";
       if (!apply_option(a, args[++i], o, error)) return false;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "analysis/protocol.h"
 #include "analysis/region.h"
+#include "scoring/recorded_run.h"
 
 struct ScoreOptions {
   std::string command;  // record, locate, rescore, batch, calibrate, plot, summarize or noise
@@ -12,7 +13,7 @@ struct ScoreOptions {
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
   Circle circle;
   Protocol protocol;  // --start, --skip, --span and the thresholds
-  bool thresholds_given = false;  // either threshold on the command line
+  ProtocolGiven given;  // what of the protocol the command line gives (the rest may come from a record)
   std::string out_dir;
   std::string table;  // record: the videos and their circles from a CSV table
   std::vector<std::string> manual;  // calibrate: people's scores, the first file's person chooses

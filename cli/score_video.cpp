@@ -46,6 +46,7 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
     lines[k].samples = r.run.samples;
     lines[k].status = recording_status(r);
     lines[k].immobile_bins = r.immobile_bins;
+    lines[k].measured_bins = r.measured_bins;
     lines[k].outside = r.outside;
   }
   return lines;

@@ -9,29 +9,28 @@
 #include "analysis/number_format.h"
 #include "scoring/recording.h"
 #include "scoring/rescore.h"
-#include "scoring/run_record.h"
+#include "scoring/recorded_run.h"
 
 namespace {
 std::string number_or_empty(const std::optional<int>& n) { return n ? std::to_string(*n) : std::string(); }
 }  // namespace
 
-ScoreLine rescored_line(const std::string& file, const RescoreResult& r, const Protocol& protocol) {
+ScoreLine rescored_line(const std::string& file, const RecordingRescored& r) {
   ScoreLine l;
   l.file = file;
-  l.total = r.total;
-  l.bins = r.bins;
-  l.samples = r.samples;
-  l.status = rescore_status(r, protocol);
-  l.immobile_bins = r.immobile_bins;
+  l.total = r.result.total;
+  l.bins = r.result.bins;
+  l.samples = r.recorded.refused.empty() ? r.result.samples : -1;  // a record refused: nothing read
+  l.status = r.status;
+  l.immobile_bins = r.result.immobile_bins;
+  l.measured_bins = r.result.measured_bins;
+  l.outside = r.recorded.outside;
   return l;
 }
 
-void carry_circle_check(ScoreLine& l, const std::string& result_file) {
-  RunRecord recorded;
-  if (!read_run_record_of(result_file, recorded)) return;
+void carry_recording(ScoreLine& l, const RecordedRun& recorded) {
   l.outside = recorded.outside;
-  // A record is outside input: only a status of the recording's own making is taken.
-  if (l.status == "ok" && is_circle_misses_status(recorded.status)) l.status = recorded.status;
+  l.status = with_recorded_status(l.status, recorded);
 }
 
 std::string csv_field(const std::string& s) {
@@ -52,7 +51,7 @@ std::string Summary::header() const {
 std::string Summary::row(const ScoreLine& l) const {
   std::string r = csv_field(l.file) + "," + std::to_string(l.total) + "," + std::to_string(l.bins) + "," +
                   (l.samples < 0 ? std::string() : std::to_string(l.samples)) + "," + csv_field(l.status);
-  const Endpoints e = endpoints_of(l.immobile_bins, protocol_);
+  const Endpoints e = endpoints_of(l.immobile_bins, protocol_, l.measured_bins);
   if (l.immobile_bins.empty()) {  // nothing judged: nothing to report
     r += ",,,";
     for (std::size_t m = 0; m < e.minutes_s.size(); ++m) r += ",";

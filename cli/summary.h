@@ -7,20 +7,20 @@
 #include "analysis/protocol.h"
 #include "score_line.h"
 
-struct RescoreResult;
+struct RecordingRescored;
+struct RecordedRun;
 
 // The columns every row starts with.
 constexpr const char* kSummaryColumns = "file,immobility_s,bins,samples,status";
 // Then, from the bins' verdicts: latency_s,bouts,longest_bout_s,min1_s,...
 // one minute column per minute of the protocol's span.
 
-// The row of a movement index file re-scored by `protocol`, named `file`.
-ScoreLine rescored_line(const std::string& file, const RescoreResult& r, const Protocol& protocol);
-// The recording's circle check, from the record of the run beside a
-// result file when there is one: new thresholds do not move the circle, so
-// a whole result whose recording found its circle missing the movement
-// says so again.
-void carry_circle_check(ScoreLine& line, const std::string& result_file);
+// The row of a movement index file re-scored, named `file`.
+ScoreLine rescored_line(const std::string& file, const RecordingRescored& r);
+// The recording's circle check and status, from the record of its run:
+// new thresholds do not move the circle nor mend the video, so a result
+// whose recording was not whole says so again.
+void carry_recording(ScoreLine& line, const RecordedRun& recorded);
 
 // A field quoted as CSV wants it when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& s);

@@ -9,7 +9,9 @@ std::string result_message(std::size_t circle, const ScoreLine& line) {
   for (char& c : status)
     if (c == '\n' || c == '\r') c = ' ';
   std::string verdicts;
-  for (bool immobile : line.immobile_bins) verdicts += immobile ? '1' : '0';
+  // x: a bin without a measured sample (never immobile: nothing in it was still)
+  for (std::size_t k = 0; k < line.immobile_bins.size(); ++k)
+    verdicts += k < line.measured_bins.size() && !line.measured_bins[k] ? 'x' : line.immobile_bins[k] ? '1' : '0';
   char outside[32];
   std::snprintf(outside, sizeof outside, "%.17g", line.outside);
   return "r " + std::to_string(circle) + " " + std::to_string(line.total) + " " + std::to_string(line.bins) + " " +
@@ -29,8 +31,11 @@ WorkerMessage parse_worker_message(const std::string& text) {
     if (end == std::string::npos) return m;
     const std::string verdicts = text.substr(at, end - at);
     if (verdicts != "-") {
-      if (verdicts.find_first_not_of("01") != std::string::npos) return m;
-      for (char c : verdicts) m.line.immobile_bins.push_back(c == '1');
+      if (verdicts.find_first_not_of("01x") != std::string::npos) return m;
+      for (char c : verdicts) {
+        m.line.immobile_bins.push_back(c == '1');
+        m.line.measured_bins.push_back(c != 'x');
+      }
     }
     m.kind = WorkerMessage::result;
     m.line.status = text.substr(end + 1);

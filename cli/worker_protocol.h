@@ -2,7 +2,8 @@
 // What a worker process tells its parent through a pipe, one line per
 // message: "p SAMPLES" (progress of its video) and
 // "r CIRCLE TOTAL BINS SAMPLES VERDICTS STATUS" (one circle's result;
-// VERDICTS is a 1 or 0 per bin, "-" for none; line breaks in STATUS become
+// VERDICTS is a 1 or 0 per bin, x for a bin without a measured sample, "-"
+// for none; line breaks in STATUS become
 // spaces). File names never cross the pipe: the parent knows them.
 #include <cstddef>
 #include <string>

@@ -5,7 +5,8 @@
 
 #include "analysis/protocol.h"
 
-Endpoints endpoints_of(const std::vector<bool>& immobile, const Protocol& protocol) {
+Endpoints endpoints_of(const std::vector<bool>& immobile, const Protocol& protocol,
+                       const std::vector<bool>& measured) {
   const int bin = protocol.bin;
   Endpoints e;
   int run = 0;
@@ -22,7 +23,10 @@ Endpoints endpoints_of(const std::vector<bool>& immobile, const Protocol& protoc
   const int minutes = static_cast<int>(std::ceil(protocol.span / 60.0 - 1e-9));
   for (int m = 0; m < minutes; ++m) {
     const std::size_t first = static_cast<std::size_t>(m) * bins_per_minute;
-    if (first + bins_per_minute > immobile.size()) {
+    const bool unmeasured = !measured.empty() && (first + bins_per_minute > measured.size() ||
+                                                  std::count(measured.begin() + first,
+                                                             measured.begin() + first + bins_per_minute, false) > 0);
+    if (first + bins_per_minute > immobile.size() || unmeasured) {
       e.minutes_s.push_back(std::nullopt);
       continue;
     }

@@ -11,8 +11,11 @@ struct Endpoints {
   int bouts = 0;                 // runs of consecutive immobile bins
   int longest_bout_s = 0;
   // Immobile seconds in each minute of record time, as many minutes as the
-  // span has; a minute the recording does not cover whole is empty.
+  // span has; a minute the recording does not cover whole, or one with a bin
+  // that has no measured sample, is empty.
   std::vector<std::optional<int>> minutes_s;
 };
 
-Endpoints endpoints_of(const std::vector<bool>& immobile_bins, const Protocol& protocol);
+// `measured_bins`: for each bin whether it held a measured sample; empty: all did.
+Endpoints endpoints_of(const std::vector<bool>& immobile_bins, const Protocol& protocol,
+                       const std::vector<bool>& measured_bins = {});

@@ -104,6 +104,8 @@ int MediaDet::get_StreamLength(double* seconds) {
   }
   *seconds = reader_.length_seconds();
   length_ticks_ = static_cast<std::int64_t>(std::nearbyint(*seconds * 1e7));
+  const double rate = av_q2d(av_guess_frame_rate(reader_.format(), stream(), nullptr));
+  frame_ticks_ = rate > 0 ? static_cast<std::int64_t>(1e7 / rate) : 0;
   return 0;
 }
 
@@ -368,11 +370,13 @@ int MediaDet::locate(double t, std::int64_t& at) {
   int r = reader_.seek_to(at);
   if (r < 0) return av_failure(error_, r, "cannot fetch frame at " + std::to_string(t) + " s");
   shown_ticks_ = reader_.shown_ticks();
-  // At the video's very end (a 6:00 video's last sample) its last frame is
-  // on show, as players show it, when the frames do reach that end.
+  // At the video's very end, and up to a frame past it, its last frame is
+  // on show, as players show it, when the frames do reach that end: a 6:00
+  // video at 29.97 fps ends 7 ms before its last sample at 360 s.
   constexpr std::int64_t kMillisecond = 10000;
-  const bool own = reader_.covers(at) || (length_ticks_ > 0 && std::llabs(at - length_ticks_) <= kMillisecond &&
-                                          reader_.shown_end_ticks() >= length_ticks_ - kMillisecond);
+  const bool at_end = length_ticks_ > 0 && at >= length_ticks_ - kMillisecond &&
+                      at <= length_ticks_ + std::max(kMillisecond, frame_ticks_ - kMillisecond);
+  const bool own = reader_.covers(at) || (at_end && reader_.shown_end_ticks() >= length_ticks_ - kMillisecond);
   if (!own) return reader_.at_last_frame() ? kPastLastFrame : kFrameMissing;
   return reader_.shown_damaged() ? kFrameMissing : 0;
 }

@@ -138,6 +138,7 @@ class MediaDet {
 
   FrameReader reader_;
   std::int64_t length_ticks_ = -1;  // the stream's length as get_StreamLength told it
+  std::int64_t frame_ticks_ = 0;    // one frame of the stream's rate; 0: not known
   // Taken when a fetch finds its frame: the decode-ahead job moves the reader on after.
   std::int64_t shown_ticks_ = -10000000;
   // Steps forward by the last step after every fetch, ahead of the next

@@ -1,6 +1,7 @@
 #include "scoring/movement_file.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "scoring/input_file.h"
 #include "scoring/tokens.h"
@@ -34,13 +35,16 @@ std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) 
   for (int record = 0;; ++record) {
     std::string field[4];
     bool cut = false;
+    long line = 0;
     for (int k = 0; k < 4; ++k) {
       field[k] = tokens.next();
+      if (k == 0) line = tokens.line();
       cut = cut || tokens.cut();
     }
     if (field[0].empty()) return "";
     const std::string index = quoted(field[0]);  // bounded, in quotes
-    const std::string where = "record " + std::to_string(record) + " (index " + index.substr(1, index.size() - 2) + "): ";
+    const std::string where = "line " + std::to_string(line) + ", record " + std::to_string(record) + " (index " +
+                              index.substr(1, index.size() - 2) + "): ";
     if (cut) return where + "a field longer than " + std::to_string(kMaxToken) + " characters";
     // Ten hours of samples at 0.1 s: more is no recording, and would cost memory without end.
     if (record >= kMaxSamples) return where + "more than " + std::to_string(kMaxSamples) + " samples";
@@ -54,6 +58,9 @@ std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) 
     s.video_time = parse_leading_double(field[2]);
     s.mi = parse_leading_double(field[3]);
     if (!(record_time >= 0) || s.video_time < 0) return where + "negative time";
+    // A mean of absolute differences of 8-bit channels; nan: not measured.
+    if (!std::isnan(s.mi) && !(s.mi >= 0 && s.mi <= 255))
+      return where + "movement index " + quoted(field[3]) + " is not from 0 to 255";
     // A video time of 0 ends the records, except the first sample of a
     // window that starts at the video's start (--skip 0 from 0 s).
     const bool window_from_start = record == 0 && record_time == 0 && s.video_time == 0;

@@ -69,18 +69,17 @@ const Error& RecordingFiles::error() const {
   return immobility_.error().ok() ? run_.error() : immobility_.error();
 }
 
-namespace {
-// Whether a sample at `position` lies in a video of `length` seconds. A
-// sample at the very end (a 6:00 video's last, whose running sum lands a
-// hair past 360) shows the last frame, as players do at the end, when that
-// frame is its own: when frames come faster than samples (at one frame a
-// sample the one before had it already). The millisecond covers the
-// running sum's error.
-bool before_end(double position, double length, bool own_frame) {
-  return position < length - 0.001 || (own_frame && position < length + 0.001);
+double sampling_end(const MediaSource& m, double step) {
+  // The millisecond covers the running sum's error.
+  if (!(m.frame_rate * step > 1.01)) return m.length - 0.001;
+  // Past the end by less than a frame the last frame is on show, as players
+  // show it (a 6:00 video at 29.97 fps ends 7 ms before its last sample),
+  // and it is a sample's own while the sample a step before saw another.
+  const double frame = 1 / m.frame_rate;
+  return m.length + std::max(0.001, std::min(frame, step - frame) - 0.001);
 }
-bool end_has_own_frame(const MediaSource& m, double step) { return m.frame_rate * step > 1.01; }
 
+namespace {
 // What a fetch gave: how it went, and which frame (its stream time).
 struct Fetched {
   Grab got = Grab::failed;
@@ -106,14 +105,14 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
                       const std::function<bool()>& keep_going,
                       const std::function<void(int, double, double, bool)>& on_sample) {
   SampleRun run;
-  const double step = protocol.step, length = m.length;
+  const double step = protocol.step, end = sampling_end(m, step);
   run.next_position = position;
   // The previous frame of the first sample. A window from the video's start
   // has none: its first sample (which no bin counts) compares the first frame with itself, as always.
   Fetched previous{grab_frame(m, circles, position - step, ring_read(-1)), position - step < 0 ? -2.0 : m.frame_time};
   double record_time = 0.0;
   int counter = 0;
-  if (!before_end(position, length, end_has_own_frame(m, step))) return run;
+  if (!(position < end)) return run;
   for (;;) {
     if (!protocol.within_span(record_time)) break;
     if (!keep_going()) break;
@@ -123,7 +122,7 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
     position = position + step;
     counter = counter + 1;
     record_time = step + record_time;
-    if (!before_end(position, length, end_has_own_frame(m, step))) break;
+    if (!(position < end)) break;
   }
   run.samples = counter;
   run.next_position = position;
@@ -252,6 +251,7 @@ std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, cons
     r.total = files[k]->total();
     r.bins = files[k]->verdicts();
     r.immobile_bins = files[k]->immobile_bins();
+    r.measured_bins = files[k]->measured_bins();
     r.outside = outside_share(checked[k]);
   }
   // No earlier file of the video's is replaced unless every circle's files
@@ -281,16 +281,16 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
                              const SampleSink& sink) {
   // The times the loop visits, summed as it sums them.
   std::vector<double> at, record_time;
-  const double length = m.length, step = protocol.step;
+  const double step = protocol.step, end = sampling_end(m, step);
   double p = first, t = 0.0;
-  if (before_end(p, length, end_has_own_frame(m, step)))
+  if (p < end)
     for (;;) {
       if (!protocol.within_span(t)) break;
       at.push_back(p);
       record_time.push_back(t);
       p = p + step;
       t = step + t;
-      if (!before_end(p, length, end_has_own_frame(m, step))) break;
+      if (!(p < end)) break;
     }
   const std::size_t n = at.size(), c = circles.circles.size();
   std::vector<Fetched> grabs(n);

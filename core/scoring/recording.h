@@ -49,6 +49,7 @@ class RecordingFiles {
   // Removes the temporary files; earlier results stay.
   void discard();
   int total() const { return immobility_.total(); }
+  const std::vector<bool>& measured_bins() const { return immobility_.measured_bins(); }
   int verdicts() const { return immobility_.verdicts(); }
   const std::vector<bool>& immobile_bins() const { return immobility_.immobile_bins(); }
   const Error& error() const;
@@ -67,6 +68,10 @@ struct SampleRun {
   double last_frame_time = -1;   // video time of the last sample that had its frame
   double next_position = 0;      // where the loop stopped: a step after its last sample
 };
+
+// Samples of `m` taken every `step` s lie before this stream time: its end,
+// or a little past it where the last frame is still a sample's own.
+double sampling_end(const MediaSource& m, double step);
 
 // Runs the sample loop from `position` (the first sample's): the priming
 // fetch one step before it, then while record time is within the
@@ -96,6 +101,7 @@ struct RecordResult {
   int full_samples = 0;  // of a whole recording of its window
   double skip = 0;       // the window's, for the message
   std::vector<bool> immobile_bins;           // the verdicts, bin by bin
+  std::vector<bool> measured_bins;           // bin by bin, whether it held a measured sample
   bool kept_earlier = false;  // not put in place: RecordHooks::keep_results chose the earlier results
   double frame_rate = 0;      // the video's, for too_few_frames
   double step = 0;            // seconds between samples, for too_few_frames

@@ -23,6 +23,7 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
   result.total = out.total();
   result.bins = out.verdicts();
   result.immobile_bins = out.immobile_bins();
+  result.measured_bins = out.measured_bins();
   result.samples = static_cast<int>(samples.size());
   result.output = out.error();
   return result;

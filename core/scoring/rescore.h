@@ -16,6 +16,7 @@ struct RescoreResult {
   Error input;         // why the input was refused
   Error output;        // "file: reason" when the output could not be written
   std::vector<bool> immobile_bins;  // the verdicts, bin by bin
+  std::vector<bool> measured_bins;  // bin by bin, whether it held a measured sample
 };
 
 // Scores a movement index file again by the protocol's rule and writes

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,8 @@ std::string run_record_text(const RunRecord& r) {
   field("start_s", json_number(r.protocol.start));
   field("skip_s", json_number(r.protocol.skip));
   field("span_s", json_number(r.protocol.span));
+  field("step_s", json_number(r.protocol.step));
+  field("bin_s", std::to_string(r.protocol.bin));
   field("samples", std::to_string(r.samples));
   field("outside_circle_pct", r.outside < 0 ? "null" : format_fixed(100 * r.outside, 1));
   field("status", json_string(r.status), true);
@@ -121,6 +124,14 @@ bool read_run_record(const std::string& path, RunRecord& out) {
   if (!number("movement_threshold", r.protocol.thresholds.movement) ||
       !number("length_threshold", r.protocol.thresholds.length))
     return false;
+  // The window: as the defaults where a record from before did not say.
+  number("start_s", r.protocol.start);
+  number("skip_s", r.protocol.skip);
+  number("span_s", r.protocol.span);
+  number("step_s", r.protocol.step);
+  double bin = r.protocol.bin;
+  number("bin_s", bin);
+  r.protocol.bin = bin >= 1 && bin <= 3600 && bin == std::floor(bin) ? static_cast<int>(bin) : 0;  // 0: no bin
   double samples = 0, outside = 0;
   if (number("samples", samples)) r.samples = static_cast<int>(samples);
   // null: not told; out of range: not one a recording wrote

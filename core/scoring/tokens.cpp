@@ -15,7 +15,9 @@ const std::string& TokenReader::next() {
   token_.clear();
   cut_ = false;
   int c = std::fgetc(file_);
-  while (c != EOF && separator(c)) c = std::fgetc(file_);
+  for (; c != EOF && separator(c); c = std::fgetc(file_))
+    if (c == '\n') ++line_;
+  token_line_ = line_;
   while (c != EOF && !separator(c)) {
     if (token_.size() < kMaxToken)
       token_.push_back(static_cast<char>(c));
@@ -23,6 +25,7 @@ const std::string& TokenReader::next() {
       cut_ = true;
     c = std::fgetc(file_);
   }
+  if (c == '\n') ++line_;
   return token_;
 }
 

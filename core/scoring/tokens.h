@@ -16,11 +16,14 @@ class TokenReader {
   // cut() says so.
   const std::string& next();
   bool cut() const { return cut_; }
+  // The line (from 1) the last token starts on.
+  long line() const { return token_line_; }
 
  private:
   std::FILE* file_;
   std::string token_;
   bool cut_ = false;
+  long line_ = 1, token_line_ = 1;
 };
 
 // A token as a message quotes it: at most 40 characters.

@@ -1,5 +1,7 @@
 #include "scoring/verdict_file.h"
 
+#include <cmath>
+
 #include "scoring/input_file.h"
 #include "scoring/tokens.h"
 
@@ -10,9 +12,12 @@ bool VerdictFile::open(const std::string& name) {
 }
 
 void VerdictFile::take(int sample_index, double movement_index) {
+  bin_measured_ = bin_measured_ || !std::isnan(movement_index);
   if (auto v = rule_.take(sample_index, movement_index)) {
     file_.line(std::to_string(v->number) + (v->immobile ? "\t1" : "\t0"));
     immobile_.push_back(v->immobile);
+    measured_.push_back(bin_measured_);
+    bin_measured_ = false;
   }
 }
 

@@ -39,10 +39,14 @@ class VerdictFile {
   int verdicts() const { return rule_.verdicts(); }
   // Every verdict so far, bin by bin: true for immobile.
   const std::vector<bool>& immobile_bins() const { return immobile_; }
+  // For every verdict so far, whether its bin held a measured sample (not nan).
+  const std::vector<bool>& measured_bins() const { return measured_; }
 
  private:
   VerdictFormat format_;
   ImmobilityRule rule_;
   ResultFile file_;
   std::vector<bool> immobile_;
+  std::vector<bool> measured_;
+  bool bin_measured_ = false;
 };

@@ -499,8 +499,8 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
   EXPECT_NE(longer.out.find(",short: 2700 of 3001 samples,"), std::string::npos) << longer.out;
 }
 
-// Re-scoring judges a file against the window it is asked for: the window
-// recorded says ok, another one says why not.
+// Re-scoring judges a file against the window its recording scored, or
+// the one asked for: the window recorded says ok, another one says why not.
 TEST_F(LabOutputs, RescoringSaysOkOnlyForTheWindowAsked) {
   TempDir out;
   ASSERT_EQ(score(std::string("record ") + kCircle + " --span 60 --out '" + out.path() + "' '" + *dir_ / "known.avi'")
@@ -513,7 +513,7 @@ TEST_F(LabOutputs, RescoringSaysOkOnlyForTheWindowAsked) {
   };
   // In the window recorded, the recording's own status (its circle misses movement).
   for (const Case& c : {Case{"--span 60", 1, ",601,circle misses movement: "},
-                        Case{"", 1, ",601,short: 601 of 2401 samples"},
+                        Case{"", 1, ",601,circle misses movement: "},
                         Case{"--span 360", 1, ",601,short: 601 of 3601 samples"},
                         Case{"--span 30", 1, ",601,too long: 601 samples for a window of 301"}})
     for (const char* command : {"rescore", "summarize"}) {
@@ -522,6 +522,55 @@ TEST_F(LabOutputs, RescoringSaysOkOnlyForTheWindowAsked) {
       EXPECT_EQ(r.status, c.status);
       EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
+}
+
+// Scored again without the video, a result keeps what its recording was:
+// its window (said on standard error), and its status when it was not whole.
+TEST(Rescoring, KeepsTheRecordingsWindowAndStatus) {
+  TempDir out;
+  const std::string whole = out / "whole.mp4", cut = out / "cut400.mp4", mkv = out / "a.mkv";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:s=32x24:r=10 -t 400 -c:v mpeg4 "
+                  "-movflags +faststart '" + whole + "' && ffmpeg -loglevel error -y -f lavfi -i "
+                  "color=c=gray:s=32x24:r=10 -t 200 -c:v mpeg4 '" + mkv + "'"));
+  const std::string bytes = read_file(whole);
+  write_file(cut, bytes.substr(0, bytes.size() / 2));
+  const auto with_errors = [](const std::string& args) {
+    TempDir tmp;
+    const int rc = shell(std::string(KAVREL_SCORE) + " " + args + " > '" + tmp / "out" + "' 2> '" + tmp / "err'");
+    return std::pair{Outcome{rc, read_file(tmp / "out")}, read_file(tmp / "err")};
+  };
+  // Frames end at about 130 s: the minutes after it were never measured.
+  const Outcome recorded = score("record --circle 0,0,10 --out '" + out.path() + "' '" + cut + "'");
+  ASSERT_NE(recorded.out.find(",damaged: frames end at "), std::string::npos) << recorded.out;
+  const std::string damaged = recorded.out.substr(recorded.out.find("damaged: "));
+  const std::string status = damaged.substr(0, damaged.find(','));
+  write_file(out / "list.txt", "cut400.mp4_MI.txt\n");
+  for (const std::string& command : {"summarize '" + cut + "_II.txt' '" + cut + "_MI.txt'",
+                                     "rescore '" + cut + "_MI.txt'", "batch '" + out / "list.txt'"}) {
+    SCOPED_TRACE(command);
+    const Outcome r = score(command);
+    EXPECT_EQ(r.status, 1);
+    const std::size_t rows = std::count(r.out.begin(), r.out.end(), '\n') - 1;
+    std::size_t told = 0;
+    for (std::size_t at = 0; (at = r.out.find("," + status + ",", at)) != std::string::npos; ++at) ++told;
+    EXPECT_EQ(told, rows) << r.out;
+  }
+  EXPECT_NE(score("summarize '" + cut + "_MI.txt'").out.find(status + ",0,1,10,,,,,"), std::string::npos);
+
+  // A recording of 60 s is re-scored for 60 s, and says so; a span given is taken, and said to differ.
+  ASSERT_EQ(score("record --span 60 --circle 0,0,10 --out '" + out.path() + "' '" + mkv + "'").status, 0);
+  for (const char* command : {"rescore", "summarize"}) {
+    SCOPED_TRACE(command);
+    const auto [r, err] = with_errors(std::string(command) + " '" + mkv + "_MI.txt'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(",60,12,601,ok,"), std::string::npos) << r.out;
+    EXPECT_NE(err.find("scored with the window of " + mkv + "_run.json: span 60"), std::string::npos) << err;
+    const auto [given, said] = with_errors(std::string(command) + " --span 240 '" + mkv + "_MI.txt'");
+    EXPECT_EQ(given.status, 1);
+    EXPECT_NE(given.out.find(",short: 601 of 2401 samples,"), std::string::npos) << given.out;
+    EXPECT_NE(said.find("span 240 given, its recording's 60"), std::string::npos) << said;
+  }
+  EXPECT_NE(score("summarize '" + mkv + "_II.txt'").out.find(",60,12,,ok,"), std::string::npos);
 }
 
 // The README's line for re-scoring a day's folder, run as written: each

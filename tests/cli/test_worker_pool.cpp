@@ -24,6 +24,7 @@ TEST(WorkerProtocol, MessagesReadBackAsWritten) {
   l.samples = 2401;
   l.status = "damaged: frames end at 301.2 s";
   l.immobile_bins = {false, true, true, false};
+  l.measured_bins = {true, true, true, false};
   struct Case {
     std::string text;
     WorkerMessage::Kind kind;
@@ -35,7 +36,7 @@ TEST(WorkerProtocol, MessagesReadBackAsWritten) {
                                          {"p", WorkerMessage::unknown},
                                          {"p 12 extra", WorkerMessage::unknown},
                                          {"r 1 2", WorkerMessage::unknown},
-                                         {"r 0 5 1 51 01x ok", WorkerMessage::unknown},
+                                         {"r 0 5 1 51 01z ok", WorkerMessage::unknown},
                                          {"r 0 5 1 51 01", WorkerMessage::unknown},
                                          {"x 1 2 3 4 ok", WorkerMessage::unknown}}) {
     SCOPED_TRACE(c.text);
@@ -51,6 +52,7 @@ TEST(WorkerProtocol, MessagesReadBackAsWritten) {
   EXPECT_EQ(m.line.samples, 2401);
   EXPECT_EQ(m.line.status, l.status);
   EXPECT_EQ(m.line.immobile_bins, l.immobile_bins);
+  EXPECT_EQ(m.line.measured_bins, l.measured_bins);
   EXPECT_TRUE(parse_worker_message("r 0 -1 0 0 - cannot open video: x").line.immobile_bins.empty());
 }
 

@@ -140,26 +140,42 @@ TEST_F(Recording, StopsWhereTheVideoEnds) {
 }
 
 // Six minutes, the standard test, often stop at exactly 6:00: the last
-// sample falls on the video's end (its running sum a hair past 360 s) and
+// sample falls on the video's end (its running sum a hair past 360 s), or
+// just past it where recording software stops at the last whole frame
+// before 6:00 (29.97 fps: 10,789 frames, the last ending at 359.993 s), and
 // shows the last frame, in one pass and split.
 TEST(RecordingASixMinuteVideo, TakesItsLastSampleAtTheEnd) {
   TempDir dir;
-  for (const char* rate : {"25", "30", "30000/1001"}) {
-    SCOPED_TRACE(rate);
-    const std::string video = dir / "six.avi";
+  for (const char* rate : {"25", "30", "30000/1001"})
+    for (const std::string how : {":duration=360 -c:v mjpeg six.avi", " -t 360 -c:v libx264 -pix_fmt yuv420p six.mp4"}) {
+    SCOPED_TRACE(std::string(rate) + how);
+    const std::string name = how.substr(how.rfind(' ') + 1), video = dir / name;
     ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=" + std::string(rate) +
-                    ":duration=360 -c:v mjpeg '" + video + "'"));
+                    how.substr(0, how.rfind(' ')) + " '" + video + "'"));
     for (int segments : {1, 2}) {
       const std::vector<Circle> circles = {Circle{0, 0, 10}};
       MediaSource m;
       CircleSet set;
       open_with_circles(m, set, video.c_str(), circles);
-      const RecordResult r = record_circles(m, set, from(0), {}, "six.avi", dir.path(), {}, segments)[0];
+      const RecordResult r = record_circles(m, set, from(0), {}, name, dir.path(), {}, segments)[0];
       EXPECT_EQ(recording_status(r), "ok");
       EXPECT_EQ(r.total, 240);
-      EXPECT_EQ(lines(read_file(dir / "six.avi_MI.txt")).back(), "2400\t240\t360\t0");
+      EXPECT_EQ(lines(read_file(dir / (name + "_MI.txt"))).back(), "2400\t240\t360\t0");
     }
   }
+}
+
+// A video cut a little earlier than a frame before 6:00 stays short.
+TEST(RecordingASixMinuteVideo, CutEarlierStaysShort) {
+  TempDir dir;
+  const std::string video = dir / "cut.mp4";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=30000/1001 -frames:v 10787 "
+                  "-c:v libx264 -pix_fmt yuv420p '" + video + "'"));
+  MediaSource m;
+  CircleSet set;
+  open_with_circles(m, set, video.c_str(), {Circle{0, 0, 10}});
+  const RecordResult r = record_circles(m, set, from(0), {}, "cut.mp4", dir.path(), {}, 1)[0];
+  EXPECT_EQ(recording_status(r), "short: 2400 of 2401 samples");
 }
 
 // Below 10 frames a second every other sample would compare a frame with

@@ -98,6 +98,11 @@ TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
       {"a missing field", samples(50, 50) + "50\t0\t170\r\n", "record 50 (index 50): missing fields"},
       {"a field that is no number", samples(3, 3) + "3\t0\tx\t1\r\n", "record 3 (index 3): 'x' is not a number"},
       {"a negative time", samples(3, 3) + "3\t0\t-4\t1\r\n", "record 3 (index 3): negative time"},
+      // No recording writes an index outside what 8-bit channels can differ by.
+      {"a negative index", samples(3, 3) + "3\t0.3\t120.3\t-5\r\n", "line 5, record 3 (index 3): movement index '-5'"},
+      {"an index above 255", samples(3, 3) + "3\t0.3\t120.3\t300\r\n", "is not from 0 to 255"},
+      {"an index beyond doubles", samples(3, 3) + "3\t0.3\t120.3\t1e999\r\n", "movement index '1e999'"},
+      {"a huge negative index", samples(3, 3) + "3\t0.3\t120.3\t-1e300\r\n", "movement index '-1e300'"},
       {"indexes that skip", samples(101, 101, -100), "indexes do not count up from 0"},
   };
   for (const Case& c : cases) {

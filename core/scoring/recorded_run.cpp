@@ -1,0 +1,121 @@
+#include "scoring/recorded_run.h"
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "analysis/number_format.h"
+#include "scoring/recording.h"
+#include "scoring/run_record.h"
+#include "system/paths.h"
+
+namespace {
+
+// Statuses a recording writes for a result that is not whole, and nothing
+// else: a record's text goes into summaries and messages.
+bool is_recorded_status(const std::string& s) {
+  if (s.empty() || s.size() > 200) return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  for (const char* kind : {"damaged: ", "short: ", "camera dropped "})
+    if (s.rfind(kind, 0) == 0) return true;
+  return is_circle_misses_status(s);
+}
+
+std::string out_of_range(const std::string& record, const char* name, double value, double low, double high) {
+  return record + ": " + name + " " + format_double(value) + " is not from " + format_double(low) + " to " +
+         format_double(high);
+}
+
+}  // namespace
+
+RecordedRun recorded_run_of(const std::string& result_file) {
+  RecordedRun out;
+  std::string base = result_file;
+  if (!strip_suffix(base, "_MI.txt") && !strip_suffix(base, "_II.txt")) return out;
+  out.record = run_record_name(base);
+  RunRecord r;
+  if (!read_run_record(out.record, r)) return out;
+  out.found = true;
+  const Protocol& p = r.protocol;
+  // A damaged or hand-made record must not choose a result: its numbers are used only in range.
+  const std::vector<std::tuple<const char*, double, Setting>> numbers = {
+      {"movement_threshold", p.thresholds.movement, kMovementThreshold},
+      {"length_threshold", p.thresholds.length, kLengthThreshold},
+      {"start_s", p.start, kStartPosition},
+      {"skip_s", p.skip, kSkipSetting},
+      {"span_s", p.span, kSpanSetting},
+      {"step_s", p.step, Setting{0.001, 1, 0.1}},
+      {"bin_s", static_cast<double>(p.bin), Setting{1, 3600, 5}}};
+  for (const auto& [name, value, range] : numbers)
+    if (!(value >= range.low && value <= range.high)) {
+      out.refused = out_of_range(out.record, name, value, range.low, range.high);
+      return out;
+    }
+  // Bins of whole samples, as a recording takes them.
+  if (std::fabs(p.bin / p.step - std::round(p.bin / p.step)) > 1e-6) {
+    out.refused = out.record + ": bin_s " + format_double(p.bin) + " is not a whole number of steps of " +
+                  format_double(p.step) + " s";
+    return out;
+  }
+  out.protocol = p;
+  out.outside = r.outside;
+  if (r.status != "ok" && is_recorded_status(r.status)) out.status = r.status;
+  return out;
+}
+
+Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, const ProtocolGiven& given,
+                          std::string& told) {
+  told.clear();
+  if (!recorded.found || !recorded.refused.empty()) return caller;
+  const Protocol& rec = recorded.protocol;
+  Protocol p = rec;
+  std::vector<std::string> said;
+  const auto number = [](const char* name, double v) { return std::string(name) + " " + format_double(v); };
+  if (given.thresholds) {
+    p.thresholds = caller.thresholds;
+  } else {
+    said.push_back("scored with the thresholds of " + recorded.record + ": " +
+                   number("movement", rec.thresholds.movement) + ", " + number("length", rec.thresholds.length));
+  }
+  // The window: said where it is not the caller's, and where a given number is not the recording's.
+  std::string window, differs;
+  const auto choose = [&](const char* name, double& into, double mine, double theirs, bool is_given) {
+    if (is_given) into = mine;
+    if (is_given && mine != theirs)
+      differs += (differs.empty() ? "" : ", ") + number(name, mine) + " given, its recording's " + format_double(theirs);
+    else if (!is_given && mine != theirs)
+      window += (window.empty() ? "" : ", ") + number(name, theirs);
+  };
+  choose("start", p.start, caller.start, rec.start, given.start);
+  choose("skip", p.skip, caller.skip, rec.skip, given.skip);
+  choose("span", p.span, caller.span, rec.span, given.span);
+  choose("step", p.step, caller.step, rec.step, false);
+  double bin = p.bin;
+  choose("bin", bin, caller.bin, rec.bin, false);
+  if (!window.empty()) said.push_back("scored with the window of " + recorded.record + ": " + window);
+  if (!differs.empty()) said.push_back("not the window it was recorded with: " + differs);
+  for (const std::string& s : said) told += (told.empty() ? "" : "; ") + s;
+  return p;
+}
+
+std::string with_recorded_status(const std::string& own, const RecordedRun& recorded) {
+  // Samples not measured are what the recording's damage left: its status says where.
+  const bool whole_or_damaged = own == "ok" || own.rfind("damaged: ", 0) == 0;
+  return whole_or_damaged && !recorded.status.empty() ? recorded.status : own;
+}
+
+RecordingRescored rescore_recording(const std::string& input, const std::string& output, const Protocol& caller,
+                                    const ProtocolGiven& given) {
+  RecordingRescored r;
+  r.recorded = recorded_run_of(input);
+  if (!r.recorded.refused.empty()) {
+    r.protocol = caller;
+    r.status = r.recorded.refused;
+    return r;
+  }
+  r.protocol = rescore_protocol(r.recorded, caller, given, r.told);
+  r.result = rescore_movement_file(input, output, r.protocol);
+  r.status = with_recorded_status(rescore_status(r.result, r.protocol), r.recorded);
+  return r;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the record of a recording's run, beside its result files, tells
+// whoever scores those files again: the window it scored, its thresholds,
+// and whether it was whole. A record is outside input: only numbers and
+// statuses a recording writes are taken from it.
+#include <string>
+
+#include "analysis/protocol.h"
+#include "scoring/rescore.h"
+
+struct RecordedRun {
+  bool found = false;    // a record of the run is beside the file
+  std::string record;    // its path
+  Protocol protocol;     // the recording's window, step, bins and thresholds
+  // The recording's status when it was not whole ("damaged: ...", "short:
+  // ...", "circle misses movement: ..."); empty when it was, or not known.
+  std::string status;
+  double outside = -1;   // the circle check's share outside; negative: not known
+  std::string refused;   // the record holds a number no recording writes: why
+};
+
+// The record beside `result_file` ("<base>_MI.txt" or "<base>_II.txt").
+RecordedRun recorded_run_of(const std::string& result_file);
+
+// Which numbers of the protocol the caller chose: the rest come from the
+// record (the window's own controls, or options on a command line).
+struct ProtocolGiven {
+  bool thresholds = false;
+  bool start = false, skip = false, span = false;
+};
+
+// The protocol to score a recording's file again by: the record's, but for
+// what `given` names, taken from `caller`. `told` gets what was taken from
+// the record and where a given number disagrees with it ("" when nothing).
+Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, const ProtocolGiven& given,
+                          std::string& told);
+
+// A re-score's status with the recording's: the recording's when that was
+// not whole and the re-score found nothing else (ok, or damaged samples);
+// otherwise the re-score's own.
+std::string with_recorded_status(const std::string& own, const RecordedRun& recorded);
+
+// A recording's movement index file scored again (rescore_movement_file
+// into `output`) by rescore_protocol, its status with the recording's.
+struct RecordingRescored {
+  RescoreResult result;
+  Protocol protocol;  // what it was scored by
+  RecordedRun recorded;
+  std::string told;    // see rescore_protocol
+  std::string status;  // "ok" only when the file and its recording were whole
+};
+RecordingRescored rescore_recording(const std::string& input, const std::string& output, const Protocol& caller,
+                                    const ProtocolGiven& given);
