@@ -3,6 +3,7 @@
 
 #include "analysis/protocol.h"
 #include "app/file_path.h"
+#include "scoring/recorded_run.h"
 
 class Fl_Text_Buffer;
 
@@ -24,6 +25,10 @@ struct AppState : FilePath {
   // with the thresholds the controls show.
   Protocol scoring_protocol() const;
   // Total immobility seconds of a movement index file re-scored with the
-  // window's thresholds and saved, or -1 (with why in `failure`).
-  int process_movement_file(const char* path, std::string* failure = nullptr);
+  // window's thresholds and saved, or -1 (with why in `failure`); `out`
+  // gets the whole outcome (its status with its recording's).
+  int process_movement_file(const char* path, std::string* failure = nullptr, RecordingRescored* out = nullptr);
 };
+
+// "<input> re-scored into <its folder>/ImmobilityIndex.txt".
+std::string rescored_into(const FilePath& input);

@@ -4,6 +4,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Value_Input.H>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "media/media_source.h"
 #include "scoring/movement_file.h"
 #include "scoring/recording.h"
+#include "scoring/recorded_run.h"
 #include "scoring/run_record.h"
 #include "commands/commands.h"
 #include "mark/mark_window.h"
@@ -81,18 +83,20 @@ void record() {
   set_file_path(*app, app->video.c_str());
   // Say what cannot be scored, and ask before scoring less than a whole window.
   const Protocol protocol = app->scoring_protocol();
-  const double ahead = media->length - app->position;
+  // Samples reach a little past the end where the last frame is still their own.
+  const double ahead = sampling_end(*media, protocol.step) - app->position;
   char text[200];
   if (!(ahead > protocol.skip)) {
     std::snprintf(text, sizeof text, "Not recorded: only %.1f s of video after the position; Record needs more than %.0f s.",
-                  ahead, protocol.skip);
+                  std::max(0.0, media->length - app->position), protocol.skip);
     complain(text);
     ui->record_toggle->value(0);
     return;
   }
   if (ahead < protocol.skip + protocol.span) {
     std::snprintf(text, sizeof text, "Only %.1f of %.0f s can be scored (%.1f to %.1f s of the video). Score this shorter window?",
-                  ahead - protocol.skip, protocol.span, app->position + protocol.skip, media->length);
+                  std::max(0.0, media->length - app->position - protocol.skip), protocol.span,
+                  app->position + protocol.skip, media->length);
     if (!ask(text, "Score")) {
       ui->record_toggle->value(0);
       return;
@@ -100,6 +104,7 @@ void record() {
   }
   recording = true;
   lock_controls(true);
+  clear_readouts();  // until the first sample they would show another run's numbers
   RecordHooks hooks;
   bool stopped = false;
   hooks.keep_going = [&stopped] {
@@ -108,19 +113,30 @@ void record() {
     return !stopped;
   };
   const Circle circle = current_circle();
-  // A stopped recording must not silently replace whole results of the same
-  // video and circle (a double click on Record, the window closed).
+  // Whole results of this video are not replaced without a question: not by a
+  // stopped recording (a double click on Record, the window closed), nor by
+  // one of another circle (moved by a stray click), whatever their status.
   hooks.keep_results = [&](const SampleRun& run) {
-    if (!stopped) return true;
-    RunRecord earlier;
-    if (!read_run_record(run_record_name(app->name), earlier) || earlier.status != "ok" ||
-        !(earlier.circle.x0 == circle.x0 && earlier.circle.y0 == circle.y0 && earlier.circle.r == circle.r))
+    const RecordedRun earlier = recorded_run_of(movement_file_name(app->name));
+    RunRecord made;
+    if (!earlier.found || !earlier.refused.empty() || !read_run_record(run_record_name(app->name), made) ||
+        made.samples < earlier.protocol.full_samples())
       return true;
-    char text[300];
-    std::snprintf(text, sizeof text,
-                  "Recording stopped after %d of %d samples. Replace the whole earlier results of this video and "
-                  "circle (%s_MI.txt, %d samples) with it? Cancel keeps the earlier results.",
-                  run.samples, protocol.full_samples(), app->name.c_str(), earlier.samples);
+    const Circle& c = made.circle;
+    const bool same_circle = c.x0 == circle.x0 && c.y0 == circle.y0 && c.r == circle.r;
+    if (same_circle && !stopped) return true;
+    char text[400];
+    if (same_circle)
+      std::snprintf(text, sizeof text,
+                    "Recording stopped after %d of %d samples. Replace the whole earlier results of this video and "
+                    "circle (%s_MI.txt, %d samples) with it? Cancel keeps the earlier results.",
+                    run.samples, protocol.full_samples(), app->name.c_str(), made.samples);
+    else
+      std::snprintf(text, sizeof text,
+                    "The whole earlier results of this video (%s_MI.txt, %d samples) were recorded with another "
+                    "circle (X0 %g, Y0 %g, R %g; now X0 %g, Y0 %g, R %g). Replace them with this recording's %d "
+                    "samples? Cancel keeps the earlier results.",
+                    app->name.c_str(), made.samples, c.x0, c.y0, c.r, circle.x0, circle.y0, circle.r, run.samples);
     return ask(text, "Replace");
   };
   hooks.after_sample = [](double position, double record_time, int total) {
@@ -137,16 +153,21 @@ void record() {
   const RecordResult r = record_circles(*media, *circle_set, protocol, {}, app->name, std::string(), hooks, 1)[0];
   app->position = r.run.next_position;
   const std::string status = recording_status(r);
+  if (r.outcome == RecordOutcome::recorded) show_readout_source(app->video, r.kept_earlier ? "not saved" : status);
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
     complain(r.kept_earlier ? "Recording stopped; " + status + "."
                             : "Recording stopped before its end: " + status + ". Its results are saved as they are.");
   std::vector<MovementSample> samples;
   if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
       read_movement_file(movement_file_name(app->name), samples).ok())
-    show_trace(app->name, samples, protocol);
+    show_trace(app->name, samples, protocol,
+               "Recorded " + app->video + " into " + movement_file_name(app->name) + ", " +
+                   immobility_file_name(app->name) + " and " + run_record_name(app->name) + ": " + status);
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region ||
       r.outcome == RecordOutcome::too_few_frames)
     complain("Recording not started: " + status);
+  else if (r.outcome == RecordOutcome::recorded && !stopped && r.kept_earlier)
+    complain("Recording not saved: " + status + ".");
   else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("circle misses", 0) == 0)
     complain("The circle misses part of the animal's movement (" + status +
              "): place it over all of the animal's range and record again.");

@@ -1,16 +1,77 @@
-#include <FL/fl_ask.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "ui/chooser.h"
 
 namespace {
-void alert_box(const char* message) { fl_alert("%s", message); }
-bool question_box(const char* message, const char* yes) { return fl_choice("%s", "Cancel", yes, nullptr, message) == 1; }
+
+// Placed beside the pointer, never under it: the click that raised a
+// message (a double click's second) must not answer it unread.
+void place_away_from_pointer(Fl_Window& w) {
+  int px = 0, py = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::get_mouse(px, py);
+  Fl::screen_work_area(sx, sy, sw, sh, px, py);
+  constexpr int kGap = 40;
+  const int x = std::max(sx, std::min(px - w.w() / 2, sx + sw - w.w()));
+  int y = py + kGap;
+  if (y + w.h() > sy + sh) y = py - kGap - w.h();
+  w.position(x, std::max(sy, y));
+}
+
+void answer_no(Fl_Widget* w, void* answer) {
+  *static_cast<int*>(answer) = 0;
+  w->window()->hide();
+}
+void answer_yes(Fl_Widget* w, void* answer) {
+  *static_cast<int*>(answer) = 1;
+  w->window()->hide();
+}
+
+// A modal message with `cancel` (Enter and Escape answer it: the answer
+// that changes nothing) and, when given, `yes`. Returns 1 for yes.
+int dialog(const char* message, const char* cancel, const char* yes) {
+  constexpr int kWidth = 460, kMargin = 14, kButtonW = 110, kButtonH = 26;
+  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  int tw = kWidth - 2 * kMargin, th = 0;
+  fl_measure(message, tw, th);
+  const int h = th + 3 * kMargin + kButtonH, by = h - kMargin - kButtonH;
+  const std::unique_ptr<Fl_Window> w(new Fl_Window(kWidth, h, yes ? "Kavrel: question" : "Kavrel"));
+  Fl_Box* text = new Fl_Box(kMargin, kMargin, kWidth - 2 * kMargin, th);
+  text->copy_label(message);
+  text->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+  int answer = 0;
+  Fl_Button* keep = new Fl_Return_Button(kWidth - kMargin - kButtonW, by, kButtonW, kButtonH, cancel);
+  keep->callback(answer_no, &answer);
+  if (yes) {
+    Fl_Button* act = new Fl_Button(kWidth - 2 * kMargin - 2 * kButtonW, by, kButtonW, kButtonH, yes);
+    act->callback(answer_yes, &answer);
+  }
+  w->end();
+  w->set_modal();
+  w->callback([](Fl_Widget* win, void*) { win->hide(); });  // Escape and the close box: no
+  place_away_from_pointer(*w);
+  w->show();
+  while (w->shown()) Fl::wait();
+  return answer;
+}
+
+void alert_box(const char* message) { dialog(message, "Close", nullptr); }
+bool question_box(const char* message, const char* yes) { return dialog(message, "Cancel", yes) == 1; }
+
 }  // namespace
 
 Alert show_alert = alert_box;
 Question ask = question_box;
+Alert alert_dialog = alert_box;
+Question question_dialog = question_box;
 
 void complain(const std::string& what) {
   std::fprintf(stderr, "kavrel: %s\n", what.c_str());

@@ -11,6 +11,11 @@ using Question = bool (*)(const char* message, const char* yes);
 extern FileChooser choose_file;
 extern Alert show_alert;
 extern Question ask;
+// The window's own message and question, whatever stands in for them: a
+// modal window beside the pointer, never under it, whose Enter and
+// Escape answer Cancel (or Close).
+extern Alert alert_dialog;
+extern Question question_dialog;
 
 // Tells a failure on standard error and in a message window.
 void complain(const std::string& what);

@@ -143,6 +143,7 @@ MainUi::MainUi() {
   record_clock->textsize(kClockTextSize);
   record_clock->align(FL_ALIGN_CENTER);
   immobility_time = readout(770, 230, 60, 24, "Immobility Time");        // 25
+  readout_source = note(735, 175, 168, 24);
   Fl_Group::current()->end();
 
   frame(660, 332, 245, 118);                                             // 26

@@ -41,6 +41,7 @@ struct MainUi {
   Fl_Box* circle_note;    // says when the circle has no pixel in the frame
   Fl_Button* find_animal;       // places the circle over the animal of the open video
   Fl_Output* movement_index;    // the circle's, at the position against a step before
+  Fl_Box* readout_source;       // which file Record Time and Immobility Time belong to
 };
 
 MainUi* make_window();

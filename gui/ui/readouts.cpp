@@ -39,10 +39,11 @@ void AppState::show_position() {
   if (ui->record_toggle->value()) return;
   char text[120] = "";
   if (media && media->detector) {
-    const double from = position + protocol.skip, to = std::min(from + protocol.span, media->length);
+    const double from = position + protocol.skip, end = sampling_end(*media, protocol.step);
+    const bool whole = from + protocol.span < end;
     if (from < media->length)
-      std::snprintf(text, sizeof text, "will score %.1f\u2013%.1f s%s", from, to,
-                    to < from + protocol.span ? " (short)" : "");
+      std::snprintf(text, sizeof text, "will score %.1f\u2013%.1f s%s", from,
+                    whole ? from + protocol.span : media->length, whole ? "" : " (short)");
     else
       std::snprintf(text, sizeof text, "nothing to score from here");
   }
@@ -67,4 +68,21 @@ void show_movement_index() {
   ui->movement_index->value(media->detector && circle_set->region_count() > 0 && std::isfinite(mi)
                                 ? format_fixed(mi, 2).c_str()
                                 : "");
+}
+
+void show_readout_source(const std::string& file, const std::string& status, const std::string& detail) {
+  std::string name = file.substr(file.find_last_of("/\\") + 1);
+  std::string text = "of " + name + (status == "ok" ? "" : " (" + status + ")");
+  ui->readout_source->copy_label(text.c_str());
+  ui->readout_source->labelcolor(status == "ok" ? FL_FOREGROUND_COLOR : FL_RED);
+  ui->readout_source->copy_tooltip(detail.empty() ? ("of " + file).c_str() : detail.c_str());
+  ui->readout_source->redraw_label();
+}
+
+void clear_readouts() {
+  ui->record_time->value("");
+  ui->record_clock->value("");
+  ui->immobility_time->value("");
+  ui->readout_source->copy_label("");
+  ui->readout_source->copy_tooltip("");
 }

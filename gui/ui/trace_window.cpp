@@ -1,6 +1,7 @@
 #include "ui/trace_window.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
@@ -67,12 +68,14 @@ class TraceView : public Fl_Widget {
 };
 
 Fl_Double_Window* window = nullptr;
+Fl_Box* note_box = nullptr;
 
 void on_save_trace(Fl_Widget*, void*) { save_trace(); }
 
 }  // namespace
 
-void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol) {
+void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol,
+                const std::string& note) {
   Shown& s = shown();
   s.name = name;
   s.samples = samples;
@@ -86,10 +89,15 @@ void show_trace(const std::string& name, const std::vector<MovementSample>& samp
     Fl_Button* save = new Fl_Button(690, 426, 120, 26, "Save as SVG");
     save->callback(on_save_trace);
     save->clear_visible_focus();
+    note_box = new Fl_Box(10, 426, 670, 26);
+    note_box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    note_box->labelsize(11);
     window->end();
     Fl_Group::current(current);
   }
   window->copy_label(("Kavrel Movement Index: " + name).c_str());
+  note_box->copy_label(note.c_str());
+  note_box->copy_tooltip(note.c_str());
   window->show();
   window->redraw();
 }
@@ -97,6 +105,8 @@ void show_trace(const std::string& name, const std::vector<MovementSample>& samp
 Fl_Double_Window* trace_window() { return window; }
 
 const MovementTrace& shown_trace() { return shown().trace; }
+
+std::string trace_note() { return note_box && note_box->label() ? note_box->label() : ""; }
 
 void save_trace() {
   const Shown& s = shown();

@@ -11,8 +11,12 @@ class Fl_Double_Window;
 struct MovementTrace;
 struct Protocol;
 
-// Shows (or updates) the trace window.
-void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol);
+// Shows (or updates) the trace window; `note` says under it where the
+// trace comes from and what was written.
+void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol,
+                const std::string& note = "");
+// What the note under it says now.
+std::string trace_note();
 // The window, once shown; null before.
 Fl_Double_Window* trace_window();
 // What it shows now.

@@ -156,6 +156,17 @@ void key(unsigned keysym) {
   wait_for_releases(1);
 }
 
+void point_at(Fl_Widget* w, int dx, int dy) {
+  pointer_onto(w, dx, dy);
+  settle();
+}
+
+void key_here(unsigned keysym) {
+  key_event(keysym, true);
+  key_event(keysym, false);
+  settle();  // the key up may go to no window of ours once the key down closed one
+}
+
 void type(const std::string& text) {
   for (char c : text) key(c == '.' ? XK_period : static_cast<unsigned char>(c));
 }

@@ -35,6 +35,10 @@ void set_thresholds(double movement, double length);
 void click(Fl_Widget* w, int dx = -1, int dy = -1);  // at (dx, dy) inside w; its centre by default
 void double_click(Fl_Widget* w);
 void key(unsigned keysym);  // pressed and released
+// The pointer onto (dx, dy) inside w (its centre by default), nothing pressed.
+void point_at(Fl_Widget* w, int dx = -1, int dy = -1);
+// A key pressed and released wherever the keyboard goes now (a dialog's window).
+void key_here(unsigned keysym);
 void type(const std::string& text);  // letters, digits and '.', key by key
 // Until the server has sent back what earlier events caused and the toolkit has handled it.
 void settle();

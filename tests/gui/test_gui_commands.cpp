@@ -21,6 +21,7 @@
 #include "scoring/movement_file.h"
 #include "scoring/svg_plot.h"
 #include "ui/callbacks.h"
+#include "ui/chooser.h"
 #include "ui/region_control.h"
 #include "ui/trace_window.h"
 #include "ui/video_box.h"
@@ -381,6 +382,48 @@ TEST_F(Commands, AStoppedRecordingSaysSoAndAsksBeforeReplacingWholeResults) {
   enter_dir(start_dir_);
 }
 
+// Whole results are asked about whatever their status said, and a whole
+// recording of another circle (one moved by a stray click) asks too.
+TEST_F(Commands, WholeResultsAreReplacedOnlyOnAYesWhateverTheirStatusOrCircle) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
+  gui::press(on_open_file, other / "still.avi");
+  gui::click(ui->record_toggle);
+  hide_trace();
+  std::string record = read_file(other / "still.avi_run.json");
+  const std::string ok = "\"status\": \"ok\"";
+  ASSERT_NE(record.find(ok), std::string::npos) << record;
+  record.replace(record.find(ok), ok.size(), "\"status\": \"circle misses movement: 9% outside\"");
+  write_file(other / "still.avi_run.json", record);
+  const std::string whole = read_file(other / "still.avi_MI.txt");
+  gui::answer_yes = false;
+  gui::click(widget_labelled("@|<"));
+  gui::double_click(ui->record_toggle);
+  ASSERT_EQ(gui::questions.size(), 1u);
+  EXPECT_NE(gui::questions[0].find("(still.avi_MI.txt, 2401 samples)"), std::string::npos) << gui::questions[0];
+  EXPECT_EQ(read_file(other / "still.avi_MI.txt"), whole);
+  EXPECT_EQ(read_file(other / "still.avi_run.json"), record);
+
+  // Another circle, recorded whole: asked, kept on a no, replaced on a yes.
+  gui::set_circle(Circle{2, 2, 8});
+  gui::click(widget_labelled("@|<"));
+  gui::click(ui->record_toggle);
+  ASSERT_EQ(gui::questions.size(), 2u);
+  EXPECT_NE(gui::questions[1].find("recorded with another circle (X0 0, Y0 0, R 10; now X0 2, Y0 2, R 8)"),
+            std::string::npos) << gui::questions[1];
+  EXPECT_EQ(read_file(other / "still.avi_run.json"), record);
+  ASSERT_FALSE(gui::alerts.empty());
+  EXPECT_EQ(gui::alerts.back().rfind("Recording not saved: not saved: 2401 of 2401 samples", 0), 0u) << gui::alerts.back();
+  gui::answer_yes = true;
+  gui::click(widget_labelled("@|<"));
+  gui::click(ui->record_toggle);
+  hide_trace();
+  EXPECT_EQ(gui::questions.size(), 3u);
+  EXPECT_NE(read_file(other / "still.avi_run.json").find("\"circle\": {\"x0\": 2, \"y0\": 2, \"r\": 8}"),
+            std::string::npos);
+  enter_dir(start_dir_);
+}
+
 TEST_F(Commands, AFailedOpenShowsNoVideoAndRecordSaysNoneIsOpen) {
   gui::press(on_open_file, *dir_ / "coded.avi");
   ASSERT_FALSE(media->current.empty());
@@ -433,16 +476,22 @@ TEST_F(Commands, AVideoBelowTenFramesASecondIsRefusedWithAMessage) {
   enter_dir(start_dir_);
 }
 
+// Recording software stopped at 6:00 leaves 29.97 fps video 7 ms short of 360 s.
 TEST_F(Commands, ASixMinuteVideoKeepsItsLastBinInTheWindow) {
   TempDir other;
-  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=25:duration=360 -c:v mjpeg '" +
-                  other / "six.avi'"));
-  gui::press(on_open_file, other / "six.avi");
-  gui::click(ui->record_toggle);
-  hide_trace();
-  EXPECT_STREQ(ui->immobility_time->value(), "240");
-  EXPECT_EQ(line_count(other / "six.avi_MI.txt"), 2402);
-  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  for (const char* rate : {"25", "30000/1001"}) {
+    SCOPED_TRACE(rate);
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:size=32x24:rate=" + std::string(rate) +
+                    " -t 360 -c:v libx264 -pix_fmt yuv420p '" + other / "six.mp4'"));
+    gui::press(on_open_file, other / "six.mp4");
+    EXPECT_STREQ(ui->scored_window->label(), "will score 120.0\u2013360.0 s");
+    gui::click(ui->record_toggle);
+    hide_trace();
+    EXPECT_TRUE(gui::questions.empty()) << gui::questions[0];
+    EXPECT_STREQ(ui->immobility_time->value(), "240");
+    EXPECT_EQ(line_count(other / "six.mp4_MI.txt"), 2402);
+    EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  }
   enter_dir(start_dir_);
 }
 
@@ -499,6 +548,51 @@ TEST_F(Commands, ProcessDataAndBatchSayWhatWasNotScoredOrSaved) {
   gui::press(on_batch_processing, other / "NoSuchList.txt");
   ASSERT_EQ(gui::alerts.size(), 3u);
   EXPECT_NE(gui::alerts[2].find("cannot open list"), std::string::npos) << gui::alerts[2];
+}
+
+// Scored again in the window, a result keeps its recording's window and
+// status, and the readouts and the trace say which file they are of and
+// what was written.
+TEST_F(Commands, ProcessDataAndBatchKeepTheRecordingsWindowAndStatus) {
+  TempDir other;
+  const std::string whole = read_file(*dir_ / "still.avi");  // 370 s
+  write_file(other / "cut.avi", whole.substr(0, whole.size() / 2));
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "short.avi'"));
+  ASSERT_EQ(shell(std::string(KAVREL_SCORE) + " record --span 60 --circle 0,0,10 '" + other / "short.avi' > /dev/null 2>&1"), 0);
+  ASSERT_EQ(shell(std::string(KAVREL_SCORE) + " record --circle 0,0,10 '" + other / "cut.avi' > /dev/null 2>&1"), 1);
+  ui->immobility_time->value("35");
+  gui::press(on_process_data, other / "short.avi_MI.txt");
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  EXPECT_STREQ(ui->immobility_time->value(), "60");
+  EXPECT_STREQ(ui->readout_source->label(), "of short.avi_MI.txt");
+  EXPECT_LT(shown_trace().span, 61) << "the window its recording scored";
+  EXPECT_EQ(trace_note(), other / "short.avi_MI.txt re-scored into " + other / "ImmobilityIndex.txt");
+
+  gui::press(on_process_data, other / "cut.avi_MI.txt");
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0].rfind("Re-scored, but the result is not whole: " + other / "cut.avi_MI.txt: damaged: frames end at ", 0),
+            0u) << gui::alerts[0];
+  EXPECT_EQ(std::string(ui->readout_source->label()).rfind("of cut.avi_MI.txt (damaged: frames end at ", 0), 0u);
+
+  write_file(other / "FileList.txt", "short.avi_MI.txt\ncut.avi_MI.txt\n");
+  gui::press(on_batch_processing, other / "FileList.txt");
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_NE(gui::alerts[1].find("1 of 2 entries re-scored from results that are not whole"), std::string::npos)
+      << gui::alerts[1];
+  EXPECT_NE(gui::alerts[1].find("\ncut.avi_MI.txt (damaged: frames end at "), std::string::npos) << gui::alerts[1];
+  EXPECT_STREQ(ui->readout_source->label(), "of FileList.txt (not all whole)");
+  EXPECT_NE(std::string(ui->readout_source->tooltip()).find("written to " + other / "Immobility_Time.txt"),
+            std::string::npos);
+
+  // Record empties the readouts first: a stop before the first sample shows no other run's numbers.
+  gui::press(on_open_file, other / "short.avi");
+  ui->immobility_time->value("35");
+  ui->record_time->value("35.0");
+  gui::double_click(ui->record_toggle);
+  EXPECT_STRNE(ui->immobility_time->value(), "35");
+  EXPECT_STRNE(ui->record_time->value(), "35.0");
+  EXPECT_EQ(std::string(ui->readout_source->label()).rfind("of short.avi (", 0), 0u) << ui->readout_source->label();
+  enter_dir(start_dir_);
 }
 
 TEST_F(Commands, ProcessDataAndBatchUseTheWindowsThresholds) {
@@ -595,6 +689,84 @@ TEST_F(Playback, ToStartDuringPlaybackContinuesFromZero) {
   // Counting goes on from where it was: 51 frames, the last ones from 0.
   EXPECT_LT(app->position, 5.1);
   EXPECT_EQ(read_frame_code(media->current, media->width), static_cast<int>(std::llround(app->position * 10)));
+}
+
+
+// The window's own messages and questions, as a hurried hand meets them:
+// they open beside the pointer, never with a button under it (the second
+// click of a double click lands there), and Enter or Escape keep what is.
+struct DialogSeen {
+  bool shown = false;
+  bool button_under_pointer = true;
+  bool left_open = false;  // the answer did not close it: the test closed it
+  unsigned key = 0;
+  const char* press = nullptr;  // a button to click instead of a key
+};
+DialogSeen dialog_seen;
+
+void close_if_left_open(void*) {
+  if (Fl_Window* d = Fl::modal()) {
+    dialog_seen.left_open = true;
+    d->hide();
+  }
+}
+
+void look_at_dialog_then_answer(void*) {
+  Fl_Window* d = Fl::modal();
+  DialogSeen& s = dialog_seen;
+  s.shown = d && d != ui->main_window;
+  Fl::add_timeout(3.0, close_if_left_open);  // a test that fails must not hang
+  if (!s.shown) return;
+  int px = 0, py = 0;
+  Fl::get_mouse(px, py);
+  s.button_under_pointer = false;
+  Fl_Widget* press = nullptr;
+  for (int i = 0; i < d->children(); ++i) {
+    Fl_Widget* c = d->child(i);
+    if (!dynamic_cast<Fl_Button*>(c)) continue;
+    const int x = d->x_root() + c->x(), y = d->y_root() + c->y();
+    s.button_under_pointer = s.button_under_pointer || (px >= x && px < x + c->w() && py >= y && py < y + c->h());
+    if (s.press && c->label() && std::string(c->label()) == s.press) press = c;
+  }
+  if (press) {
+    gui::click(press);
+    return;
+  }
+  gui::point_at(d, 8, 8);  // onto its text, as a person reads it before a key
+  gui::key_here(s.key);
+}
+
+TEST_F(Commands, DialogsOpenBesideThePointerAndEnterOrEscapeKeep) {
+  ui->main_window->show();
+  for (unsigned key : {XK_Return, XK_Escape}) {
+    SCOPED_TRACE(key);
+    dialog_seen = DialogSeen{};
+    dialog_seen.key = key;
+    gui::point_at(ui->record_toggle);
+    Fl::add_timeout(0.3, look_at_dialog_then_answer);
+    EXPECT_FALSE(question_dialog("Replace the whole earlier results of this video and circle?", "Replace"));
+    Fl::remove_timeout(close_if_left_open);
+    EXPECT_TRUE(dialog_seen.shown);
+    EXPECT_FALSE(dialog_seen.left_open);
+    EXPECT_FALSE(dialog_seen.button_under_pointer);
+    // A message opened from the Batch Processing button, at the window's bottom.
+    dialog_seen = DialogSeen{};
+    dialog_seen.key = key;
+    gui::point_at(widget_labelled("Batch Processing"));
+    Fl::add_timeout(0.3, look_at_dialog_then_answer);
+    alert_dialog("Batch not saved: a message long enough to wrap over more than one line of the window it opens in");
+    Fl::remove_timeout(close_if_left_open);
+    EXPECT_TRUE(dialog_seen.shown);
+    EXPECT_FALSE(dialog_seen.left_open);
+    EXPECT_FALSE(dialog_seen.button_under_pointer);
+  }
+  // Only the button says yes.
+  dialog_seen = DialogSeen{};
+  dialog_seen.press = "Replace";
+  Fl::add_timeout(0.3, look_at_dialog_then_answer);
+  EXPECT_TRUE(question_dialog("Replace?", "Replace"));
+  Fl::remove_timeout(close_if_left_open);
+  EXPECT_FALSE(dialog_seen.left_open);
 }
 
 }  // namespace
