@@ -16,6 +16,9 @@ extern Question ask;
 // Escape answer Cancel (or Close).
 extern Alert alert_dialog;
 extern Question question_dialog;
+// The window's own file chooser: one at a time (a second call while one is
+// open chooses nothing).
+extern FileChooser file_chooser_dialog;
 
 // Tells a failure on standard error and in a message window.
 void complain(const std::string& what);

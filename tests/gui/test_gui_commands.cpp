@@ -769,4 +769,35 @@ TEST_F(Commands, DialogsOpenBesideThePointerAndEnterOrEscapeKeep) {
   EXPECT_FALSE(dialog_seen.left_open);
 }
 
+// A double click on a button that opens a chooser opens it once, and its
+// second click chooses nothing: the proposed name is not taken unseen.
+int choosers_seen = 0;
+void count_then_cancel_choosers(void*) {
+  std::vector<Fl_Window*> open;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (w->label() && std::string(w->label()).rfind("Open ", 0) == 0) open.push_back(w);
+  choosers_seen = static_cast<int>(open.size());
+  for (Fl_Window* w : open) w->do_callback();  // its close box: a cancel
+}
+
+TEST_F(Commands, ADoubleClickOnAChooserButtonChoosesNothing) {
+  TempDir other;
+  write_file(other / "FileList.txt", "missing_MI.txt\n");
+  write_file(other / "MovementIndex.txt", "Index\tRecordTime\tVideoTime\tMI\r\n");
+  enter_dir(other.path());
+  app->dir = other.path();
+  choose_file = file_chooser_dialog;
+  for (const char* button : {"Batch Processing", "Process Data"}) {
+    SCOPED_TRACE(button);
+    choosers_seen = 0;
+    Fl::add_timeout(1.0, count_then_cancel_choosers);
+    gui::double_click(widget_labelled(button));
+    for (int i = 0; i < 300 && Fl::has_timeout(count_then_cancel_choosers); ++i) Fl::wait(0.01);
+    EXPECT_EQ(choosers_seen, 1);
+    EXPECT_FALSE(exists(other / "Immobility_Time.txt"));
+    EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  }
+  enter_dir(start_dir_);
+}
+
 }  // namespace
