@@ -1,6 +1,7 @@
 // kavrel-score rescore and batch: Process Data and Batch Processing.
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "commands.h"
 #include "outputs.h"
@@ -17,14 +18,12 @@ std::string rescore_folder(const std::string& input, const ScoreOptions& o) {
 }
 
 // Process Data on one path, by its recording's protocol where the options
-// give none, told as a summary row.
+// give none, as a summary row.
 ScoreLine rescore_one(const std::string& name, const std::string& path, const std::string& output,
-                      const ScoreOptions& o, const Summary& summary) {
+                      const ScoreOptions& o) {
   const RecordingRescored r = rescore_recording(path, output, o.protocol, o.given);
   if (!r.told.empty()) std::fprintf(stderr, "kavrel-score: %s: %s\n", name.c_str(), r.told.c_str());
-  const ScoreLine l = rescored_line(name, r);
-  summary.print_row(l);
-  return l;
+  return rescored_line(name, r);
 }
 
 }  // namespace
@@ -48,7 +47,9 @@ int rescore_command(const ScoreOptions& o) {
   bool all_ok = true;
   for (const std::string& input : o.inputs) {
     const std::string output = in_folder(rescore_folder(input, o), output_name(input));
-    all_ok = rescore_one(input, input, output, o, summary).status == "ok" && all_ok;
+    const ScoreLine l = rescore_one(input, input, output, o);
+    summary.print_row(l);
+    all_ok = l.status == "ok" && all_ok;
   }
   return summary_written(all_ok ? 0 : 1);
 }
@@ -61,11 +62,17 @@ int batch_command(const ScoreOptions& o) {
   bool all_ok = true;
   // Entries are scored into the summary and the batch file only: their
   // verdict files would overwrite one another in a shared folder.
+  std::vector<ScoreLine> rows;
   const Error written = batch_process_list(list, output, [&](const std::string& entry, const std::string& path) {
-    const ScoreLine l = rescore_one(entry, path, std::string(), o, summary);
-    all_ok = all_ok && l.status == "ok";
-    return l.total;
+    rows.push_back(rescore_one(entry, path, std::string(), o));
+    return rows.back().total;
   });
+  // A row is ok only once its total is in the batch file.
+  for (ScoreLine& l : rows) {
+    if (!written.ok() && l.total >= 0) l.status = "cannot write " + written.message();
+    summary.print_row(l);
+    all_ok = all_ok && l.status == "ok";
+  }
   if (!written.ok()) std::fprintf(stderr, "kavrel-score: %s\n", written.message().c_str());
   return summary_written(all_ok && written.ok() ? 0 : 1);
 }

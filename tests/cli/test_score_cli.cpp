@@ -133,6 +133,15 @@ TEST_F(ScoreCli, RescoreAndBatchWriteWhatTheWindowWrites) {
   TempDir elsewhere;
   EXPECT_EQ(score("batch --out '" + elsewhere.path() + "' '" + work / "list.txt'").status, 1);
   EXPECT_TRUE(exists(elsewhere / "Immobility_Time.txt")) << "--out is honoured";
+
+  // No row is ok whose total did not reach the batch file.
+  write_file(work / "whole.txt", "a.avi_MI.txt\n");
+  TempDir blocked;
+  ASSERT_TRUE(make_dir(blocked / "Immobility_Time.txt"));
+  const Outcome lost = score("batch --movement-threshold 50 --out '" + blocked.path() + "' '" + work / "whole.txt'");
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_NE(lost.out.find(",cannot write " + blocked / "Immobility_Time.txt"), std::string::npos) << lost.out;
+  EXPECT_EQ(lost.out.find(",ok,"), std::string::npos) << lost.out;
 }
 
 TEST_F(ScoreCli, CalibrateAndPlot) {
