@@ -7,6 +7,7 @@
 
 #include "analysis/number_format.h"
 #include "media/frame_limit.h"
+#include "scoring/csv_reader.h"
 #include "scoring/input_file.h"
 #include "system/paths.h"
 
@@ -26,27 +27,6 @@ std::vector<VideoJob> jobs_from_options(const ScoreOptions& o) {
 }
 
 namespace {
-
-// The fields of one CSV line: commas between them, quotes around a field
-// that holds commas or quotes ("" inside for one ").
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      out.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      out.emplace_back();
-    } else if (c != '\r' || quoted) {
-      out.back() += c;
-    }
-  }
-  return out;
-}
 
 bool regular_file(const std::string& path) {
   struct stat st;
@@ -78,18 +58,13 @@ Error read_table(const std::string& path, const ScoreOptions& o, std::vector<Vid
 
   std::map<std::string, std::size_t> column;  // by name
   std::map<std::string, std::size_t> job_of;  // by the video's path
-  std::string line;
-  int number = 0;
-  for (bool more = true; more;) {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(in.get())) != EOF && c != '\n') line += static_cast<char>(c);
-    more = c != EOF;
-    ++number;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    const std::vector<std::string> f = csv_fields(line);
-    const std::string where = path + ":" + std::to_string(number) + ": ";
+  CsvReader csv(in.get());
+  std::vector<std::string> f;
+  while (csv.next(f)) {
+    if (f.size() == 1 && f[0].find_first_not_of(" \t") == std::string::npos) continue;
+    const std::string where = path + ":" + std::to_string(csv.line()) + ": ";
     if (column.empty()) {
+      if (const std::string other = other_separator(f); !other.empty()) return Error::failed(where + other);
       for (std::size_t i = 0; i < f.size(); ++i) {
         if (std::find(kRequired.begin(), kRequired.end(), f[i]) == kRequired.end() &&
             std::find(kOptional.begin(), kOptional.end(), f[i]) == kOptional.end())
@@ -145,6 +120,7 @@ Error read_table(const std::string& path, const ScoreOptions& o, std::vector<Vid
     j.thresholds.push_back(t);
     j.labels.push_back(cell("label"));
   }
+  if (!csv.error().empty()) return Error::failed(path + ":" + std::to_string(csv.line()) + ": " + csv.error());
   if (column.empty()) return Error::failed(path + ": empty, a header row (file,x0,y0,r,...) must come first");
   if (jobs.empty()) return Error::failed(path + ": no rows after the header");
   return Error();

@@ -1,11 +1,10 @@
 #include "scoring/human_scores.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include "analysis/number_format.h"
+#include "scoring/csv_reader.h"
+#include "scoring/input_file.h"
 #include "scoring/result_file.h"
 #include "system/paths.h"
 
@@ -18,14 +17,6 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
-    out.push_back(trim(line.substr(at, comma - at)));
-  out.push_back(trim(line.substr(at)));
-  return out;
-}
 
 }  // namespace
 
@@ -36,17 +27,18 @@ std::string video_key(const std::string& name) {
 }
 
 Error read_human_scores(const std::string& path, HumanScores& scores) {
-  std::ifstream in(path);
-  if (!in) return Error::failed(path + ": cannot open: " + std::strerror(errno));
-  std::string line;
-  int number = 0;
+  Error opened;
+  const InputFile in = open_input_file(path, opened);
+  if (!in) return Error::failed(path + ": " + opened.message());
+  CsvReader csv(in.get());
+  std::vector<std::string> f;
   bool header = false;
-  while (std::getline(in, line)) {
-    ++number;
-    if (trim(line).empty()) continue;
-    const std::vector<std::string> f = fields(line);
-    const std::string where = path + ":" + std::to_string(number) + ": ";
+  while (csv.next(f)) {
+    for (std::string& field : f) field = trim(field);
+    if (f.size() == 1 && f[0].empty()) continue;
+    const std::string where = path + ":" + std::to_string(csv.line()) + ": ";
     if (!header) {
+      if (const std::string other = other_separator(f); !other.empty()) return Error::failed(where + other);
       double x;
       if (f.size() >= 2 && parse_number(f[1], x))
         return Error::failed(where + "a header row (file,start_s,end_s) must come first");
@@ -62,6 +54,7 @@ Error read_human_scores(const std::string& path, HumanScores& scores) {
                             f[2] + "'");
     list.push_back(i);
   }
+  if (!csv.error().empty()) return Error::failed(path + ":" + std::to_string(csv.line()) + ": " + csv.error());
   if (!header)
     return Error::failed(path + ": empty, a header row (file,start_s,end_s) must come first");
   return Error();

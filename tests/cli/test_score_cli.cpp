@@ -694,6 +694,17 @@ TEST_F(LabOutputs, ATableScoresEachVideoWithItsOwnCirclesAsTheOptionsWould) {
       << r.out;
   EXPECT_NE(r.out.find("known.avi#c2,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",\"rat 2, left\"\n"), std::string::npos) << r.out;
+
+  // The same table as a spreadsheet saves "CSV UTF-8": a byte-order mark, CR LF, a label over two lines.
+  write_file(by_table / "sessions.csv",
+             "\xEF\xBB\xBF" "file,x0,y0,r,movement_threshold,label\r\n"
+             "known.avi,0,0,20,,rat 1\r\n"
+             "known.avi,30,10,12,5,\"rat 2,\r\nleft\"\r\n");
+  const Outcome saved = score("record --movement-threshold 5 --table '" + by_table / "sessions.csv'");
+  ASSERT_EQ(saved.status, kPatternExit) << saved.out;
+  for (const char* f : {"known.avi_c1_MI.txt", "known.avi_c2_MI.txt"})
+    EXPECT_EQ(read_file(by_table / f), read_file(by_options / f)) << f;
+  EXPECT_NE(saved.out.find(",\"rat 2,\r\nleft\"\n"), std::string::npos) << saved.out;
 }
 
 TEST_F(LabOutputs, ABadTableIsRefusedWithItsLineAndNothingRuns) {
@@ -713,6 +724,11 @@ TEST_F(LabOutputs, ABadTableIsRefusedWithItsLineAndNothingRuns) {
       {"file,x0,y0,r\n", "no rows after the header"},
       {"file,x0,y0,r,located,share,rival\nknown.avi,,,,\"found 1 moving region, not 2\",,\n",
        ":2: locate found no circle (found 1 moving region, not 2)"},
+      {"file;x0;y0;r\nknown.avi;0;0;20\n", ":1: fields are separated by semicolons (';'), not commas"},
+      {"file\tx0\ty0\tr\nknown.avi\t0\t0\t20\n", ":1: fields are separated by tabs, not commas"},
+      {"file,x0,y0,r,label\nknown.avi,0,0,20,\"rat 1\n", ":2: a quoted field is not closed"},
+      // One line longer than any row is refused when it passes the bound, not read whole.
+      {"file,x0,y0,r,label\nknown.avi,0,0,20," + std::string(200000, 'x') + "\n", ":2: longer than 65536 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);

@@ -112,12 +112,13 @@ TEST(Calibration, FindsThresholdsThatReproduceThePersonsScoring) {
 
 TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
   TempDir dir;
+  // As a spreadsheet saves "CSV UTF-8": a byte-order mark, CR LF, a quoted note over two lines.
   write_file(dir / "ok.csv",
-             "file,start_s,end_s,observer\n"
-             "rat1.wmv,130,140.5,A\n"
-             "rat1.wmv_MI.txt,100,110\n"
-             "/data/rat2.wmv,,\n"
-             "\n");
+             "\xEF\xBB\xBF" "file,start_s,end_s,observer\r\n"
+             "rat1.wmv,130,140.5,\"A,\r\nsecond look\"\r\n"
+             "rat1.wmv_MI.txt,100,110\r\n"
+             "/data/rat2.wmv,,\r\n"
+             "\r\n");
   HumanScores h;
   const Error read = read_human_scores(dir / "ok.csv", h);
   ASSERT_TRUE(read.ok()) << read.message();
@@ -132,6 +133,8 @@ TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
       {"file,start,end\nrat1.wmv,1,2\nrat1.wmv,140,130\n", ":3: start and end"},
       {"file,start,end\nrat1.wmv,soon,130\n", ":2: start and end"},
       {"", "a header row"},
+      {"file;start_s;end_s\nrat1.wmv;1;2\n", ":1: fields are separated by semicolons"},
+      {"file,start_s,end_s\nrat1.wmv,1," + std::string(100000, '2') + "\n", ":2: longer than 65536 bytes"},
   };
   for (const auto& [content, message] : bad) {
     write_file(dir / "bad.csv", content);
