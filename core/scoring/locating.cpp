@@ -3,6 +3,7 @@
 #include "scoring/stretches.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts) {
@@ -11,6 +12,14 @@ FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count,
   if (!m.detector || m.frame_bytes <= 0) return find_animals(map, count);
   const double looked = std::min(kLocateSeconds, protocol.skip > 0 ? protocol.skip : protocol.span);
   const double end = std::min(m.length, protocol.start + looked);
+  if (end - protocol.start < kLocateLeast) {
+    FoundAnimals none;
+    char why[120];
+    std::snprintf(why, sizeof why, "too short to see movement: %.2f s of video from %.1f s, at least %.0f s needed",
+                  std::max(0.0, end - protocol.start), protocol.start, kLocateLeast);
+    none.status = why;
+    return none;
+  }
   // Counted steps: a running sum would drift off the frames' times.
   int times = 0;
   while (protocol.start + times * kLocateStep < end) ++times;

@@ -8,6 +8,8 @@
 // How much of the video is looked at, and how far apart its frames are.
 constexpr double kLocateSeconds = 45.0;
 constexpr double kLocateStep = 0.2;
+// Less video than this shows no animal's range: a clip that short gets a reason, not a circle.
+constexpr double kLocateLeast = 5.0;
 
 // Looks at the frames from the protocol's start, through at most
 // kLocateSeconds of its skip (of its span when nothing is skipped), for

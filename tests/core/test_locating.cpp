@@ -77,16 +77,19 @@ TEST(LocatingTheWrongNumberOfAnimals, SaysSoAndGivesNoCircle) {
   TempDir dir;
   Protocol p;
   p.skip = 30;
-  const std::string empty = dir / "empty.avi", two = dir / "two.avi";
+  const std::string empty = dir / "empty.avi", two = dir / "two.avi", blink = dir / "blink.avi";
   ASSERT_TRUE(write_swim_video(empty, scene, 31, 25, {-1}));
   ASSERT_TRUE(write_swim_video(two, scene, 31, 25));
+  ASSERT_TRUE(write_swim_video(blink, scene, 0.35, 25));
   struct Case {
     std::string video;
     int animals;
     std::string status;
   };
   for (const Case& c : {Case{empty, 1, "no moving animal found"}, Case{two, 1, "found 2 moving regions, not 1"},
-                        Case{two, 3, "found 2 moving regions, not 3"}}) {
+                        Case{two, 3, "found 2 moving regions, not 3"},
+                        // A clip too short to show where an animal moves.
+                        Case{blink, 2, "too short to see movement: 0.36 s of video from 0.0 s, at least 5 s needed"}}) {
     SCOPED_TRACE(c.video + " " + std::to_string(c.animals));
     const FoundAnimals found = locate(c.video, p, c.animals);
     EXPECT_EQ(found.status, c.status);
