@@ -162,8 +162,9 @@ int record_command(const ScoreOptions& options) {
     results.print_ready();
   }
   if (interrupted) {
-    // Every worker stops: their results stay in their temporary files, the earlier ones in place.
-    pool.kill_all();
+    // Every worker stops: their results stay in their temporary files, the
+    // earlier ones in place; one putting its results in place ends that first.
+    pool.stop_all(10000);
     results.print_done();
     std::fprintf(stderr, "kavrel-score: interrupted: %zu of %zu videos scored\n", results.done_count(), videos);
     summary_written(130);

@@ -43,6 +43,11 @@ class WorkerPool {
   std::vector<Event> wait(int timeout_ms);
   // Kills and reaps every running worker.
   void kill_all();
+  // Asks every running worker to end and reaps it; a worker putting its
+  // results in place holds the request until they all are (POSIX: it holds
+  // signals around its renames). One still running after `grace_ms` is
+  // killed. On Windows the same as kill_all.
+  void stop_all(int grace_ms);
   // In a worker the program started (Windows): where its messages go.
   static int child_output();
 

@@ -69,4 +69,19 @@ void WorkerPool::kill_all() {
   running_.clear();
 }
 
+void WorkerPool::stop_all(int grace_ms) {
+  for (const Worker& w : running_) ::kill(static_cast<pid_t>(w.process), SIGTERM);
+  std::vector<Worker> left;
+  for (int waited = 0;; waited += 10) {
+    left.clear();
+    for (const Worker& w : running_)
+      if (::waitpid(static_cast<pid_t>(w.process), nullptr, WNOHANG) == 0) left.push_back(w);
+      else ::close(static_cast<int>(w.pipe));
+    running_ = left;
+    if (running_.empty() || waited >= grace_ms) break;
+    ::usleep(10000);
+  }
+  kill_all();
+}
+
 int WorkerPool::child_output() { return STDOUT_FILENO; }

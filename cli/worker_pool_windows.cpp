@@ -134,6 +134,8 @@ void WorkerPool::kill_all() {
   running_.clear();
 }
 
+void WorkerPool::stop_all(int) { kill_all(); }
+
 int WorkerPool::child_output() {
   // The messages are lines ending in LF alone, as the pool reads them.
   ::_setmode(1, _O_BINARY);

@@ -349,6 +349,32 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
 }
 
+// An interrupt while a worker puts its results in place waits for it: the
+// result set in place is the new one whole, never new and old mixed. The
+// worker is held after its first rename by strace, as long as it takes to
+// interrupt the program then.
+TEST_F(ScoreCli, AnInterruptDuringTheRenamesWaitsForThemToEnd) {
+  TempDir out, fresh;
+  const std::string video = *dir_ / "a.avi";
+  ASSERT_EQ(score("record --circle 0,0,20 --out '" + out.path() + "' '" + video + "'").status, kPatternExit);
+  ASSERT_EQ(score("record --circle 0,0,10 --out '" + fresh.path() + "' '" + video + "'").status, 0);
+  const std::string earlier = read_file(out / "a.avi_MI.txt");
+  ASSERT_TRUE(run("setsid sh -c 'strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 "
+                  "-e inject=rename,renameat,renameat2:delay_exit=4000000:when=1 \"$0\" record --jobs 1 "
+                  "--circle 0,0,10 --out \"$1\" \"$2\" > /dev/null 2>&1; echo $? > \"$1/rc\"' '" +
+                  std::string(KAVREL_SCORE) + "' '" + out.path() + "' '" + video + "' & echo $! > '" + out / "sid'"));
+  const std::string sid = read_file(out / "sid").substr(0, read_file(out / "sid").find('\n'));
+  // Its movement indexes are in place, the rest not yet: interrupt it there.
+  ASSERT_TRUE(wait_until([&] { return read_file(out / "a.avi_MI.txt") != earlier; }));
+  ASSERT_NE(read_file(out / "a.avi_run.json").find("\"r\": 20}"), std::string::npos) << "the worker was not held";
+  ASSERT_TRUE(run("pgrep -o -s " + sid + " -x kavrel-score > '" + out / "parent'"));
+  ASSERT_EQ(::kill(std::stoi(read_file(out / "parent")), SIGINT), 0);
+  ASSERT_TRUE(wait_until([&] { return !read_file(out / "rc").empty(); }));
+  EXPECT_EQ(read_file(out / "rc"), "130\n");
+  for (const char* f : {"a.avi_MI.txt", "a.avi_II.txt"}) EXPECT_EQ(read_file(out / f), read_file(fresh / f)) << f;
+  EXPECT_NE(read_file(out / "a.avi_run.json").find("\"r\": 10}"), std::string::npos);
+}
+
 // --jobs 1 is one thread in every process: a cluster or GNU parallel task
 // has one core, and decoder threads or a helper would compete with the
 // other tasks (FFmpeg gives H.264 threads of its own unless told not to).
