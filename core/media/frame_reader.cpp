@@ -44,8 +44,10 @@ bool drops_exactly(AVCodecID id) {
 
 int FrameReader::open(const std::string& filename) {
   platform::media_init();
+  if (filename != filename_) gaps_.clear();  // a new file is a new timeline; the same one keeps its gaps
   filename_ = filename;
   untimed_ = false;
+  read_end_ = AV_NOPTS_VALUE;
   fmt_.reset();
   codec_.reset();
   index_ = -1;
@@ -269,8 +271,31 @@ int FrameReader::read_packet(AVPacket* pkt) {
     // refers to frames never decoded (streams without an index land anywhere).
     if (need_key_ && !(pkt->flags & AV_PKT_FLAG_KEY) && ++skipped_to_key_ < kKeySearchPackets) continue;
     need_key_ = false;
+    note_gap(pkt);
     return 0;
   }
+}
+
+void FrameReader::note_gap(const AVPacket* pkt) {
+  // Only where packets come in time order (no frames reordered): a jump
+  // then is time no frame of the file covers.
+  if (pkt->pts == AV_NOPTS_VALUE || (pkt->dts != AV_NOPTS_VALUE && pkt->dts != pkt->pts)) {
+    read_end_ = AV_NOPTS_VALUE;
+    return;
+  }
+  constexpr std::size_t kMaxGaps = 100000;
+  // Seeks read a stretch again: each gap is kept once.
+  if (read_end_ != AV_NOPTS_VALUE && pkt->pts > read_end_ && gaps_.size() < kMaxGaps &&
+      std::find(gaps_.begin(), gaps_.end(), std::pair{read_end_, pkt->pts}) == gaps_.end())
+    gaps_.emplace_back(read_end_, pkt->pts);
+  read_end_ = pkt->pts + frame_length(pkt);
+}
+
+bool FrameReader::in_gap(std::int64_t ticks) const {
+  const std::int64_t t = first_pts_ + av_rescale_q(ticks, kTicks, tb_);
+  for (const auto& [from, to] : gaps_)
+    if (t >= from && t < to) return true;
+  return false;
 }
 
 int FrameReader::decode_next(AVFrame* out) {
@@ -367,6 +392,7 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   skipped_to_key_ = 0;
   from_start_ = false;
   last_pts_ = AV_NOPTS_VALUE;
+  read_end_ = AV_NOPTS_VALUE;
   forget_dropped();
   return 0;
 }

@@ -3,6 +3,7 @@
 // time, decoding forward where it can and seeking only where that is cheaper.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/av_handles.h"
@@ -67,6 +68,10 @@ class FrameReader {
   // (concealment), or frames came out of time order on the way to it: it
   // may not be the picture the file meant for that time.
   bool shown_damaged() const;
+  // Whether `ticks` falls in a gap of the stream's own timeline: packets
+  // read in order jump over it, so the file holds no frame for it (a
+  // camera's dropped frames, an AVI's empty chunks).
+  bool in_gap(std::int64_t ticks) const;
   // Changes whenever frame() becomes another frame.
   std::uint64_t serial() const { return serial_; }
 
@@ -81,6 +86,7 @@ class FrameReader {
   int decode_up_to(std::int64_t ticks, bool may_seek);
   int find_frame(std::int64_t ticks);
   bool unseen(const AVPacket* pkt) const;
+  void note_gap(const AVPacket* pkt);
   std::int64_t frame_length(const AVPacket* pkt) const;
   std::int64_t shown_end() const;  // in stream ticks from the first frame
   void note_output(const AVFrame* f);
@@ -149,4 +155,8 @@ class FrameReader {
   std::uint64_t dropped_count_ = 0;
   bool redo_ = false;                  // times went wrong after a drop: decode again
   std::int64_t last_out_ = AV_NOPTS_VALUE;
+  // Gaps in the timeline of packets read in order (stream ticks: from,
+  // to); the end of the last packet read, where the next one should start.
+  std::vector<std::pair<std::int64_t, std::int64_t>> gaps_;
+  std::int64_t read_end_ = AV_NOPTS_VALUE;
 };

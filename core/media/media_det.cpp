@@ -377,7 +377,7 @@ int MediaDet::locate(double t, std::int64_t& at) {
   const bool at_end = length_ticks_ > 0 && at >= length_ticks_ - kMillisecond &&
                       at <= length_ticks_ + std::max(kMillisecond, frame_ticks_ - kMillisecond);
   const bool own = reader_.covers(at) || (at_end && reader_.shown_end_ticks() >= length_ticks_ - kMillisecond);
-  if (!own) return reader_.at_last_frame() ? kPastLastFrame : kFrameMissing;
+  if (!own) return reader_.at_last_frame() ? kPastLastFrame : reader_.in_gap(at) ? kFrameNotInFile : kFrameMissing;
   return reader_.shown_damaged() ? kFrameMissing : 0;
 }
 

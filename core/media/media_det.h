@@ -24,6 +24,11 @@ constexpr int kPastLastFrame = 1;
 // decoder flagged it damaged or patched up (concealed).
 constexpr int kFrameMissing = 2;
 
+// GetBitmapBits filled the bitmap with the frame before time t: the file
+// holds no frame for t (its timeline jumps over it: a camera's dropped
+// frames).
+constexpr int kFrameNotInFile = 3;
+
 // The header that precedes the pixel rows of a fetched bitmap.
 constexpr int kBitmapHeaderBytes = 40;
 

@@ -108,5 +108,10 @@ Grab fetch_frame(MediaSource& m, double t, bool wide) {
     return Grab::failed;
   }
   m.frame_time = m.detector->shown_time();
-  return s == kPastLastFrame ? Grab::past_last_frame : s == kFrameMissing ? Grab::frame_missing : Grab::ok;
+  switch (s) {
+    case kPastLastFrame: return Grab::past_last_frame;
+    case kFrameMissing: return Grab::frame_missing;
+    case kFrameNotInFile: return Grab::not_in_file;
+    default: return Grab::ok;
+  }
 }

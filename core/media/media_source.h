@@ -63,6 +63,7 @@ enum class Grab {
   failed,           // nothing fetched: the frames are as before
   past_last_frame,  // t lies after the frames the file holds: `current` is its last frame
   frame_missing,    // the frame of time t was lost: `current` is the one before it, meant to have ended
+  not_in_file,      // the file holds no frame for t (a camera dropped it): `current` is the one before
 };
 
 // Forgets the open video: no detector, no frame, no size. The settings for

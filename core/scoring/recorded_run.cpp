@@ -17,7 +17,7 @@ bool is_recorded_status(const std::string& s) {
   if (s.empty() || s.size() > 200) return false;
   for (unsigned char c : s)
     if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
-  for (const char* kind : {"damaged: ", "short: ", "camera dropped "})
+  for (const char* kind : {"damaged: ", "short: ", "camera dropped frames: "})
     if (s.rfind(kind, 0) == 0) return true;
   return is_circle_misses_status(s);
 }

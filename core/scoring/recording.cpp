@@ -91,8 +91,11 @@ struct Fetched {
 // `previous` moves on to it.
 bool tally(SampleRun& run, const Fetched& f, Fetched& previous, double position) {
   const bool measured = f.got == Grab::ok && previous.got == Grab::ok && f.frame_time != previous.frame_time;
+  const auto fine = [](Grab g) { return g == Grab::ok || g == Grab::not_in_file; };
   if (f.got == Grab::past_last_frame)
     ++run.past_last_frame;
+  else if (!measured && fine(f.got) && fine(previous.got))
+    ++run.camera_dropped;  // no frame of its own, or none a step before: the file's timeline has none there
   else if (!measured)
     ++run.unreadable;
   if (f.got == Grab::ok) run.last_frame_time = position;
@@ -163,6 +166,11 @@ std::string recording_status(const RecordResult& r) {
   }
   if (s.unreadable > 0) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
+    return why;
+  }
+  if (s.camera_dropped > 0) {
+    std::snprintf(why, sizeof why, "camera dropped frames: %d of %d samples have no frame of their own",
+                  s.camera_dropped, s.samples);
     return why;
   }
   if (s.samples == r.full_samples && r.outside >= kOutsideLimit) return circle_misses_status(r.outside);

@@ -65,6 +65,7 @@ struct SampleRun {
   int samples = 0;
   int unreadable = 0;            // not measured: this or the step before could not be fetched
   int past_last_frame = 0;       // not measured: after the frames the file holds
+  int camera_dropped = 0;        // not measured only because the file holds no frame there (a camera dropped it)
   double last_frame_time = -1;   // video time of the last sample that had its frame
   double next_position = 0;      // where the loop stopped: a step after its last sample
 };

@@ -165,6 +165,33 @@ TEST(RecordingASixMinuteVideo, TakesItsLastSampleAtTheEnd) {
   }
 }
 
+// A camera that drops frames leaves an AVI with empty chunks: the samples
+// without a frame of their own are named as that, not as a damaged file,
+// and the rest are scored as they are, in one pass and split.
+TEST(RecordingACameraThatDroppedFrames, SaysSoAndKeepsTheRest) {
+  TempDir dir;
+  const std::string video = dir / "drop.avi";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -t 130 -vf "
+                  "\"select='not(between(n,3100,3104))'\" -fps_mode passthrough -c:v mpeg4 '" + video + "'"));
+  for (int segments : {1, 2}) {
+    SCOPED_TRACE(segments);
+    MediaSource m;
+    CircleSet set;
+    open_with_circles(m, set, video.c_str(), {Circle{0, 0, 20}});
+    Protocol p = from(0);
+    p.skip = 0;
+    p.span = 125;
+    const RecordResult r = record_circles(m, set, p, {}, "drop.avi", dir.path(), {}, segments)[0];
+    EXPECT_EQ(recording_status(r), "camera dropped frames: 3 of 1251 samples have no frame of their own");
+    const auto mi = lines(read_file(dir / "drop.avi_MI.txt"));
+    ASSERT_EQ(mi.size(), 1252u);
+    EXPECT_EQ(std::count_if(mi.begin(), mi.end(), [](const std::string& l) { return l.find("nan") != std::string::npos; }), 3);
+    // Frames 3100-3104 (124.0-124.16 s) are missing: samples 1240-1242 are not measured, those around them are.
+    for (int k : {1240, 1241, 1242}) EXPECT_NE(mi[k + 1].find("nan"), std::string::npos) << mi[k + 1];
+    for (int k : {1239, 1243}) EXPECT_EQ(mi[k + 1].find("nan"), std::string::npos) << mi[k + 1];
+  }
+}
+
 // A video cut a little earlier than a frame before 6:00 stays short.
 TEST(RecordingASixMinuteVideo, CutEarlierStaysShort) {
   TempDir dir;
