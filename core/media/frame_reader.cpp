@@ -213,7 +213,9 @@ int FrameReader::select(int index) {
   if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
   frame_step_ = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb_));
 
-  // Time 0 is the first frame as decoded, whatever the container says.
+  // Time 0 is the first frame decoded, unless the container says the
+  // stream starts clearly before it: a first keyframe lost to damage must
+  // not make the next one time 0 and every sample late.
   cur_.held = next_.held = cur_.decoded = false;
   input_ = Input::reading;
   read_errors_ = 0;
@@ -227,6 +229,10 @@ int FrameReader::select(int index) {
     return r == AVERROR_EOF ? av_failure(error_, AVERROR_INVALIDDATA, "no frame in the video stream") : r;
   }
   first_pts_ = next_.pts;
+  // A first frame a little after the start is the decoder's delay (AVI
+  // with B-frames stamps it a frame late); further on, frames were lost.
+  const std::int64_t delay = frame_step_ * (2 + std::max(0, st->codecpar->video_delay));
+  if (st->start_time != AV_NOPTS_VALUE && first_pts_ - st->start_time > delay) first_pts_ = st->start_time;
   promote();
   r = decode_current_packet();
   if (r < 0) {
@@ -309,7 +315,9 @@ int FrameReader::decode_next(AVFrame* out) {
         if (last_pts_ != AV_NOPTS_VALUE && out->pts <= last_pts_) ++contradictions_;
         next_.pts = stamp(out->pts);
       } else {
-        next_.pts = stamp(out->best_effort_timestamp);
+        // A frame the decoder patched up may come without a best guess:
+        // its packet's time still places it.
+        next_.pts = stamp(out->best_effort_timestamp != AV_NOPTS_VALUE ? out->best_effort_timestamp : out->pts);
       }
       return 0;
     }
@@ -587,8 +595,10 @@ bool FrameReader::shown_damaged() const {
 }
 
 bool FrameReader::covers(std::int64_t ticks) const {
-  // A request at a frame's very start is that frame's, not the one before.
-  return cur_.held && av_compare_ts(shown_end(), tb_, ticks, kTicks) > 0;
+  // A request at a frame's very start is that frame's, not the one before;
+  // one before the first frame (lost to damage) is no frame's.
+  return cur_.held && av_compare_ts(shown_end(), tb_, ticks, kTicks) > 0 &&
+         av_compare_ts(cur_.pts - first_pts_, tb_, std::max<std::int64_t>(ticks, 0), kTicks) <= 0;
 }
 
 double FrameReader::length_seconds() {

@@ -19,8 +19,8 @@ class FrameReader {
   // passing over cover pictures and single stills; negative when none.
   int best_video_stream();
 
-  // Opens the decoder of stream `index` and decodes its first frame,
-  // which is time 0 of the stream.
+  // Opens the decoder of stream `index` and decodes its first frame, time 0
+  // of the stream (unless the container says it starts clearly earlier).
   int select(int index);
   bool selected() const { return codec_ != nullptr; }
   // Seeking finds the frame shown at any time (the stream carries times).

@@ -192,6 +192,41 @@ TEST(RecordingACameraThatDroppedFrames, SaysSoAndKeepsTheRest) {
   }
 }
 
+// A first keyframe lost to damage (one of its TS packets sent to a PID
+// nobody reads) does not move time 0 to the next keyframe: the stream
+// starts where the container says, and later samples show their own frames.
+TEST(RecordingAVideoWhoseFirstKeyframeIsDamaged, KeepsItsTimes) {
+  TempDir dir;
+  const std::string clean = dir / "clean.ts", hurt = dir / "hurt.ts";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -t 130 -c:v mpeg4 -g 125 '" +
+                  clean + "'"));
+  std::string bytes = read_file(clean);
+  constexpr std::size_t kPacket = 188;
+  const auto pid = [&](std::size_t at) { return ((bytes[at + 1] & 0x1f) << 8) | static_cast<unsigned char>(bytes[at + 2]); };
+  std::size_t at = 0;
+  while (at + kPacket <= bytes.size() && !(pid(at) == 0x100 && (bytes[at + 1] & 0x40))) at += kPacket;  // the first PES
+  for (at += kPacket; at + kPacket <= bytes.size() && pid(at) != 0x100;) at += kPacket;                  // its next packet
+  ASSERT_LT(at + kPacket, bytes.size());
+  bytes[at + 1] = static_cast<char>((bytes[at + 1] & 0xe0) | 0x1f);  // PID 0x1f00: read by nobody
+  write_file(hurt, bytes);
+  Protocol p = from(0);
+  p.span = 5;
+  for (const std::string& video : {clean, hurt}) {
+    MediaSource m;
+    CircleSet set;
+    open_with_circles(m, set, video.c_str(), {Circle{0, 0, 20}});
+    const RecordResult r = record_circles(m, set, p, {}, file_name_of(video), dir.path(), {}, 1)[0];
+    EXPECT_EQ(recording_status(r), "ok") << video;
+  }
+  EXPECT_EQ(read_file(hurt + "_MI.txt"), read_file(clean + "_MI.txt"));
+  // From the start, the frames before the next keyframe are not the file's to show.
+  p.skip = 0;
+  MediaSource m;
+  CircleSet set;
+  open_with_circles(m, set, hurt.c_str(), {Circle{0, 0, 20}});
+  EXPECT_EQ(recording_status(record_circles(m, set, p, {}, "hurt.ts", dir.path(), {}, 1)[0]).rfind("damaged: ", 0), 0u);
+}
+
 // A video cut a little earlier than a frame before 6:00 stays short.
 TEST(RecordingASixMinuteVideo, CutEarlierStaysShort) {
   TempDir dir;
@@ -348,7 +383,8 @@ TEST_F(DamagedRecording, FramesThatCannotBeDecodedAreNotANumber) {
 // A frame that never came (its packet zeroed, or lost before it reached
 // the file) leaves the frame before it on show past its own length: the
 // samples there are not on their own frame, so they are not measured and
-// the status says damaged, never ok with an index of 0 ("still").
+// the status says why (damaged, or the camera dropped it where the file's
+// timeline has no frame there), never ok with an index of 0 ("still").
 TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
   TempDir dir;
   const std::string source = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 ";
@@ -408,9 +444,11 @@ TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
     }
     EXPECT_TRUE(whole(status[0])) << status[0];
     // Two samples at least (a lost keyframe takes the frames that refer to it along).
-    ASSERT_EQ(status[1].rfind("damaged: ", 0), 0u) << status[1];
-    EXPECT_GE(std::stoi(status[1].substr(9)), 2) << status[1];
-    EXPECT_NE(status[1].find(" of 151 samples unreadable"), std::string::npos) << status[1];
+    const std::string kind = c.zero_packet ? "damaged: " : "camera dropped frames: ";
+    ASSERT_EQ(status[1].rfind(kind, 0), 0u) << status[1];
+    EXPECT_GE(std::stoi(status[1].substr(kind.size())), 2) << status[1];
+    EXPECT_NE(status[1].find(c.zero_packet ? " of 151 samples unreadable" : " of 151 samples have no frame of their own"),
+              std::string::npos) << status[1];
     ASSERT_EQ(mi[1].size(), 152u);
     EXPECT_EQ(mi[1][1 + 70], "nan") << "the sample at 8.0 s shows the frame of 7.96 s";
     EXPECT_EQ(mi[1][1 + 71], "nan") << "the one at 8.1 s is compared with it";
