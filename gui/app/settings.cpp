@@ -66,7 +66,10 @@ void save_settings() {
 }
 
 std::string chooser_start(const std::string& proposed_name) {
-  if (!app->dir.empty()) return proposed_name;
-  const std::string folder = saved_folder();
+  // The folder of the last file chosen, when it is one; a failed Open of a
+  // path whose folder does not exist falls back on the last one that did.
+  static std::string last_folder;
+  if (is_folder(app->dir)) last_folder = app->dir;
+  const std::string folder = !last_folder.empty() ? last_folder : saved_folder();
   return folder.empty() ? proposed_name : in_folder(folder, proposed_name);
 }

@@ -9,6 +9,7 @@ void load_settings();
 // Saves the controls and the folder of the last file chosen.
 void save_settings();
 
-// Where the file choosers start: "" (the working directory) once a file
-// has been chosen in this session, else the folder saved last time.
+// Where the file choosers start, `proposed_name` in it: the folder of the
+// last file chosen in this session that has one, else the folder saved
+// last time (without either, the working directory).
 std::string chooser_start(const std::string& proposed_name);

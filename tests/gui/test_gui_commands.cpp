@@ -6,6 +6,8 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Input.H>
 #include <X11/keysym.h>
@@ -22,6 +24,7 @@
 #include "scoring/svg_plot.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
+#include "ui/main_ui.h"
 #include "ui/region_control.h"
 #include "ui/trace_window.h"
 #include "ui/video_box.h"
@@ -797,6 +800,50 @@ TEST_F(Commands, ADoubleClickOnAChooserButtonChoosesNothing) {
     EXPECT_FALSE(exists(other / "Immobility_Time.txt"));
     EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
   }
+  enter_dir(start_dir_);
+}
+
+// A name typed into the chooser is taken from the folder it shows, not
+// from the folder Kavrel was started in; a failed Open keeps that folder.
+std::string typed_name;
+int chooser_looks = 0;
+void type_name_then_ok(void*) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (!w->label() || std::string(w->label()) != "Open File" || !w->shown()) continue;
+    Fl_Widget* ok = nullptr;
+    for_each_widget(w, [&](Fl_Widget* c) {
+      if (Fl_File_Input* name = dynamic_cast<Fl_File_Input*>(c)) name->value(typed_name.c_str());
+      if (dynamic_cast<Fl_Return_Button*>(c)) ok = c;
+    });
+    if (!ok) break;
+    ok->do_callback();
+    if (w->shown()) w->hide();  // a failing test must not hang
+    return;
+  }
+  if (++chooser_looks < 100) Fl::repeat_timeout(0.1, type_name_then_ok);
+}
+
+TEST_F(Commands, ATypedNameIsTakenFromTheFolderTheChooserShows) {
+  TempDir shown, started;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + shown / "rat.avi'"));
+  enter_dir(started.path());
+  app->dir = shown.path();  // the folder of the file chosen last
+  const FileChooser answered_by_the_test = choose_file;
+  choose_file = file_chooser_dialog;
+  typed_name = "rat.avi";
+  chooser_looks = 0;
+  Fl::add_timeout(0.5, type_name_then_ok);
+  on_open_file(nullptr, nullptr);
+  EXPECT_EQ(app->video, shown / "rat.avi");
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  // A failed Open (a path whose folder does not exist) keeps that folder for the next one.
+  choose_file = answered_by_the_test;
+  gui::press(on_open_file, shown / "gone/rat.avi");
+  choose_file = file_chooser_dialog;
+  chooser_looks = 0;
+  Fl::add_timeout(0.5, type_name_then_ok);
+  on_open_file(nullptr, nullptr);
+  EXPECT_EQ(app->video, shown / "rat.avi");
   enter_dir(start_dir_);
 }
 

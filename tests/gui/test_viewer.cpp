@@ -274,7 +274,7 @@ TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
   app->dir.clear();
   EXPECT_EQ(chooser_start("Sample.wmv"), dir_->path() + "/Sample.wmv");
   app->dir = dir;
-  EXPECT_EQ(chooser_start("Sample.wmv"), "Sample.wmv");
+  EXPECT_EQ(chooser_start("Sample.wmv"), dir + "/Sample.wmv") << "then in the folder of the file chosen last";
 }
 
 // A circle set on an HD frame comes back whole in the next session, though
