@@ -21,6 +21,8 @@ struct AppState : FilePath {
 
   void open_video(const char* path);
   void show_position();
+  // What Record would score from the position ("will score a-b s").
+  void show_scored_window();
   // What Record and Process Data score by: the protocol from the position,
   // with the thresholds the controls show.
   Protocol scoring_protocol() const;

@@ -174,6 +174,8 @@ void record() {
   else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("short", 0) != 0 && status != "ok")
     complain("Recording results are not whole: " + status);  // a stop by the user is not a fault
   ui->record_toggle->value(0);
+  // From where the recording left the position (the readouts keep its last sample's).
+  app->show_scored_window();
   lock_controls(false);
   recording = false;
   if (close_when_recorded) {

@@ -36,7 +36,10 @@ void AppState::show_position() {
   ui->video_time->value(position);
   // What Record would score from here; not while it records (every sample
   // moves the position, and no second one starts).
-  if (ui->record_toggle->value()) return;
+  if (!ui->record_toggle->value()) show_scored_window();
+}
+
+void AppState::show_scored_window() {
   char text[120] = "";
   if (media && media->detector) {
     const double from = position + protocol.skip, end = sampling_end(*media, protocol.step);

@@ -57,6 +57,7 @@ TEST_F(Commands, RecordWritesBothFilesBesideTheVideo) {
   press_record();
   EXPECT_EQ(ui->record_toggle->value(), 0);
   EXPECT_NEAR(app->position, 360.1, 1e-6);
+  EXPECT_STREQ(ui->scored_window->label(), "nothing to score from here") << "370 s: from 360.1 s on";
   EXPECT_STREQ(ui->record_time->value(), "240.0");
   EXPECT_STREQ(ui->record_clock->value(), "4 : 0.0");
   EXPECT_STREQ(ui->immobility_time->value(), "240");
