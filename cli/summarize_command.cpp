@@ -33,7 +33,9 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
     return rescored_line(path, r);
   }
   // A verdict file is judged against its recording's window too.
-  const RecordedRun recorded = recorded_run_of(path);
+  ProtocolGiven given = o.given;
+  given.thresholds = true;  // verdicts are scored already: the record's thresholds do not matter
+  const RecordedRun recorded = recorded_run_of(path, given);
   std::string told;
   const Protocol p = rescore_protocol(recorded, o.protocol, o.given, told);
   const Error read = read_verdict_file(path, p, l.immobile_bins, l.total);

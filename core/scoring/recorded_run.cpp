@@ -29,7 +29,7 @@ std::string out_of_range(const std::string& record, const char* name, double val
 
 }  // namespace
 
-RecordedRun recorded_run_of(const std::string& result_file) {
+RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven& given) {
   RecordedRun out;
   std::string base = result_file;
   if (!strip_suffix(base, "_MI.txt") && !strip_suffix(base, "_II.txt")) return out;
@@ -39,16 +39,17 @@ RecordedRun recorded_run_of(const std::string& result_file) {
   out.found = true;
   const Protocol& p = r.protocol;
   // A damaged or hand-made record must not choose a result: its numbers are used only in range.
-  const std::vector<std::tuple<const char*, double, Setting>> numbers = {
-      {"movement_threshold", p.thresholds.movement, kMovementThreshold},
-      {"length_threshold", p.thresholds.length, kLengthThreshold},
-      {"start_s", p.start, kStartPosition},
-      {"skip_s", p.skip, kSkipSetting},
-      {"span_s", p.span, kSpanSetting},
-      {"step_s", p.step, Setting{0.001, 1, 0.1}},
-      {"bin_s", static_cast<double>(p.bin), Setting{1, 3600, 5}}};
-  for (const auto& [name, value, range] : numbers)
-    if (!(value >= range.low && value <= range.high)) {
+  // Only the numbers it would be scored with: a threshold given in its place does not matter.
+  const std::vector<std::tuple<const char*, double, Setting, bool>> numbers = {
+      {"movement_threshold", p.thresholds.movement, kMovementThreshold, given.thresholds},
+      {"length_threshold", p.thresholds.length, kLengthThreshold, given.thresholds},
+      {"start_s", p.start, kStartPosition, given.start},
+      {"skip_s", p.skip, kSkipSetting, given.skip},
+      {"span_s", p.span, kSpanSetting, given.span},
+      {"step_s", p.step, Setting{0.001, 1, 0.1}, false},
+      {"bin_s", static_cast<double>(p.bin), Setting{1, 3600, 5}, false}};
+  for (const auto& [name, value, range, replaced] : numbers)
+    if (!replaced && !(value >= range.low && value <= range.high)) {
       out.refused = out_of_range(out.record, name, value, range.low, range.high);
       return out;
     }
@@ -100,15 +101,18 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
 }
 
 std::string with_recorded_status(const std::string& own, const RecordedRun& recorded) {
+  if (recorded.status.empty()) return own;
+  if (own == "ok") return recorded.status;
   // Samples not measured are what the recording's damage left: its status says where.
-  const bool whole_or_damaged = own == "ok" || own.rfind("damaged: ", 0) == 0;
-  return whole_or_damaged && !recorded.status.empty() ? recorded.status : own;
+  const bool not_measured = own.rfind("damaged: ", 0) == 0 && own.find(" not measured") != std::string::npos;
+  const bool explains = recorded.status.rfind("damaged: ", 0) == 0 || recorded.status.rfind("camera dropped frames: ", 0) == 0;
+  return not_measured && explains ? recorded.status : own;
 }
 
 RecordingRescored rescore_recording(const std::string& input, const std::string& output, const Protocol& caller,
                                     const ProtocolGiven& given) {
   RecordingRescored r;
-  r.recorded = recorded_run_of(input);
+  r.recorded = recorded_run_of(input, given);
   if (!r.recorded.refused.empty()) {
     r.protocol = caller;
     r.status = r.recorded.refused;

@@ -19,15 +19,16 @@ struct RecordedRun {
   std::string refused;   // the record holds a number no recording writes: why
 };
 
-// The record beside `result_file` ("<base>_MI.txt" or "<base>_II.txt").
-RecordedRun recorded_run_of(const std::string& result_file);
-
 // Which numbers of the protocol the caller chose: the rest come from the
 // record (the window's own controls, or options on a command line).
 struct ProtocolGiven {
   bool thresholds = false;
   bool start = false, skip = false, span = false;
 };
+
+// The record beside `result_file` ("<base>_MI.txt" or "<base>_II.txt").
+// It is refused for a number out of range that the caller does not give.
+RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven& given = {});
 
 // The protocol to score a recording's file again by: the record's, but for
 // what `given` names, taken from `caller`. `told` gets what was taken from
@@ -36,7 +37,8 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
                           std::string& told);
 
 // A re-score's status with the recording's: the recording's when that was
-// not whole and the re-score found nothing else (ok, or damaged samples);
+// not whole and the re-score found nothing else (ok, or samples not
+// measured that the recording's damage or dropped frames explain);
 // otherwise the re-score's own.
 std::string with_recorded_status(const std::string& own, const RecordedRun& recorded);
 

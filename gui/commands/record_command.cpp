@@ -117,7 +117,9 @@ void record() {
   // stopped recording (a double click on Record, the window closed), nor by
   // one of another circle (moved by a stray click), whatever their status.
   hooks.keep_results = [&](const SampleRun& run) {
-    const RecordedRun earlier = recorded_run_of(movement_file_name(app->name));
+    ProtocolGiven window_only;  // whether it is whole: its window, not its thresholds
+    window_only.thresholds = true;
+    const RecordedRun earlier = recorded_run_of(movement_file_name(app->name), window_only);
     RunRecord made;
     if (!earlier.found || !earlier.refused.empty() || !read_run_record(run_record_name(app->name), made) ||
         made.samples < earlier.protocol.full_samples())

@@ -675,6 +675,9 @@ TEST_F(LabOutputs, SummarizeUsesARecordsThresholdsOnlyInRange) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(std::string("known.avi_run.json: ") + h.field + " "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(std::string(" is not from ") + h.range), std::string::npos) << r.out;
+    // Thresholds given take the place of the record's: it is not refused then.
+    const Outcome given = score("summarize --movement-threshold 5 --length-threshold 2.5 '" + mi + "'");
+    EXPECT_NE(given.out.find(",95,48,2401,circle misses movement: "), std::string::npos) << given.out;
   }
   // Verdicts of a longer window than the one asked for are not ok either.
   std::string verdicts = "Index\tIm.I\r\n";
