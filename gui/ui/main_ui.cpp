@@ -129,6 +129,7 @@ MainUi::MainUi() {
   five_sec = new Fl_Check_Button(760, 136, 60, 24, " 5 sec");            // 18
   five_sec->down_box(FL_DOWN_BOX);
   scored_window = note(725, 106, 178, 24);
+  scored_window->labelsize(10);  // "will score 1000.0-1240.0 s (short)" whole
   Fl_Group::current()->end();
 
   frame(660, 170, 245, 90);                                              // 21
@@ -137,12 +138,13 @@ MainUi::MainUi() {
   record_toggle->color(207);
   record_toggle->selection_color(1);
   record_toggle->callback(on_record);
-  record_time = readout(770, 205, 60, 24, "Record Time");                // 23
-  record_clock = readout(830, 205, 60, 24, nullptr);                     // 24
+  // Right enough that "Immobility Time" stays inside the frame.
+  record_time = readout(780, 205, 60, 24, "Record Time");                // 23
+  record_clock = readout(840, 205, 60, 24, nullptr);                     // 24
   record_clock->labeltype(FL_NO_LABEL);
   record_clock->textsize(kClockTextSize);
   record_clock->align(FL_ALIGN_CENTER);
-  immobility_time = readout(770, 230, 60, 24, "Immobility Time");        // 25
+  immobility_time = readout(780, 230, 60, 24, "Immobility Time");        // 25
   readout_source = note(735, 175, 168, 24);
   Fl_Group::current()->end();
 

@@ -139,3 +139,38 @@ TEST_F(WindowTest, InformationOpensAndCloseHidesIt) {
 }
 
 }  // namespace
+
+namespace {
+// Every label the side panel draws lies inside the frame that holds it, and
+// every text a note shows fits its box: nothing is cut off or drawn over a border.
+std::vector<std::string> clipped_labels() {
+  std::vector<std::string> clipped;
+  ui->main_window->show();
+  for_each_widget(ui->main_window, [&](Fl_Widget* w) {
+    if (!w->label() || !*w->label() || w->labeltype() == FL_NO_LABEL || w == ui->video_box) return;
+    Fl_Group* frame = w->parent();
+    if (!frame || frame == ui->main_window || frame->box() != FL_DOWN_FRAME) return;
+    fl_font(w->labelfont(), w->labelsize());
+    int lw = 0, lh = 0;
+    w->measure_label(lw, lh);
+    const Fl_Align a = w->align();
+    int left = w->x(), right = w->x() + w->w();
+    if (!(a & FL_ALIGN_INSIDE) && (a & FL_ALIGN_RIGHT)) left = w->x() + w->w(), right = left + lw;
+    else if (!(a & FL_ALIGN_INSIDE) && (a & FL_ALIGN_LEFT)) right = w->x(), left = right - lw;
+    else if (a & FL_ALIGN_INSIDE) right = (a & FL_ALIGN_LEFT) ? w->x() + lw : right;
+    else if (!(a & (FL_ALIGN_TOP | FL_ALIGN_BOTTOM))) left = w->x() + (w->w() - lw) / 2, right = left + lw;
+    const bool inside_box = !(a & FL_ALIGN_INSIDE) || lw <= w->w();
+    if (left < frame->x() + 2 || right > frame->x() + frame->w() - 2 || !inside_box)
+      clipped.push_back(std::string(w->label()) + " (" + std::to_string(left) + ".." + std::to_string(right) +
+                        " in " + std::to_string(frame->x()) + ".." + std::to_string(frame->x() + frame->w()) + ")");
+  });
+  return clipped;
+}
+}  // namespace
+
+TEST_F(WindowTest, NoLabelIsCutOffOrDrawnOverItsFrame) {
+  EXPECT_EQ(clipped_labels(), std::vector<std::string>{});
+  // The longest the scored window's note says.
+  ui->scored_window->copy_label("will score 1000.0\u20131240.0 s (short)");
+  EXPECT_EQ(clipped_labels(), std::vector<std::string>{});
+}
