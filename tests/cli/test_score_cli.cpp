@@ -359,7 +359,8 @@ TEST_F(ScoreCli, AnInterruptDuringTheRenamesWaitsForThemToEnd) {
   ASSERT_EQ(score("record --circle 0,0,20 --out '" + out.path() + "' '" + video + "'").status, kPatternExit);
   ASSERT_EQ(score("record --circle 0,0,10 --out '" + fresh.path() + "' '" + video + "'").status, 0);
   const std::string earlier = read_file(out / "a.avi_MI.txt");
-  ASSERT_TRUE(run("setsid sh -c 'strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 "
+  // LeakSanitizer cannot work under a tracer (it fails the exit): it is off for the traced run.
+  ASSERT_TRUE(run("setsid sh -c 'ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 "
                   "-e inject=rename,renameat,renameat2:delay_exit=4000000:when=1 \"$0\" record --jobs 1 "
                   "--circle 0,0,10 --out \"$1\" \"$2\" > /dev/null 2>&1; echo $? > \"$1/rc\"' '" +
                   std::string(KAVREL_SCORE) + "' '" + out.path() + "' '" + video + "' & echo $! > '" + out / "sid'"));
