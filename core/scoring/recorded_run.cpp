@@ -60,6 +60,8 @@ RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven&
     return out;
   }
   out.protocol = p;
+  out.circle = r.circle;
+  out.samples = r.samples;
   out.outside = r.outside;
   if (r.status != "ok" && is_recorded_status(r.status)) out.status = r.status;
   return out;
@@ -81,19 +83,21 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
   }
   // The window: said where it is not the caller's, and where a given number is not the recording's.
   std::string window, differs;
-  const auto choose = [&](const char* name, double& into, double mine, double theirs, bool is_given) {
-    if (is_given) into = mine;
-    if (is_given && mine != theirs)
+  const auto tell = [&](const char* name, double mine, double theirs, bool is_given) {
+    if (mine == theirs) return;
+    if (is_given)
       differs += (differs.empty() ? "" : ", ") + number(name, mine) + " given, its recording's " + format_double(theirs);
-    else if (!is_given && mine != theirs)
+    else
       window += (window.empty() ? "" : ", ") + number(name, theirs);
   };
-  choose("start", p.start, caller.start, rec.start, given.start);
-  choose("skip", p.skip, caller.skip, rec.skip, given.skip);
-  choose("span", p.span, caller.span, rec.span, given.span);
-  choose("step", p.step, caller.step, rec.step, false);
-  double bin = p.bin;
-  choose("bin", bin, caller.bin, rec.bin, false);
+  if (given.start) p.start = caller.start;
+  if (given.skip) p.skip = caller.skip;
+  if (given.span) p.span = caller.span;
+  tell("start", caller.start, rec.start, given.start);
+  tell("skip", caller.skip, rec.skip, given.skip);
+  tell("span", caller.span, rec.span, given.span);
+  tell("step", caller.step, rec.step, false);
+  tell("bin", caller.bin, rec.bin, false);
   if (!window.empty()) said.push_back("scored with the window of " + recorded.record + ": " + window);
   if (!differs.empty()) said.push_back("not the window it was recorded with: " + differs);
   for (const std::string& s : said) told += (told.empty() ? "" : "; ") + s;

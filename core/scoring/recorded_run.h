@@ -6,12 +6,15 @@
 #include <string>
 
 #include "analysis/protocol.h"
+#include "analysis/region.h"
 #include "scoring/rescore.h"
 
 struct RecordedRun {
   bool found = false;    // a record of the run is beside the file
   std::string record;    // its path
   Protocol protocol;     // the recording's window, step, bins and thresholds
+  Circle circle;         // its circle
+  int samples = 0;       // the samples it took
   // The recording's status when it was not whole ("damaged: ...", "short:
   // ...", "circle misses movement: ..."); empty when it was, or not known.
   std::string status;

@@ -120,11 +120,8 @@ void record() {
     ProtocolGiven window_only;  // whether it is whole: its window, not its thresholds
     window_only.thresholds = true;
     const RecordedRun earlier = recorded_run_of(movement_file_name(app->name), window_only);
-    RunRecord made;
-    if (!earlier.found || !earlier.refused.empty() || !read_run_record(run_record_name(app->name), made) ||
-        made.samples < earlier.protocol.full_samples())
-      return true;
-    const Circle& c = made.circle;
+    if (!earlier.found || !earlier.refused.empty() || earlier.samples < earlier.protocol.full_samples()) return true;
+    const Circle& c = earlier.circle;
     const bool same_circle = c.x0 == circle.x0 && c.y0 == circle.y0 && c.r == circle.r;
     if (same_circle && !stopped) return true;
     char text[400];
@@ -132,13 +129,13 @@ void record() {
       std::snprintf(text, sizeof text,
                     "Recording stopped after %d of %d samples. Replace the whole earlier results of this video and "
                     "circle (%s_MI.txt, %d samples) with it? Cancel keeps the earlier results.",
-                    run.samples, protocol.full_samples(), app->name.c_str(), made.samples);
+                    run.samples, protocol.full_samples(), app->name.c_str(), earlier.samples);
     else
       std::snprintf(text, sizeof text,
                     "The whole earlier results of this video (%s_MI.txt, %d samples) were recorded with another "
                     "circle (X0 %g, Y0 %g, R %g; now X0 %g, Y0 %g, R %g). Replace them with this recording's %d "
                     "samples? Cancel keeps the earlier results.",
-                    app->name.c_str(), made.samples, c.x0, c.y0, c.r, circle.x0, circle.y0, circle.r, run.samples);
+                    app->name.c_str(), earlier.samples, c.x0, c.y0, c.r, circle.x0, circle.y0, circle.r, run.samples);
     return ask(text, "Replace");
   };
   hooks.after_sample = [](double position, double record_time, int total) {
