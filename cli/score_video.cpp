@@ -29,6 +29,7 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
   if (m.status < 0 || m.frame_bytes <= 0) return fail_all("cannot open video: " + m.failure.message());
   const Protocol& p = job.protocol;
   if (!(p.start + p.skip < m.length)) {
+    if (m.cut) return fail_all(frames_end_status(m.length));
     std::ostringstream why;
     why << "too short: " << m.length << " s of video, need more than " << p.start + p.skip;
     return fail_all(why.str());

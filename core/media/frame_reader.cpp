@@ -33,6 +33,11 @@ constexpr int kKeySearchPackets = 1000;
 constexpr std::int64_t kMaxFramePixels = std::int64_t{kMaxFrameSide} * kMaxFrameSide;
 // Dropped frames kept track of at once; beyond this nothing more is dropped.
 constexpr std::size_t kMaxDropped = 256;
+// Packets of damaged frames' successors waiting to come out as frames.
+constexpr std::size_t kMaxTainted = 4096;
+
+std::int64_t packet_key(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->pos; }
+std::int64_t frame_key(const AVFrame* f) { return f->pts != AV_NOPTS_VALUE ? f->pts : f->pkt_pos; }
 
 // Decoders whose dropping of frames nothing refers to (AVDISCARD_NONREF)
 // leaves every other frame as decoding all of them gives.
@@ -48,6 +53,8 @@ int FrameReader::open(const std::string& filename) {
   filename_ = filename;
   untimed_ = false;
   read_end_ = AV_NOPTS_VALUE;
+  read_trouble_ = false;
+  last_byte_end_ = -1;
   fmt_.reset();
   codec_.reset();
   index_ = -1;
@@ -57,7 +64,12 @@ int FrameReader::open(const std::string& filename) {
   if (S_ISDIR(st.st_mode)) return av_failure(error_, AVERROR(EISDIR), "cannot open");
   if (!S_ISREG(st.st_mode)) return av_failure(error_, AVERROR(EINVAL), "cannot open: not a regular file");
   AVFormatContext* raw = nullptr;
-  int r = avformat_open_input(&raw, filename.c_str(), nullptr, nullptr);
+  // Containers that checksum their parts (Matroska's CRC-32 elements) then
+  // refuse a damaged part instead of passing its damage on as frames.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "err_detect", "crccheck", 0);
+  int r = avformat_open_input(&raw, filename.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (r < 0) return av_failure(error_, r, "cannot open");
   fmt_.reset(raw);
   // A header may claim any frame size: refuse the unreal ones before any
@@ -78,6 +90,8 @@ int FrameReader::open(const std::string& filename) {
     if (!pkt_ || !cur_.packet || !next_.packet || !cur_.frame || !next_.frame)
       return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
     dropped_.reserve(kMaxDropped);
+    tainted_packets_.reserve(kMaxTainted);
+    leading_packets_.reserve(kMaxTainted);
   }
   return 0;
 }
@@ -121,6 +135,45 @@ int FrameReader::check_frame_rate(const AVStream* st) {
                 "the headers disagree on the frame rate: %.4g per second in the stream's, %.4g in the file's",
                 stream_rate, main_rate);
   return av_failure(error_, AVERROR_INVALIDDATA, why);
+}
+
+// An AVI whose index cannot place its frames is read in order, counting
+// chunks: one chunk cut from the middle of a file written to its end (its
+// index chunk closes it) shows every later frame early, and nothing tells
+// where. Frames read in order that fall short of the header's count in such
+// a file are refused rather than scored on the wrong frames; a file cut
+// short (no index at its end) only ends early.
+int FrameReader::check_frame_count(int index) {
+  const AVStream* st = fmt_->streams[index];
+  if (counted_ == filename_) return count_failure_.ok() ? 0 : av_failure(error_, count_failure_.code(), count_failure_.message());
+  counted_ = filename_;
+  count_failure_ = Error();
+  if (!index_disagrees(st)) return 0;
+  std::ifstream in(filename_, std::ios::binary | std::ios::ate);
+  const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : 0;
+  // idx1 holds 16 bytes a chunk, of every stream.
+  const std::int64_t tail = std::min<std::int64_t>({size, 64 * st->nb_frames + 65536, std::int64_t{64} << 20});
+  std::string bytes(static_cast<std::size_t>(tail), '\0');
+  if (tail <= 8 || !in.seekg(size - tail) || !in.read(bytes.data(), tail)) return 0;
+  const std::size_t at = bytes.rfind("idx1");
+  if (at == std::string::npos || at + 8 > bytes.size()) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at + 4);
+  const std::int64_t end = static_cast<std::int64_t>(at) + 8 + (b[0] | b[1] << 8 | b[2] << 16 | std::int64_t{b[3]} << 24);
+  if (end != tail && end + 1 != tail) return 0;  // not the chunk that closes the file
+  std::int64_t last = -1;
+  AVPacket* pkt = pkt_.get();
+  while (av_read_frame(fmt_.get(), pkt) >= 0) {
+    if (pkt->stream_index == index && pkt->dts != AV_NOPTS_VALUE) last = std::max(last, pkt->dts);
+    av_packet_unref(pkt);
+  }
+  const std::int64_t listed = st->nb_frames;
+  if (int r = open(filename_); r < 0) return r;
+  if (last < 0 || last + 1 >= listed) return 0;
+  count_failure_ = Error(AVERROR_INVALIDDATA, "frames cannot be placed in time: " + std::to_string(last + 1) +
+                                                  " of the " + std::to_string(listed) +
+                                                  " frames the header lists are in the file, and its index does not "
+                                                  "say which are missing");
+  return av_failure(error_, count_failure_.code(), count_failure_.message());
 }
 
 int FrameReader::check_frame_sizes() {
@@ -178,6 +231,8 @@ int FrameReader::select(int index) {
   if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
     return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "not a video stream");
   if (int r = check_frame_rate(st); r < 0) return r;
+  if (int r = check_frame_count(index); r < 0) return r;
+  st = fmt_->streams[index];  // the check may have opened the file again
   const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!dec) return av_failure(error_, AVERROR_DECODER_NOT_FOUND, "no decoder for this video");
   CodecPtr ctx(avcodec_alloc_context3(dec));
@@ -200,11 +255,16 @@ int FrameReader::select(int index) {
   codec_ = std::move(ctx);
   index_ = index;
   untimed_ = index_disagrees(st);
+  index_places_ = !untimed_ && std::strcmp(fmt_->iformat->name, "avi") == 0 && avformat_index_get_entries_count(st) > 0;
+  index_confirmed_ = false;
+  resume_at_ = AV_NOPTS_VALUE;
   // MP4 and Matroska give each frame its presentation time. FFmpeg's best
   // guess turns to decoding times for good once one time looks wrong: a
   // single damaged composition offset would shift every later frame.
   const std::string format = fmt_->iformat->name;
   pts_are_times_ = format.rfind("mov,", 0) == 0 || format.rfind("matroska", 0) == 0;
+  skips_show_ = format.rfind("matroska", 0) == 0;
+  if (skips_show_) clusters_.open(filename_);
   drop_unseen_ = drops_exactly(dec->id);
   target_ = -1;  // the first frame is time 0: never dropped
   forget_dropped();
@@ -217,6 +277,7 @@ int FrameReader::select(int index) {
   // stream starts clearly before it: a first keyframe lost to damage must
   // not make the next one time 0 and every sample late.
   cur_.held = next_.held = cur_.decoded = false;
+  untaint();
   input_ = Input::reading;
   read_errors_ = 0;
   need_key_ = false;
@@ -263,16 +324,30 @@ bool FrameReader::shown_by(std::int64_t pts, std::int64_t ticks) const {
 
 int FrameReader::read_packet(AVPacket* pkt) {
   for (;;) {
+    if (resume_at_ != AV_NOPTS_VALUE) {
+      av_seek_frame(fmt_.get(), index_, resume_at_, AVSEEK_FLAG_ANY);
+      resume_at_ = AV_NOPTS_VALUE;
+    }
     av_packet_unref(pkt);
     const int r = av_read_frame(fmt_.get(), pkt);
     // A damaged or missing packet is not the end: the demuxer moves past
     // it. Only the end of the data, or errors without end, stop the stream.
     if (r == AVERROR_EOF || (r < 0 && ++read_errors_ > kReadErrorsInARow)) return AVERROR_EOF;
-    if (r < 0) continue;
+    if (r < 0) {
+      read_trouble_ = true;  // what the demuxer skipped was damaged, not a camera's gap
+      continue;
+    }
     read_errors_ = 0;
+    note_skipped_bytes(pkt);
     // The packet a cut ends inside holds part of a frame: the frames end before it.
     if ((pkt->flags & AV_PKT_FLAG_CORRUPT) && avio_feof(fmt_->pb)) return AVERROR_EOF;
     if (pkt->stream_index != index_) continue;
+    // A packet found damaged is left out: its frame is missing, and those
+    // predicted from it are damaged.
+    if (!place_by_index(pkt) || (skips_show_ && clusters_.damaged(pkt->pos))) {
+      read_trouble_ = lost_packet_ = true;
+      continue;
+    }
     // After a seek, decoding starts at a keyframe: what comes before it
     // refers to frames never decoded (streams without an index land anywhere).
     if (need_key_ && !(pkt->flags & AV_PKT_FLAG_KEY) && ++skipped_to_key_ < kKeySearchPackets) continue;
@@ -282,7 +357,68 @@ int FrameReader::read_packet(AVPacket* pkt) {
   }
 }
 
+// Gives an AVI packet the time of the index entry at its position: the
+// demuxer counts the chunks it reads, so after a chunk lost to damage (or
+// one whose size grew over the next ones) its times run early. A packet
+// where the index puts no frame, or of another size than the index says,
+// is damaged and left out: its frame is missing.
+bool FrameReader::place_by_index(AVPacket* pkt) {
+  moved_ = false;
+  if (!index_places_ || pkt->pos < 0 || pkt->dts == AV_NOPTS_VALUE) return true;
+  AVStream* st = fmt_->streams[index_];
+  const std::int64_t chunk = pkt->pos - 8;  // the index points at the chunk's header
+  const int own = av_index_search_timestamp(st, pkt->dts, AVSEEK_FLAG_ANY);
+  const AVIndexEntry* e = own >= 0 ? avformat_index_get_entry(st, own) : nullptr;
+  if (e && e->timestamp == pkt->dts && e->pos == chunk && e->size == pkt->size) {
+    index_confirmed_ = true;
+    return true;
+  }
+  if (!index_confirmed_) return true;  // the index is not yet known to point where packets are read
+  // Positions rise with time in the index: find the entry at this chunk.
+  int lo = 0, hi = avformat_index_get_entries_count(st) - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (avformat_index_get_entry(st, mid)->pos < chunk) lo = mid + 1;
+    else hi = mid;
+  }
+  e = hi >= 0 ? avformat_index_get_entry(st, lo) : nullptr;
+  if (!e || e->pos != chunk) return false;
+  if (pkt->size > e->size && lo + 1 < avformat_index_get_entries_count(st)) {
+    // The frame's own bytes are the index's; the chunks after it are read as they are listed.
+    av_shrink_packet(pkt, e->size);
+    resume_at_ = avformat_index_get_entry(st, lo + 1)->timestamp;
+  } else if (e->size != pkt->size) {
+    return false;
+  }
+  const std::int64_t shift = e->timestamp - pkt->dts;
+  pkt->dts += shift;
+  if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
+  if (e->flags & AVINDEX_KEYFRAME) pkt->flags |= AV_PKT_FLAG_KEY;
+  else pkt->flags &= ~AV_PKT_FLAG_KEY;
+  moved_ = shift != 0;
+  return true;
+}
+
+// A Matroska demuxer that meets damaged data looks for the next cluster and
+// goes on quietly from there: the bytes between one packet and the next
+// (of any stream) then hold more than the next block's and cluster's headers.
+void FrameReader::note_skipped_bytes(const AVPacket* pkt) {
+  constexpr std::int64_t kHeaders = 256;
+  if (!skips_show_ || pkt->pos < 0) return;
+  if (last_byte_end_ >= 0 && pkt->pos > last_byte_end_ + kHeaders) read_trouble_ = true;
+  last_byte_end_ = pkt->pos + pkt->size;
+}
+
 void FrameReader::note_gap(const AVPacket* pkt) {
+  // A packet placed by the index after a loss, or the first after data the
+  // demuxer could not read: the time before it held frames of the file,
+  // lost to damage, not a camera's dropped frames.
+  const bool trouble = read_trouble_;
+  read_trouble_ = false;
+  if (moved_ || trouble) {
+    read_end_ = pkt->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pkt->pts + frame_length(pkt);
+    return;
+  }
   // Only where packets come in time order (no frames reordered): a jump
   // then is time no frame of the file covers.
   if (pkt->pts == AV_NOPTS_VALUE || (pkt->dts != AV_NOPTS_VALUE && pkt->dts != pkt->pts)) {
@@ -309,6 +445,22 @@ int FrameReader::decode_next(AVFrame* out) {
     int r = avcodec_receive_frame(codec_.get(), out);
     if (r == 0) {
       note_output(out);
+      const std::int64_t key = frame_key(out);
+      const auto own = std::find(tainted_packets_.begin(), tainted_packets_.end(), key);
+      next_.tainted = own != tainted_packets_.end();
+      if (next_.tainted) tainted_packets_.erase(own);
+      if (awaited_key_ != AV_NOPTS_VALUE) {
+        const auto leading = std::find(leading_packets_.begin(), leading_packets_.end(), key);
+        if (key == awaited_key_) {
+          awaited_key_ = AV_NOPTS_VALUE;
+          leading_packets_.clear();
+        } else if (leading != leading_packets_.end()) {
+          next_.tainted = true;
+          leading_packets_.erase(leading);
+        }
+      }
+      // A frame the decoder patched up is a damaged reference for those after it.
+      if (!intra_only_ && (out->decode_error_flags != 0 || (out->flags & AV_FRAME_FLAG_CORRUPT))) tainted_ = true;
       if (pts_are_times_ && out->pts != AV_NOPTS_VALUE) {
         // Frames come out in presentation order: one that does not follow
         // the one before shows that some frame here is not at its own time.
@@ -324,7 +476,10 @@ int FrameReader::decode_next(AVFrame* out) {
     if (r == AVERROR_EOF) return r;
     if (r != AVERROR(EAGAIN)) return av_failure(error_, r, "cannot decode");
     if (input_ != Input::reading) return AVERROR_EOF;
-    if (read_packet(pkt_.get()) < 0) {
+    const int read = read_packet(pkt_.get());
+    if (lost_packet_) tainted_ = true;
+    lost_packet_ = false;
+    if (read < 0) {
       input_ = Input::draining;
       avcodec_send_packet(codec_.get(), nullptr);  // the last frames come out only now
       continue;
@@ -336,8 +491,17 @@ int FrameReader::decode_next(AVFrame* out) {
       dropped_any_ = true;
       ++dropped_count_;
     }
-    // A damaged packet loses its frame, not the stream.
-    avcodec_send_packet(codec_.get(), pkt_.get());
+    // A damaged packet loses its frame, not the stream; the frames that
+    // refer to it, up to the next keyframe, are not the file's either.
+    const std::int64_t key = packet_key(pkt_.get());
+    if (pkt_->flags & AV_PKT_FLAG_KEY) {
+      if (tainted_) awaited_key_ = key, leading_packets_.clear();
+      tainted_ = false;
+    } else if (awaited_key_ != AV_NOPTS_VALUE && leading_packets_.size() < kMaxTainted) {
+      leading_packets_.push_back(key);
+    }
+    if (avcodec_send_packet(codec_.get(), pkt_.get()) < 0) tainted_ = true;
+    else if (tainted_ && tainted_packets_.size() < kMaxTainted) tainted_packets_.push_back(key);
   }
 }
 
@@ -361,6 +525,8 @@ void FrameReader::promote() {
     std::swap(cur_.frame, next_.frame);
     cur_.decoded = true;
   }
+  cur_.tainted = next_.tainted;
+  next_.tainted = false;
   cur_.pts = next_.pts;
   cur_.held = true;
   next_.held = false;
@@ -394,13 +560,17 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   if (av_seek_frame(fmt_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) return reopen();
   avcodec_flush_buffers(codec_.get());
   cur_.held = next_.held = cur_.decoded = false;
+  untaint();
   input_ = Input::reading;
   read_errors_ = 0;
   need_key_ = true;
   skipped_to_key_ = 0;
+  resume_at_ = AV_NOPTS_VALUE;
   from_start_ = false;
   last_pts_ = AV_NOPTS_VALUE;
   read_end_ = AV_NOPTS_VALUE;
+  read_trouble_ = false;
+  last_byte_end_ = -1;
   forget_dropped();
   return 0;
 }
@@ -452,6 +622,14 @@ bool FrameReader::dropped_one_shown(std::int64_t ticks) {
   return shown;
 }
 
+void FrameReader::untaint() {
+  tainted_ = lost_packet_ = false;
+  tainted_packets_.clear();
+  awaited_key_ = AV_NOPTS_VALUE;
+  leading_packets_.clear();
+  cur_.tainted = next_.tainted = false;
+}
+
 void FrameReader::forget_dropped() {
   dropped_.clear();
   dropped_any_ = redo_ = false;
@@ -478,6 +656,7 @@ std::vector<double> FrameReader::keyframe_times() {
       av_seek_frame(fmt_.get(), index_, first_pts_ + 1, AVSEEK_FLAG_BACKWARD) >= 0) {
     avcodec_flush_buffers(codec_.get());
     cur_.held = next_.held = cur_.decoded = false;  // the next seek_to starts over
+    untaint();
     input_ = Input::reading;
     forget_dropped();
   }
@@ -591,7 +770,8 @@ std::int64_t FrameReader::shown_end_ticks() const { return cur_.held ? av_rescal
 bool FrameReader::shown_damaged() const {
   const AVFrame* f = cur_.frame.get();
   if (cur_.held && times_contradict_) return true;
-  return cur_.held && cur_.decoded && f && (f->decode_error_flags != 0 || (f->flags & AV_FRAME_FLAG_CORRUPT) != 0);
+  return cur_.held && cur_.decoded && f &&
+         (cur_.tainted || f->decode_error_flags != 0 || (f->flags & AV_FRAME_FLAG_CORRUPT) != 0);
 }
 
 bool FrameReader::covers(std::int64_t ticks) const {
@@ -599,6 +779,13 @@ bool FrameReader::covers(std::int64_t ticks) const {
   // one before the first frame (lost to damage) is no frame's.
   return cur_.held && av_compare_ts(shown_end(), tb_, ticks, kTicks) > 0 &&
          av_compare_ts(cur_.pts - first_pts_, tb_, std::max<std::int64_t>(ticks, 0), kTicks) <= 0;
+}
+
+bool FrameReader::ends_cut() const {
+  if (!fmt_ || !fmt_->pb || std::strcmp(fmt_->iformat->name, "mpegts") != 0) return false;
+  // Transport packets are 188 bytes, 192 with a time code, 204 with error correction.
+  const std::int64_t size = avio_size(fmt_->pb);
+  return size > 0 && size % 188 != 0 && size % 192 != 0 && size % 204 != 0;
 }
 
 double FrameReader::length_seconds() {
@@ -615,7 +802,19 @@ double FrameReader::length_seconds() {
     // left): the promise is the length, so that what is missing is found
     // missing (damaged), not taken for a shorter video.
     const AVRational rate = av_guess_frame_rate(fmt_.get(), const_cast<AVStream*>(st), nullptr);
-    const double promised = st->nb_frames > 0 && rate.num > 0 && rate.den > 0 ? st->nb_frames / av_q2d(rate) : 0.0;
+    double promised = st->nb_frames > 0 && rate.num > 0 && rate.den > 0 ? st->nb_frames / av_q2d(rate) : 0.0;
+    // An MP4's movie header says how long the movie is, apart from the
+    // sample tables the streams are timed by: a table that lost entries
+    // leaves every stream shorter than the movie.
+    if (std::strncmp(fmt_->iformat->name, "mov,", 4) == 0 && fmt_->duration > 0) {
+      double longest = 0.0;
+      for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+        const AVStream* s = fmt_->streams[i];
+        if (s->duration > 0) longest = std::max(longest, s->duration * av_q2d(s->time_base));
+      }
+      const double movie = fmt_->duration / static_cast<double>(AV_TIME_BASE);
+      if (movie > longest + 1.0 && movie > longest * 1.01) promised = std::max(promised, movie);
+    }
     return promised > length + 1.0 && promised > length * 1.01 ? promised : length;
   }
   // The container does not say: the end of the last frame. Packets

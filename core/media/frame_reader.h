@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/av_handles.h"
+#include "media/cluster_check.h"
 #include "system/error.h"
 
 class FrameReader {
@@ -33,8 +34,13 @@ class FrameReader {
   // The selected stream's decoder, as FFmpeg names it ("" before select).
   std::string decoder_name() const { return codec_ && codec_->codec ? codec_->codec->name : ""; }
 
-  // Seconds from the first frame to the end of the last one.
+  // Seconds from the first frame to the end of the last one, or to where
+  // the header says the frames end when it promises more than the file holds.
   double length_seconds();
+  // Whether the file was cut inside a frame (a transport stream that ends
+  // inside one of its packets): its length is where the cut fell, not where
+  // its recording ended.
+  bool ends_cut() const;
 
   // Makes frame() the frame displayed at `ticks` (100 ns from the first
   // frame): the last frame shown at or before it, the first frame for
@@ -82,11 +88,14 @@ class FrameReader {
   int check_frame_sizes();
   bool index_disagrees(const AVStream* st) const;
   int check_frame_rate(const AVStream* st);
+  int check_frame_count(int index);
   int reopen();
   int decode_up_to(std::int64_t ticks, bool may_seek);
   int find_frame(std::int64_t ticks);
   bool unseen(const AVPacket* pkt) const;
+  bool place_by_index(AVPacket* pkt);
   void note_gap(const AVPacket* pkt);
+  void note_skipped_bytes(const AVPacket* pkt);
   std::int64_t frame_length(const AVPacket* pkt) const;
   std::int64_t shown_end() const;  // in stream ticks from the first frame
   void note_output(const AVFrame* f);
@@ -103,6 +112,8 @@ class FrameReader {
   std::int64_t stamp(std::int64_t pts);
 
   std::string filename_;
+  std::string counted_;  // the file check_frame_count has read through
+  Error count_failure_;  // and what it found
   Error error_;
   FormatPtr fmt_;
   CodecPtr codec_;
@@ -116,6 +127,7 @@ class FrameReader {
     std::int64_t pts = 0;
     bool held = false;     // the slot has a frame, or its packet
     bool decoded = false;  // `frame` is its picture
+    bool tainted = false;  // predicted from a damaged frame
   };
   Slot cur_, next_;
   // Where reading the stream stands: reading packets; all read, the
@@ -133,6 +145,20 @@ class FrameReader {
   // seeking goes by disagrees with the header (a damaged entry shifts every
   // frame after it). Frames are then found by decoding from the start.
   bool untimed_ = false;
+  // An AVI's index places each frame by its chunk's position; reading in
+  // order counts chunks, so one lost or grown chunk moves every later frame.
+  // Packets are placed by the index once one has been found where it says.
+  bool index_places_ = false;
+  bool index_confirmed_ = false;
+  bool moved_ = false;  // the last packet read was placed elsewhere than its count said
+  bool read_trouble_ = false;  // the demuxer failed on data since the last packet of the stream
+  bool skips_show_ = false;       // bytes skipped between packets are damage the demuxer passed over
+  std::int64_t last_byte_end_ = -1;  // where the last packet read ended in the file
+  ClusterCheck clusters_;            // Matroska: the clusters' checksums
+  bool lost_packet_ = false;         // a packet of the stream was left out as damaged
+  // A chunk whose size grew over the chunks after it: reading goes on at the
+  // next frame the index lists (a stream time), as a seek there would.
+  std::int64_t resume_at_ = AV_NOPTS_VALUE;
   bool pts_are_times_ = false;  // each frame's pts is its presentation time (MP4, Matroska)
   // Frames that came out not after the one before them, so far and as of
   // the last answer: one since then means the frame found may not be the
@@ -158,5 +184,17 @@ class FrameReader {
   // Gaps in the timeline of packets read in order (stream ticks: from,
   // to); the end of the last packet read, where the next one should start.
   std::vector<std::pair<std::int64_t, std::int64_t>> gaps_;
+  // Frames predicted from a damaged one show its damage until a keyframe
+  // starts afresh: while `tainted_`, the packets given to the decoder are
+  // noted (their time, or position without one) and the frames they make
+  // are damaged.
+  bool tainted_ = false;
+  std::vector<std::int64_t> tainted_packets_;
+  // The keyframe that ended a taint, until it comes out: frames decoded
+  // after it that come out before it are shown before it, and refer to the
+  // frames before it too (an open group of pictures).
+  std::int64_t awaited_key_ = AV_NOPTS_VALUE;
+  std::vector<std::int64_t> leading_packets_;
+  void untaint();
   std::int64_t read_end_ = AV_NOPTS_VALUE;
 };

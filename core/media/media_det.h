@@ -97,6 +97,11 @@ class MediaDet {
     const Prefetcher::Idle idle(ahead_);
     return reader_.keyframe_times();
   }
+  // See FrameReader::ends_cut.
+  bool ends_cut() {
+    const Prefetcher::Idle idle(ahead_);
+    return reader_.ends_cut();
+  }
   // The decoder of the current stream, for the record of a run.
   std::string decoder_name() {
     const Prefetcher::Idle idle(ahead_);

@@ -34,6 +34,7 @@ void media_limit_area(MediaSource& m, const FramePart& part, const FramePart& wi
 void media_open(MediaSource& m, const char* name) {
   m.file = name ? name : "";
   m.part = m.wide_part = FramePart();
+  m.cut = false;
   m.detector.reset();
   int s = create_media_det(m.detector);
   m.status = s;
@@ -55,6 +56,7 @@ void media_open(MediaSource& m, const char* name) {
   double length = 0.0;
   s = d.get_StreamLength(&length);
   m.length = length;
+  m.cut = d.ends_cut();
   if (s < 0) return report(m, s);
   StreamMediaType type;
   if ((s = d.get_StreamMediaType(&type)) < 0) return report(m, s);

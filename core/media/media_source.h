@@ -26,6 +26,7 @@ struct MediaSource {
   std::int32_t stream_count = 0;
   double frame_rate = 0.0;
   double length = 0.0;
+  bool cut = false;  // the file was cut inside a frame: `length` is where the cut fell
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t raw_size = 0;

@@ -139,10 +139,17 @@ std::string length_status(int samples, int full_samples) {
   return "short: " + std::to_string(samples) + " of " + std::to_string(full_samples) + " samples";
 }
 
+std::string frames_end_status(double at) {
+  char why[64];
+  std::snprintf(why, sizeof why, "damaged: frames end at %.1f s", at);
+  return why;
+}
+
 std::string recording_status(const RecordResult& r) {
   char why[160];
   switch (r.outcome) {
     case RecordOutcome::not_enough_video:
+      if (r.cut_at >= 0) return frames_end_status(r.cut_at);
       return "too short: less than " + format_double(r.skip) + " s of video after the start";
     case RecordOutcome::empty_region:
       return (r.empty_circle > 0 ? "circle " + std::to_string(r.empty_circle) + ": " : std::string()) +
@@ -161,9 +168,10 @@ std::string recording_status(const RecordResult& r) {
            " samples; the earlier results were kept";
   if (s.past_last_frame > 0) {
     if (s.last_frame_time < 0) return "damaged: frames end before the first sample";
-    std::snprintf(why, sizeof why, "damaged: frames end at %.1f s", s.last_frame_time);
-    return why;
+    return frames_end_status(s.last_frame_time);
   }
+  // A cut file is not a short recording: it was longer.
+  if (r.cut_at >= 0 && s.samples < r.full_samples) return frames_end_status(r.cut_at);
   if (s.unreadable > 0) {
     std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
     return why;
@@ -212,6 +220,7 @@ std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, cons
   for (RecordResult& r : results) {
     r.full_samples = protocol.full_samples();
     r.skip = protocol.skip;
+    r.cut_at = m.detector && m.cut ? m.length : -1;
     r.run.next_position = protocol.start;
   }
   const auto all = [&](RecordOutcome outcome, const Error& write = Error()) {

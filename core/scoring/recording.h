@@ -28,6 +28,8 @@ std::string immobility_file_name(const std::string& base);  // base + "_II.txt"
 // "ok" for every sample of a window of `full_samples`, "short: N of M
 // samples" for fewer, "too long: ..." for more (a file of another window).
 std::string length_status(int samples, int full_samples);
+// "damaged: frames end at S s": a file whose frames end before its recording did.
+std::string frames_end_status(double at);
 
 // The files of one circle (its movement index, its verdicts and the record
 // of its run), and its rule. All are written under temporary names;
@@ -110,6 +112,7 @@ struct RecordResult {
   // (every kCheckEvery-th measured sample), the ring's share; negative when
   // too few moved to tell.
   double outside = -1;
+  double cut_at = -1;  // the file was cut inside a frame: where its frames end; -1: it was not
 };
 
 // From this share of the movement outside, the circle misses the animal.

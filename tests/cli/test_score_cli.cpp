@@ -244,6 +244,15 @@ TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
             std::string::npos) << r.out;
   EXPECT_NE(r.out.find(out / "cut.mp4,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",2401,damaged: frames end at "), std::string::npos) << r.out;
+  // A transport stream cut inside a packet, before the window starts: not a
+  // recording too short, a file whose frames end where the cut fell.
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 1500 -c:v mpeg4 '" +
+                  out / "whole.ts'"));
+  const std::string ts = read_file(out / "whole.ts");
+  write_file(out / "cut.ts", ts.substr(0, ts.size() / 2 / 188 * 188 + 100));
+  const Outcome cut = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + out / "cut.ts'");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.out.find(out / "cut.ts,-1,0,0,damaged: frames end at "), std::string::npos) << cut.out;
 
   // A circle with no pixel in the frame writes nothing.
   const Outcome empty = score("record --x0 600 --y0 400 --r 20 --out '" + out.path() + "' '" + *dir_ / "a.avi'");

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "system/paths.h"
 #include "system/platform.h"
@@ -456,6 +458,50 @@ TEST(RecordingALostFrame, IsNotMeasuredAndTheStatusSaysSo) {
   }
 }
 
+// Damage inside a Matroska file's frame bytes: FFV1 at its first level
+// carries no checksum, and the demuxer passes quietly over zeroed data. The
+// cluster's own CRC-32 tells: its frames are lost, the samples on them are
+// not measured and the status says damaged (neither "camera dropped frames"
+// nor a circle that misses), and every other sample is the clean file's.
+TEST(RecordingADamagedMatroskaFile, LosesTheDamagedClusterOnly) {
+  TempDir dir;
+  const std::string clean = dir / "clean.mkv";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v ffv1 '" +
+                  clean + "'"));
+  const std::string probe = dir / "packets.txt";
+  ASSERT_TRUE(run("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" + clean + "' > '" +
+                  probe + "'"));
+  std::vector<std::pair<std::size_t, std::size_t>> packets;  // size, position
+  std::istringstream rows(read_file(probe));
+  for (std::string row; std::getline(rows, row);)
+    if (const std::size_t comma = row.find(','); comma != std::string::npos)
+      packets.emplace_back(std::stoul(row.substr(0, comma)), std::stoul(row.substr(comma + 1)));
+  ASSERT_EQ(packets.size(), 500u);
+  const auto expected = record_window(clean, Circle{0, 0, 20}, 1.0, 0, 15, 1);
+  ASSERT_TRUE(whole(expected.status)) << expected.status;
+  const auto [size, pos] = packets[200];  // 8.0 s
+  std::string flipped = read_file(clean), zeroed = flipped;
+  flipped[pos + size / 2] ^= 0x10;
+  std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(pos), zeroed.begin() + static_cast<std::ptrdiff_t>(pos + size), '\0');
+  for (const auto& [name, bytes] : {std::pair{"flipped.mkv", flipped}, {"zeroed.mkv", zeroed}}) {
+    SCOPED_TRACE(name);
+    const std::string video = dir / name;
+    write_file(video, bytes);
+    const auto one = record_window(video, Circle{0, 0, 20}, 1.0, 0, 15, 1);
+    EXPECT_EQ(record_window(video, Circle{0, 0, 20}, 1.0, 0, 15, 2).mi, one.mi) << "two stretches";
+    EXPECT_EQ(one.status.rfind("damaged: ", 0), 0u) << one.status;
+    ASSERT_EQ(one.mi.size(), expected.mi.size());
+    EXPECT_EQ(one.mi[1 + 70], "nan") << "the sample at 8.0 s";
+    int measured = 0;
+    for (std::size_t i = 1; i < one.mi.size(); ++i) {
+      if (one.mi[i] == "nan") continue;
+      ++measured;
+      EXPECT_EQ(one.mi[i], expected.mi[i]) << "sample " << i - 1;
+    }
+    EXPECT_GE(measured, 100) << "only the damaged cluster's frames are lost";
+  }
+}
+
 // One changed byte inside an H.264 frame: whatever the decoder makes of it,
 // the same file gives the same bytes every time, with the decode-ahead
 // helper (as the window decodes) or without, in one stretch or two.
@@ -495,6 +541,120 @@ TEST(RecordingADamagedH264Frame, GivesTheSameResultEveryTime) {
   }
 }
 
+// A damaged frame spoils the frames predicted from it, up to the next
+// keyframe: none of their samples is measured. Every sample that is has the
+// undamaged file's index, in one stretch or two; the keyframe after the
+// damage is measured again.
+TEST(RecordingFramesPredictedFromADamagedOne, MeasuresNoneOfThem) {
+  TempDir dir;
+  for (const Codec& codec : {test_codecs()[3], test_codecs()[1]}) {  // H.264 in MP4, MPEG-4 with B-frames in AVI
+    SCOPED_TRACE(codec.name);
+    const std::string clean = dir / (std::string("clean.") + codec.extension);
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 500 " +
+                    std::string(codec.options) + " -g 50 '" + clean + "'"));
+    // Frames in display order: keyframe or not, type, time, packet's place.
+    const std::string probe = dir / "frames.txt";
+    ASSERT_TRUE(run("ffprobe -v error -select_streams v -show_entries "
+                    "frame=key_frame,pict_type,best_effort_timestamp_time,pkt_pos,pkt_size -of csv=p=0 '" + clean +
+                    "' > '" + probe + "'"));
+    struct Frame {
+      bool key;
+      char type;
+      double time;
+      std::size_t pos, size;
+    };
+    std::vector<Frame> frames;
+    std::istringstream rows(read_file(probe));
+    for (std::string row; std::getline(rows, row);) {
+      std::istringstream cells(row);
+      std::string key, type, time, pos, size;
+      if (std::getline(cells, key, ',') && std::getline(cells, time, ',') && std::getline(cells, pos, ',') &&
+          std::getline(cells, size, ',') && std::getline(cells, type, ',') && !time.empty() && std::isdigit(time[0]))
+        frames.push_back({key == "1", type.empty() ? '?' : type[0], std::stod(time), std::stoul(pos), std::stoul(size)});
+    }
+    ASSERT_GE(frames.size(), 490u);
+    // The damage goes to the first P-frame after the first keyframe from
+    // 7.5 s: the frames up to the next keyframe are predicted from it.
+    std::size_t k = 0;
+    while (k < frames.size() && !(frames[k].key && frames[k].time >= 7.5)) ++k;
+    std::size_t next = k + 1, damaged = k + 1;
+    while (next < frames.size() && !frames[next].key) ++next;
+    while (damaged < next && frames[damaged].type != 'P') ++damaged;
+    ASSERT_LT(next, frames.size());
+    ASSERT_LT(damaged, next);
+    const double from = frames[damaged].time, to = frames[next].time;
+    ASSERT_GT(to - from, 1.5);
+    const auto expected = record_window(clean, Circle{20, 10, 40}, 0.5, 0, 18, 1);
+    ASSERT_TRUE(whole(expected.status)) << expected.status;
+    std::string bytes = read_file(clean);
+    for (std::size_t at = frames[damaged].pos + frames[damaged].size / 3; at < frames[damaged].pos + frames[damaged].size; at += 7)
+      bytes[at] ^= 0x5a;
+    const std::string video = dir / (std::string("damaged.") + codec.extension);
+    write_file(video, bytes);
+    const auto one = record_window(video, Circle{20, 10, 40}, 0.5, 0, 18, 1);
+    EXPECT_EQ(record_window(video, Circle{20, 10, 40}, 0.5, 0, 18, 2).mi, one.mi) << "two stretches";
+    EXPECT_EQ(one.status.rfind("damaged: ", 0), 0u) << one.status;
+    ASSERT_EQ(one.mi.size(), expected.mi.size());
+    int unmeasured = 0;
+    for (std::size_t i = 1; i < one.mi.size(); ++i) {
+      const double t = 0.5 + 0.1 * static_cast<double>(i - 1);
+      if (one.mi[i] == "nan") ++unmeasured;
+      else EXPECT_EQ(one.mi[i], expected.mi[i]) << "sample at " << t << " s";
+      if (t >= from + 0.05 && t < to - 0.05) {
+        EXPECT_EQ(one.mi[i], "nan") << "sample at " << t << " s, predicted from the damaged frame";
+      }
+      if (t >= to + 0.15) {
+        EXPECT_EQ(one.mi[i], expected.mi[i]) << "sample at " << t << " s, after the keyframe at " << to << " s";
+      }
+    }
+    EXPECT_GE(unmeasured, 10);
+  }
+}
+
+// A file cut short says where its frames end, as a damaged file, never
+// "short" or "too short" as a recording that ended early: transport streams
+// cut inside a packet, whose length is where the cut fell. An MP4 whose
+// sample table lost half its count is as long as its movie header says: its
+// frames are all there, timed on at the table's last rate up to that end,
+// and it gives the undamaged file's result.
+TEST(RecordingACutFile, SaysWhereItsFramesEnd) {
+  TempDir dir;
+  const std::string mp4 = dir / "whole.mp4", ts = dir / "whole.ts";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 3700 -c:v libx264 "
+                  "-pix_fmt yuv420p '" + mp4 + "'"));
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 3700 -c:v mpeg4 '" +
+                  ts + "'"));
+  std::string stts = read_file(mp4);
+  const std::size_t table = stts.find("stts");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_EQ(stts.substr(table + 8, 4), std::string("\0\0\0\1", 4)) << "one entry: every frame 0.1 s";
+  stts[table + 14] = static_cast<char>(static_cast<unsigned char>(stts[table + 14]) / 2);  // 3700 = 0x0e74 frames: 0x0774
+  const std::string whole_ts = read_file(ts);
+  const auto cut = [&](double share) {
+    std::size_t size = static_cast<std::size_t>(static_cast<double>(whole_ts.size()) * share);
+    if (size % 188 == 0) ++size;
+    return whole_ts.substr(0, size);
+  };
+  {
+    const std::string video = dir / "stts.mp4";
+    write_file(video, stts);
+    const auto clean = record_window(mp4, Circle{0, 0, 20}, 0, 120, 240, 1);
+    ASSERT_TRUE(whole(clean.status)) << clean.status;
+    const auto lost = record_window(video, Circle{0, 0, 20}, 0, 120, 240, 1);
+    EXPECT_EQ(lost.status, clean.status);
+    EXPECT_EQ(lost.mi, clean.mi);
+  }
+  for (const auto& [name, bytes] : {std::pair{"cut70.ts", cut(0.7)}, {"cut30.ts", cut(0.3)}}) {
+    SCOPED_TRACE(name);
+    const std::string video = dir / name;
+    write_file(video, bytes);
+    const std::string status = record_window(video, Circle{0, 0, 20}, 0, 120, 240, 1).status;
+    const std::string prefix = "damaged: frames end at ";
+    ASSERT_EQ(status.rfind(prefix, 0), 0u) << status;
+    EXPECT_LT(std::stod(status.substr(prefix.size())), 360.0) << status;
+  }
+}
+
 // One byte of an AVI index entry (its chunk id, "00dc" made "V0dc"): the
 // index then lists every later frame a frame early. Frames are found by
 // reading the file in order, as the packets say, and the recording is the
@@ -530,6 +690,79 @@ TEST(RecordingAnAviWithADamagedIndex, GivesTheFramesThePacketsHold) {
     }
     for (int segments : {1, 2}) EXPECT_EQ(record(video, segments), expected) << segments << " stretches";
   }
+}
+
+// Frames lost from the middle of an AVI whose index still lists them all:
+// reading in order counts chunks, so every later frame would come early and
+// a second stretch (placed by the index) would disagree with the first.
+// Each frame keeps the time the index gives its chunk, the lost ones are
+// unreadable, and one stretch or two write the same file. A chunk cut out
+// of the file loses the index too: nothing can place the frames after it,
+// and the file is refused.
+TEST(RecordingAnAviThatLostFrames, KeepsEveryOtherFrameAtItsTime) {
+  TempDir dir;
+  const std::string clean = dir / "clean.avi";
+  write_coded_video(clean, test_codecs()[2], 1500, 10);
+  const std::string bytes = read_file(clean);
+  std::vector<std::size_t> chunks;  // where each frame's chunk starts, in order
+  const std::size_t movi = bytes.find("movi");
+  ASSERT_NE(movi, std::string::npos);
+  for (std::size_t at = movi + 4; at + 8 <= bytes.size() && bytes.compare(at, 4, "idx1") != 0;) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at + 4);
+    const std::size_t size = b[0] | b[1] << 8 | b[2] << 16 | std::size_t{b[3]} << 24;
+    if (bytes.compare(at, 4, "00dc") == 0) chunks.push_back(at);
+    at += 8 + size + (size & 1);
+  }
+  ASSERT_EQ(chunks.size(), 1500u);
+  const auto expected = record_window(clean, Circle{0, 0, 30}, 0, 100, 40, 1);
+  ASSERT_TRUE(whole(expected.status)) << expected.status;
+
+  // Frames 1250 to 1269 zeroed, header and index kept: those are lost.
+  std::string zeroed = bytes;
+  std::fill(zeroed.begin() + chunks[1250], zeroed.begin() + chunks[1270], '\0');
+  // Frame 1250's chunk says it is 16 KiB longer, over the next chunks: its
+  // own bytes are the ones the index gives it, and nothing is lost.
+  std::string grown = bytes;
+  grown[chunks[1250] + 5] ^= 0x40;
+  for (const auto& [name, content, lost] : {std::tuple{"zeroed", zeroed, true}, std::tuple{"grown", grown, false}}) {
+    SCOPED_TRACE(name);
+    const std::string video = dir / (std::string(name) + ".avi");
+    write_file(video, content);
+    MediaSource m;
+    media_open(m, video.c_str());
+    for (int frame : {1240, 1275, 1400, 1100, 1255}) {
+      const Grab got = fetch_frame(m, frame / 10.0);
+      if (lost && frame >= 1250 && frame < 1270) {
+        EXPECT_EQ(got, Grab::frame_missing) << frame;
+        continue;
+      }
+      ASSERT_EQ(got, Grab::ok) << frame;
+      EXPECT_EQ(read_frame_code(m.current, m.width), frame);
+    }
+    const auto one = record_window(video, Circle{0, 0, 30}, 0, 100, 40, 1);
+    EXPECT_EQ(record_window(video, Circle{0, 0, 30}, 0, 100, 40, 2).mi, one.mi) << "two stretches";
+    if (!lost) {
+      EXPECT_EQ(one.status, expected.status);
+      EXPECT_EQ(one.mi, expected.mi);
+      continue;
+    }
+    EXPECT_EQ(one.status, "damaged: 21 of 401 samples unreadable");
+    ASSERT_EQ(one.mi.size(), expected.mi.size());
+    for (std::size_t i = 1; i < one.mi.size(); ++i) {
+      const int frame = 1000 + static_cast<int>(i) - 1;
+      // Lost, or compared with a lost one.
+      EXPECT_EQ(one.mi[i], frame >= 1250 && frame <= 1270 ? "nan" : expected.mi[i]) << frame;
+    }
+  }
+
+  std::string cut = bytes;
+  cut.erase(chunks[1250], chunks[1251] - chunks[1250]);
+  const std::string video = dir / "cut.avi";
+  write_file(video, cut);
+  MediaSource m;
+  media_open(m, video.c_str());
+  EXPECT_LT(m.status, 0);
+  EXPECT_NE(m.failure.message().find("1499 of the 1500 frames"), std::string::npos) << m.failure.message();
 }
 
 // One damaged byte of an AVI's stream header (its scale or rate) times
