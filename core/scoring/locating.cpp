@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts) {
+FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts, LocateProgress* progress) {
   ChangeMap map;
   start_change_map(map, m.width, m.height);
   if (!m.detector || m.frame_bytes <= 0) return find_animals(map, count);
@@ -25,6 +25,8 @@ FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count,
   while (protocol.start + times * kLocateStep < end) ++times;
   const auto at = [&](int k) { return protocol.start + k * kLocateStep; };
   if (times < 2) return find_animals(map, count);
+  if (progress) progress->frames = times;
+  const auto stopped = [progress] { return progress && progress->stop.load(); };
   // Each part compares the same pairs of frames as one pass would: it
   // starts on the frame a step before its first, so any number of parts
   // finds the same circles. Parts start after keyframes where the index
@@ -53,14 +55,20 @@ FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count,
       const FramePart whole{0, 0, source.width, source.height};
       media_limit_area(source, whole, whole);
       bool before = fetch_frame(source, at(a - 1)) == Grab::ok;
-      for (int k = a; k < b; ++k) {
+      for (int k = a; k < b && !stopped(); ++k) {
         const bool fetched = fetch_frame(source, at(k)) == Grab::ok;
         if (fetched && before) add_change(part, source.current.data(), source.previous.data());
         before = fetched;
+        if (progress) ++progress->looked;
       }
     });
   }
   for (std::thread& t : threads) t.join();
+  if (stopped()) {
+    FoundAnimals none;
+    none.status = "stopped";
+    return none;
+  }
   for (const ChangeMap& part : maps) merge_change(map, part);
   return find_animals(map, count);
 }

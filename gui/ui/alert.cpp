@@ -1,6 +1,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "ui/chooser.h"
 
@@ -72,6 +74,49 @@ Alert show_alert = alert_box;
 Question ask = question_box;
 Alert alert_dialog = alert_box;
 Question question_dialog = question_box;
+
+std::function<void()> while_busy;
+
+bool run_busy(const char* what, const std::function<void()>& work, const std::atomic<int>& done,
+              const std::atomic<int>& total, std::atomic<bool>& stop) {
+  constexpr int kWidth = 360, kMargin = 14, kButtonW = 110, kButtonH = 26;
+  const std::unique_ptr<Fl_Window> w(new Fl_Window(kWidth, 3 * kMargin + 20 + 18 + kButtonH + kMargin, "Kavrel"));
+  Fl_Box* text = new Fl_Box(kMargin, kMargin, kWidth - 2 * kMargin, 20, what);
+  text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  Fl_Progress* bar = new Fl_Progress(kMargin, 2 * kMargin + 20, kWidth - 2 * kMargin, 18);
+  bar->minimum(0);
+  bar->maximum(1);
+  bar->selection_color(FL_BLUE);
+  // Cancel stops the work; the window stays up (and takes the clicks) until it has ended.
+  int cancelled = 0;
+  const auto on_cancel = [](Fl_Widget*, void* flag) { *static_cast<int*>(flag) = 1; };
+  Fl_Button* cancel = new Fl_Button(kWidth - kMargin - kButtonW, w->h() - kMargin - kButtonH, kButtonW, kButtonH, "Cancel");
+  cancel->callback(on_cancel, &cancelled);
+  w->end();
+  w->set_modal();
+  w->callback(on_cancel, &cancelled);  // Escape and the close box
+  place_away_from_pointer(*w);
+  w->show();
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    work();
+    finished = true;
+  });
+  if (while_busy) while_busy();
+  while (!finished) {
+    if (cancelled) {
+      stop = true;
+      cancel->deactivate();
+    }
+    const int of = total.load();
+    bar->value(of > 0 ? static_cast<float>(done.load()) / static_cast<float>(of) : 0.0f);
+    Fl::wait(0.05);
+  }
+  worker.join();
+  w->hide();
+  Fl::flush();
+  return !cancelled && !stop;
+}
 
 void complain(const std::string& what) {
   std::fprintf(stderr, "kavrel: %s\n", what.c_str());

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <functional>
 #include <string>
 
 // The file chooser and the alert, reached through pointers so that a test
@@ -19,6 +21,16 @@ extern Question question_dialog;
 // The window's own file chooser: one at a time (a second call while one is
 // open chooses nothing).
 extern FileChooser file_chooser_dialog;
+
+// Runs `work` on a thread of its own behind a modal window that shows
+// `done` of `total` and a Cancel button (Escape too), which sets `stop`.
+// The window takes every click and key meanwhile: none waits to act on the
+// main window when it ends. False when cancelled (`work` has then ended
+// too: it is to look at `stop`).
+bool run_busy(const char* what, const std::function<void()>& work, const std::atomic<int>& done,
+              const std::atomic<int>& total, std::atomic<bool>& stop);
+// Called once the busy window is up (for a test's clicks); nothing by default.
+extern std::function<void()> while_busy;
 
 // Tells a failure on standard error and in a message window.
 void complain(const std::string& what);

@@ -40,11 +40,24 @@ void on_find_animal(Fl_Widget*, void*) {
     complain("No animal found: no video is open. Open File first.");
     return;
   }
-  fl_cursor(FL_CURSOR_WAIT);
-  Fl::flush();
+  // A source of its own, on a thread of its own: the window's frames stay
+  // as they are, and the window answers (Cancel) meanwhile.
+  MediaSource own;
+  own.decode_ahead = media->decode_ahead;
+  media_open(own, media->file.c_str());
+  if (own.status < 0 || own.frame_bytes != media->frame_bytes) {
+    complain("No animal found: cannot read " + media->file + " again: " + own.failure.message());
+    return;
+  }
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const FoundAnimals found = locate_animals(*media, app->scoring_protocol(), 1, cores);
-  fl_cursor(FL_CURSOR_DEFAULT);
+  const Protocol protocol = app->scoring_protocol();
+  LocateProgress progress;
+  FoundAnimals found;
+  const bool finished = run_busy(
+      "Finding the animal in the video before the scored window...",
+      [&] { found = locate_animals(own, protocol, 1, cores, &progress); }, progress.looked, progress.frames,
+      progress.stop);
+  if (!finished) return;  // cancelled: the circle stays where it was
   if (!found.animals.empty()) {
     const Circle& c = found.animals[0].circle;
     ui->x0->value(c.x0);
@@ -52,7 +65,6 @@ void on_find_animal(Fl_Widget*, void*) {
     ui->radius->value(c.r);
     on_region_change(nullptr, nullptr);
   }
-  show_at_position();  // finding moved the frames
   if (found.animals.empty()) complain("No animal found: " + found.status + ". Place the circle by hand.");
 }
 

@@ -104,6 +104,42 @@ TEST_F(Commands, RecordAndProcessDataShowTheirTraceWhichSavesAsThePlot) {
 // Find Animal puts the circle over the animal of the open video and shows
 // the position as before; where no animal moves it says so and leaves the
 // circle alone.
+// Find Animal works behind a window with its progress and a Cancel: a
+// click on Record meanwhile starts nothing, then or when it ends, and Cancel
+// (Escape) leaves the circle where it was, without a message.
+TEST_F(Commands, FindAnimalCanBeCancelledAndKeepsNoClickForLater) {
+  TempDir dir;
+  const SwimScene scene = make_swim_scene(320, 240, 1, 5);
+  ASSERT_TRUE(write_swim_video(dir / "rat.avi", scene, 50, 25));
+  gui::press(on_open_file, dir / "rat.avi");
+  const Circle before = current_circle();
+  const auto same = [](const Circle& a, const Circle& b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.r == b.r; };
+  int shown = 0;
+  while_busy = [&] {
+    ++shown;
+    gui::click(ui->record_toggle);
+    gui::key_here(XK_Escape);
+  };
+  gui::click(ui->find_animal);
+  while_busy = nullptr;
+  EXPECT_EQ(shown, 1);
+  gui::settle();
+  EXPECT_TRUE(same(current_circle(), before));
+  EXPECT_TRUE(gui::alerts.empty());
+  EXPECT_TRUE(gui::questions.empty());
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_FALSE(exists(dir / "rat.avi_MI.txt"));
+  // Not cancelled: the circle is found, and the click is still lost.
+  while_busy = [] { gui::click(ui->record_toggle); };
+  gui::click(ui->find_animal);
+  while_busy = nullptr;
+  gui::settle();
+  EXPECT_FALSE(same(current_circle(), before));
+  EXPECT_TRUE(gui::questions.empty());
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  EXPECT_FALSE(exists(dir / "rat.avi_MI.txt"));
+}
+
 TEST_F(Commands, FindAnimalPlacesTheCircleOverTheAnimal) {
   TempDir dir;
   const SwimScene scene = make_swim_scene(320, 240, 1, 5);
