@@ -43,6 +43,10 @@ void AppState::open_video(const char* chosen) {
   // Nothing of the earlier video may stay on show under this name, nor be recorded.
   if (media->status < 0) media_close(*media);
   make_circle_set(*circle_set, media->width, media->height, current_circle(), media->whole_frame);
+  // Video Time tells a step of one frame: tenths at 10 fps, hundredths at 25, thousandths above 100.
+  int digits = 1;
+  for (double rate = media->frame_rate; rate > 10.0 + 1e-6 && digits < 3; rate /= 10) ++digits;
+  ui->video_time->precision(digits);
   if (media->status < 0) {
     ui->file_name->value("");
   } else {

@@ -164,8 +164,10 @@ TEST_F(Viewer, ArrowKeysStepWhateverHasTheFocusButAFieldBeingTypedIn) {
   gui::key(XK_Right);
   EXPECT_DOUBLE_EQ(app->position, 0.08);
   EXPECT_EQ(frame_shown(), 2);
+  EXPECT_STREQ(ui->video_time->input.value(), "0.08") << "Video Time shows what a frame step moved";
   gui::key(XK_Left);
   EXPECT_EQ(frame_shown(), 1);
+  EXPECT_STREQ(ui->video_time->input.value(), "0.04");
   // Clicked into, a field keeps its arrows for its text.
   gui::click(ui->x0);
   gui::key(XK_Right);
