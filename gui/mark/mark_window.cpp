@@ -27,7 +27,7 @@ void on_tick(void* data);
 
 }  // namespace
 
-// The frame on show, scaled down to fit when the video is larger.
+// The frame on show, scaled to fit the view.
 class FrameView : public Fl_Widget {
  public:
   FrameView(int x, int y, int w, int h, const MediaSource& media) : Fl_Widget(x, y, w, h), media_(media) {}

@@ -6,10 +6,13 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "analysis/number_format.h"
+#include "app/globals.h"
+#include "ui/main_ui.h"
 #include "analysis/protocol.h"
 #include "scoring/result_file.h"
 #include "scoring/svg_plot.h"
@@ -72,6 +75,18 @@ Fl_Box* note_box = nullptr;
 
 void on_save_trace(Fl_Widget*, void*) { save_trace(); }
 
+// Whole on the main window's screen, title bar and all: beside the main
+// window where there is room, over its right part otherwise.
+void place_beside_main_window(Fl_Window& w) {
+  const Fl_Window& main = *ui->main_window;
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::screen_work_area(sx, sy, sw, sh, main.x() + main.w() / 2, main.y() + main.h() / 2);
+  constexpr int kTitleBar = 40;  // what a window manager adds above and around
+  const int x = std::min(main.x() + main.w() + 10, sx + sw - w.w());
+  const int y = std::min(main.y(), sy + sh - w.h() - kTitleBar);
+  w.position(std::max(sx, x), std::max(sy + kTitleBar / 2, y));
+}
+
 }  // namespace
 
 void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol,
@@ -98,6 +113,7 @@ void show_trace(const std::string& name, const std::vector<MovementSample>& samp
   window->copy_label(("Kavrel Movement Index: " + name).c_str());
   note_box->copy_label(note.c_str());
   note_box->copy_tooltip(note.c_str());
+  if (!window->shown()) place_beside_main_window(*window);
   window->show();
   window->redraw();
 }

@@ -15,8 +15,8 @@
 #include "ui/main_ui.h"
 
 double fit_scale(int fw, int fh, int w, int h) {
-  if (fw <= 0 || fh <= 0) return 1.0;
-  return std::min({1.0, static_cast<double>(w) / fw, static_cast<double>(h) / fh});
+  if (fw <= 0 || fh <= 0 || w <= 0 || h <= 0) return 1.0;
+  return std::min(static_cast<double>(w) / fw, static_cast<double>(h) / fh);
 }
 
 void draw_frame(const std::uint8_t* image, int fw, int fh, int x, int y, int w, int h,
@@ -45,8 +45,9 @@ void VideoBox::draw() {
   fl_rectf(x(), y(), w(), h());
   const int fw = media->width, fh = media->height;
   if (fw <= 0 || fh <= 0) return;
-  // Frames larger than the view are drawn scaled down to fit it; the region
-  // and every number stay in the video's own pixels.
+  // Frames are drawn scaled to fit the view, down or up (a small frame is
+  // hard to place a circle on at its own size); the region and every number
+  // stay in the video's own pixels.
   const double s = scale();
   const int vw = std::max(1, static_cast<int>(fw * s)), vh = std::max(1, static_cast<int>(fh * s));
   const std::uint8_t* image = ui->show_difference->value()

@@ -78,6 +78,11 @@ TEST_F(Commands, RecordAndProcessDataShowTheirTraceWhichSavesAsThePlot) {
   press_record();
   ASSERT_NE(trace_window(), nullptr);
   EXPECT_TRUE(trace_window()->shown());
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::screen_work_area(sx, sy, sw, sh, ui->main_window->x(), ui->main_window->y());
+  const Fl_Window& trace = *trace_window();
+  EXPECT_TRUE(trace.x() >= sx && trace.y() >= sy && trace.x() + trace.w() <= sx + sw && trace.y() + trace.h() <= sy + sh)
+      << "whole on the screen: " << trace.x() << "," << trace.y() << " " << trace.w() << "x" << trace.h();
   EXPECT_EQ(shown_trace().points.size(), 2401u);
   EXPECT_EQ(shown_trace().immobile.size(), 48u);
   EXPECT_NE(shown_trace().title.find("still.avi: immobile 240 s"), std::string::npos) << shown_trace().title;

@@ -61,7 +61,10 @@ class Viewer : public GuiTest {
     Fl::check();
   }
   // Counts outline pixels of each colour on the circle's square's edges' middles.
-  int count_colour(int x0, int y0, int r, std::array<int, 3> colour) {
+  // Pixels of `colour` near the lines through the centre of circle (x0, y0, r), in the video's pixels.
+  int count_colour(int fx0, int fy0, int fr, std::array<int, 3> colour) {
+    const double s = ui->video_box->scale();
+    const int x0 = static_cast<int>(fx0 * s), y0 = static_cast<int>(fy0 * s), r = static_cast<int>(fr * s);
     int n = 0;
     for (int y = y0 - 2; y <= y0 + 2 * r + 2; ++y)
       for (int x = x0 - 2; x <= x0 + 2 * r + 2; ++x)
@@ -242,13 +245,19 @@ TEST_F(Viewer, TheScoredWindowIsShownAndFollowsThePosition) {
 
 TEST_F(Viewer, ACircleOutsideTheFrameIsSaidAtOnce) {
   gui::set_circle(Circle{0, 0, 10});
-  gui::press(on_open_file, *dir_ / "coded.avi");  // 64 x 48
+  gui::press(on_open_file, *dir_ / "coded.avi");  // 64 x 48, drawn ten times as large
   EXPECT_STREQ(ui->circle_note->label(), "");
-  // A click below the small frame puts the circle there.
-  gui::click(ui->video_box, 300, 300);
-  EXPECT_EQ(ui->x0->value(), 64) << "as far as the frame reaches";
+  // Typed past the frame's edge.
+  gui::click(ui->x0);
+  gui::key(XK_End);
+  for (int i = 0; i < 3; ++i) gui::key(XK_BackSpace);
+  gui::type("70");
+  gui::key(XK_Return);
   EXPECT_STREQ(ui->circle_note->label(), "outside the frame");
-  gui::click(ui->video_box, 20, 20);
+  // A click on the frame brings it back, in the video's pixels.
+  gui::click(ui->video_box, 300, 200);
+  EXPECT_EQ(ui->x0->value(), 20);
+  EXPECT_EQ(ui->y0->value(), 10);
   EXPECT_STREQ(ui->circle_note->label(), "");
   // Carried over from a larger video.
   gui::set_circle(Circle{500, 300, 20});
@@ -463,9 +472,10 @@ TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {
   ASSERT_EQ(circle_set->movement_index(), 0.0);
   show();
   const std::array<int, 3> grey{128, 128, 128}, blue{0, 0, 255}, red{255, 0, 0}, black{0, 0, 0};
+  // 320 x 240 is drawn twice as large, to the view's edges.
+  EXPECT_DOUBLE_EQ(ui->video_box->scale(), 2.0);
   EXPECT_EQ(pixel(5, 5), grey);
-  EXPECT_EQ(pixel(319, 239), grey);
-  EXPECT_NE(pixel(330, 100), grey) << "nothing drawn right of the frame";
+  EXPECT_EQ(pixel(639, 479), grey);
   EXPECT_GT(count_colour(50, 40, 60, blue), 8);
   EXPECT_EQ(count_colour(50, 40, 60, red), 0);
 
@@ -478,13 +488,13 @@ TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {
   on_draw_boundary(nullptr, nullptr);
   show();
   EXPECT_EQ(count_colour(50, 40, 60, red), 0);
-  EXPECT_EQ(pixel(110, 40), grey);
+  EXPECT_EQ(pixel(220, 80), grey);
 
   ui->show_difference->value(1);
   on_show_difference(nullptr, nullptr);
   show();
   EXPECT_EQ(pixel(5, 5), black);
-  EXPECT_EQ(pixel(110, 100), black) << "no change inside the region either";
+  EXPECT_EQ(pixel(220, 200), black) << "no change inside the region either";
   ui->show_difference->value(0);
 }
 
