@@ -3,6 +3,8 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <algorithm>
+
 #include "app/globals.h"
 #include "ui/main_ui.h"
 
@@ -11,5 +13,8 @@ AppState::AppState() : info_text(new Fl_Text_Buffer(0)) {}
 Protocol AppState::scoring_protocol() const {
   Protocol p = protocol.with(Thresholds{ui->movement_threshold->value(), ui->length_threshold->value()});
   p.start = position;
+  // As typed, Enter or not; in range whatever the field shows meanwhile.
+  p.skip = std::clamp(ui->skip->value(), kSkipSetting.low, kSkipSetting.high);
+  p.span = std::clamp(ui->span->value(), kSpanSetting.low, kSpanSetting.high);
   return p;
 }

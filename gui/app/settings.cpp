@@ -28,6 +28,8 @@ const Remembered kRemembered[] = {
     {"r", &MainUi::radius},
     {"movement_threshold", &MainUi::movement_threshold},
     {"length_threshold", &MainUi::length_threshold},
+    {"skip", &MainUi::skip},
+    {"span", &MainUi::span},
 };
 
 bool is_folder(const std::string& path);

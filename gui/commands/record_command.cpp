@@ -36,7 +36,8 @@ void lock_controls(bool locked) {
   for_each_widget(ui->main_window, [locked](Fl_Widget* c) {
     const bool button = dynamic_cast<Fl_Button*>(c) != nullptr;
     const bool control = c == ui->x0 || c == ui->y0 || c == ui->radius || c == ui->video_time ||
-                         c == ui->movement_threshold || c == ui->length_threshold;
+                         c == ui->movement_threshold || c == ui->length_threshold || c == ui->skip ||
+                         c == ui->span;
     if ((!button && !control) || c == ui->record_toggle || c == ui->boundary_toggle ||
         (c->label() && std::string(c->label()) == "Information"))
       return;

@@ -17,6 +17,8 @@ void install_window_keys();
 void open_marking();
 // The thresholds' own: a typed value is kept within the range.
 void on_number_typed(Fl_Widget*, void*);
+// Skip or Span changed: what Record scores, and what the window says it will.
+void on_protocol_change(Fl_Widget*, void*);
 void on_draw_boundary(Fl_Widget*, void*);
 void on_play(Fl_Widget*, void*);
 void on_video_time(Fl_Widget*, void*);

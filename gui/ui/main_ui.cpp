@@ -170,7 +170,23 @@ MainUi::MainUi() {
   // What floating and swimming give, seen before a Movement Threshold is chosen.
   movement_index = readout(840, 461, 60, 24, "MI");
   Fl_Group::current()->end();
-  side->resizable(new Fl_Box(655, 495, 257, 35));
+  // The scored window: the forced swim test's by default, a tail
+  // suspension test's with Skip 0 and Span 360.
+  skip = number(700, 496, 50, 24, "Skip", kSkipSetting.high, 1);
+  skip->minimum(kSkipSetting.low);
+  skip->value(kSkipSetting.initial);
+  skip->callback(on_protocol_change);
+  // Taken on Enter or on leaving the field: Span's minimum would spoil a number being typed.
+  skip->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
+  skip->tooltip("Seconds of video after the position that are not scored (120: forced swim test; 0: tail suspension)");
+  span = number(800, 496, 50, 24, "Span", kSpanSetting.high, 1);
+  span->minimum(kSpanSetting.low);
+  span->value(kSpanSetting.initial);
+  span->callback(on_protocol_change);
+  span->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
+  span->tooltip("Seconds scored after the skip (240: forced swim test; 360: tail suspension)");
+  (new Fl_Box(855, 496, 20, 24, "s"))->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  side->resizable(new Fl_Box(655, 525, 257, 5));
   side->end();
 
   Fl_Group* bottom = new Fl_Group(0, 491, 655, 39);  // the name grows to the right only

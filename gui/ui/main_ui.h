@@ -34,6 +34,9 @@ struct MainUi {
   Fl_Output* immobility_time;
   Fl_Value_Input* movement_threshold;
   Fl_Value_Input* length_threshold;
+  // The scored window after the position: seconds skipped, seconds scored.
+  Fl_Value_Input* skip;
+  Fl_Value_Input* span;
   Fl_Button* show_difference;
   Fl_Window* info_window;
   Fl_Text_Display* info_display;

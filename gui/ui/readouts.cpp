@@ -14,6 +14,7 @@
 #include "analysis/number_format.h"
 #include "scoring/recording.h"
 #include "media/media_source.h"
+#include "ui/callbacks.h"
 #include "ui/main_ui.h"
 
 namespace {
@@ -39,9 +40,15 @@ void AppState::show_position() {
   if (!ui->record_toggle->value()) show_scored_window();
 }
 
+void on_protocol_change(Fl_Widget* w, void*) {
+  on_number_typed(w, nullptr);
+  app->show_scored_window();
+}
+
 void AppState::show_scored_window() {
   char text[120] = "";
   if (media && media->detector) {
+    const Protocol protocol = scoring_protocol();
     const double from = position + protocol.skip, end = sampling_end(*media, protocol.step);
     const bool whole = from + protocol.span < end;
     if (from < media->length)

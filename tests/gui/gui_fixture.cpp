@@ -53,6 +53,12 @@ void set_thresholds(double movement, double length) {
   ui->length_threshold->value(length);
 }
 
+void set_window(double skip, double span) {
+  ui->skip->value(skip);
+  ui->span->value(span);
+  on_protocol_change(ui->span, nullptr);
+}
+
 namespace {
 // Button and key releases the toolkit has been given: a window manager
 // passes a click on only after it has seen it, so a click is over when its
@@ -184,6 +190,7 @@ void GuiTest::SetUp() {
   gui::chooser_patterns.clear();
   gui::set_circle(Circle{});
   gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
+  gui::set_window(kSkipSetting.initial, kSpanSetting.initial);
   ui->boundary_toggle->value(1);
   ui->show_difference->value(0);
   ui->real_speed->value(0);

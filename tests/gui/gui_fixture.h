@@ -28,6 +28,8 @@ void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen = "");
 // Sets X0, Y0 and R; Movement and Length Threshold.
 void set_circle(const Circle& c);
 void set_thresholds(double movement, double length);
+// Sets Skip and Span, as typed.
+void set_window(double skip, double span);
 
 // What a person does, as real events through the X server (XTest): the
 // main window is shown first, the pointer moved onto the widget. Each

@@ -201,6 +201,29 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
     EXPECT_GT(window.size(), 200u) << f;
     EXPECT_EQ(read_file(cli / f), window) << f;
   }
+  // A tail suspension test's window, typed into Skip and Span: the bytes of --skip 0 --span 360.
+  for (auto [field, text] : {std::pair{ui->skip, "0"}, {ui->span, "360"}}) {
+    gui::click(field);
+    gui::key(XK_End);
+    for (int i = 0; i < 4; ++i) gui::key(XK_BackSpace);
+    gui::type(text);
+    gui::key(XK_Return);
+  }
+  EXPECT_EQ(ui->skip->value(), 0);
+  EXPECT_EQ(ui->span->value(), 360);
+  ui->video_time->value(3.2);
+  on_video_time(nullptr, nullptr);  // back to where the first recording started
+  EXPECT_STREQ(ui->scored_window->label(), "will score 3.2\u2013363.2 s");
+  press_record();
+  const int tail = std::system((std::string(KAVREL_SCORE) + " record --x0 8 --y0 4 --r 20 --movement-threshold 50 "
+                                "--length-threshold 3.7 --start 3.2 --skip 0 --span 360 --out '" + cli.path() + "' '" +
+                                gui_dir / "moving.avi' > /dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(tail) && WEXITSTATUS(tail) == 1) << tail;
+  EXPECT_NE(read_file(gui_dir / "moving.avi_run.json").find("\"span_s\": 360"), std::string::npos);
+  const std::string mi = read_file(gui_dir / "moving.avi_MI.txt");
+  EXPECT_EQ(std::count(mi.begin(), mi.end(), '\n'), 3602) << "3601 samples";
+  for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt", "moving.avi_run.json"})
+    EXPECT_EQ(read_file(cli / f), read_file(gui_dir / f)) << f;
   enter_dir(start_dir_);  // out of the folder before it goes
 }
 

@@ -270,11 +270,17 @@ TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
   gui::press(on_open_file, *dir_ / "coded.avi");
   gui::set_circle(Circle{12, 3, 20});
   gui::set_thresholds(7.5, 1.2);
+  gui::set_window(0, 360);
   save_settings();
   // The next session starts from the defaults, then loads what was saved.
   gui::set_circle(Circle{});
   gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
+  gui::set_window(kSkipSetting.initial, kSpanSetting.initial);
   load_settings();
+  EXPECT_EQ(ui->skip->value(), 0);
+  EXPECT_EQ(ui->span->value(), 360);
+  EXPECT_EQ(app->scoring_protocol().skip, 0) << "and Record scores by them";
+  EXPECT_EQ(app->scoring_protocol().span, 360);
   EXPECT_EQ(ui->x0->value(), 12);
   EXPECT_EQ(ui->y0->value(), 3);
   EXPECT_EQ(ui->radius->value(), 20);
