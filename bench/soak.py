@@ -2,12 +2,18 @@
 """Soak: kavrel-score against damaged videos, judged by an independent decode.
 
 Makes small clean videos in several codecs and containers, damages copies of
-them (seeded: single bytes changed, a packet zeroed, the file cut), records
-each with kavrel-score and judges every result that says `ok`: each sample
-must lie on a frame of its own in FFmpeg's own decode of the same file, and
-where that decode shows the clean video's frames at the sample and 0.1 s
-before it, the sample's movement index must be the clean recording's.
-Anything else is an `ok` that breaks its promise, and is listed.
+them (seeded: single bytes changed, runs of bytes zeroed or cut out of the
+middle, an AVI chunk's size grown, an MP4's sample table shortened, the file
+cut), records each with kavrel-score, once in one stretch and once in two,
+and judges every result:
+- one stretch and two write the same movement index file;
+- a result that says `ok` has every sample on a frame of its own in FFmpeg's
+  own decode of the same file;
+- whatever the status, a measured sample where that decode shows the clean
+  video's frames (at the sample and 0.1 s before it) has the clean
+  recording's movement index.
+Anything else breaks a promise, and is listed. Measured samples on frames
+that FFmpeg's decode shows changed (damage no checksum tells) are counted.
 
     python3 bench/soak.py [--build build] [--seed 1] [--per-codec 40] [--keep DIR]
 
@@ -80,16 +86,41 @@ def samples_of(mi_file):
     return out
 
 
-def record(tool, video, out):
-    r = run([tool, "record", "--jobs", "1"] + WINDOW + ["--out", out, video])
+def record(tool, video, out, jobs=1):
+    r = run([tool, "record", "--jobs", str(jobs)] + WINDOW + ["--out", out, video])
     rows = [l for l in r.stdout.splitlines()[1:] if l]
     status = rows[0].split(",")[4] if rows else "no row"
     return status
 
 
+def avi_chunks(data):
+    """Where each video chunk ("00dc") of an AVI starts, in order."""
+    at, chunks = data.find(b"movi") + 4, []
+    while 4 < at and at + 8 <= len(data) and data[at:at + 4] != b"idx1":
+        size = int.from_bytes(data[at + 4:at + 8], "little")
+        if data[at:at + 4] == b"00dc":
+            chunks.append(at)
+        at += 8 + size + (size & 1)
+    return chunks
+
+
 def damage(rng, data, kind):
     data = bytearray(data)
-    if kind == "byte":
+    if kind == "grow":  # an AVI chunk's size field grown over the chunks after it
+        chunks = avi_chunks(data)
+        at = chunks[rng.randrange(len(chunks) // 10, len(chunks))]
+        data[at + 5] = (data[at + 5] + rng.randrange(1, 64)) % 256
+    elif kind == "stts":  # an MP4's sample table counting half its frames
+        at = data.find(b"stts")
+        count = int.from_bytes(data[at + 12:at + 16], "big")
+        data[at + 12:at + 16] = (count // 2).to_bytes(4, "big")
+    elif kind == "chunks":  # a run of frames zeroed, the rest of the file as it was
+        at, n = rng.randrange(len(data) // 10, len(data)), rng.randrange(10000, 40000)
+        data[at:at + n] = bytes(min(n, len(data) - at))
+    elif kind == "cutout":  # bytes cut out of the middle
+        at = rng.randrange(len(data) // 10, len(data) * 9 // 10)
+        del data[at:at + rng.randrange(100, 20000)]
+    elif kind == "byte":
         at = rng.randrange(len(data) // 20, len(data))
         data[at] = (data[at] + rng.randrange(1, 256)) % 256
     elif kind == "bytes":
@@ -119,8 +150,10 @@ def main():
             os.makedirs(a.keep, exist_ok=True)
             shutil.copy(video, a.keep)
 
-    counts = {"mutants": 0, "ok": 0, "not ok": 0, "samples judged": 0, "samples not judged": 0}
+    counts = {"mutants": 0, "ok": 0, "not ok": 0, "samples judged": 0, "samples not judged": 0,
+              "measured on changed frames": 0}
     broken = []
+    changed = {}  # codec: measured samples on frames FFmpeg's decode shows changed
     try:
         for name, ext, options in CODECS:
             clean = os.path.join(work, f"clean_{name}.{ext}")
@@ -134,45 +167,61 @@ def main():
             clean_samples = samples_of(os.path.join(out, os.path.basename(clean) + "_MI.txt"))
             clean_frames = frames_of(clean)
             data = open(clean, "rb").read()
+            kinds = ["byte", "byte", "bytes", "zeros", "chunks", "cutout", "cut"]
+            kinds += ["grow"] if ext == "avi" else ["stts"] if ext == "mp4" else []
             for k in range(a.per_codec):
-                kind = rng.choice(["byte", "byte", "bytes", "zeros", "cut"])
+                kind = rng.choice(kinds)
                 video = os.path.join(work, f"m{k}_{name}.{ext}")
                 with open(video, "wb") as f:
                     f.write(damage(rng, data, kind))
-                mout = os.path.join(work, f"out_{name}_{k}")
+                mout, mout2 = os.path.join(work, f"out_{name}_{k}"), os.path.join(work, f"out2_{name}_{k}")
                 os.makedirs(mout)
+                os.makedirs(mout2)
                 counts["mutants"] += 1
                 status = record(tool, video, mout)
-                if status != "ok":
-                    counts["not ok"] += 1
+                record(tool, video, mout2, jobs=2)
+                mi_file = os.path.join(mout, os.path.basename(video) + "_MI.txt")
+                mi_file2 = os.path.join(mout2, os.path.basename(video) + "_MI.txt")
+                label = f"{name} #{k} ({kind}, {status})"
+                if os.path.exists(mi_file) != os.path.exists(mi_file2) or (
+                        os.path.exists(mi_file) and open(mi_file, "rb").read() != open(mi_file2, "rb").read()):
+                    broken.append(f"{label}: --jobs 1 and --jobs 2 write different files")
+                    keep(video)
+                counts["ok" if status == "ok" else "not ok"] += 1
+                if not os.path.exists(mi_file):
                     continue
-                counts["ok"] += 1
                 frames = frames_of(video)
-                samples = samples_of(os.path.join(mout, os.path.basename(video) + "_MI.txt"))
+                samples = samples_of(mi_file)
                 for i, (t, mi) in enumerate(samples):
                     here, own = shown_at(frames, t)
                     before, own_before = shown_at(frames, t - 0.1)
                     # The first sample's frame before it is the one 0.1 s before the window, fetched as well.
-                    if here is None or not own or before is None or not own_before or before == here:
-                        broken.append(f"{name} #{k} ({kind}): ok, but sample {i} at {t:.1f} s has no frame of its own")
+                    if status == "ok" and (here is None or not own or before is None or not own_before or before == here):
+                        broken.append(f"{label}: sample {i} at {t:.1f} s has no frame of its own")
                         keep(video)
                         break
+                    if mi == "nan" or here is None or before is None:
+                        continue
                     c_here, _ = shown_at(clean_frames, t)
                     c_before, _ = shown_at(clean_frames, t - 0.1)
                     same = frames[here][1] == clean_frames[c_here][1] and frames[before][1] == clean_frames[c_before][1]
                     if not same:
                         counts["samples not judged"] += 1
+                        counts["measured on changed frames"] += 1
+                        changed[name] = changed.get(name, 0) + 1
                         continue
                     counts["samples judged"] += 1
                     if mi != clean_samples[i][1]:
-                        broken.append(f"{name} #{k} ({kind}): ok, but sample {i} reads {mi}, the decode's {clean_samples[i][1]}")
+                        broken.append(f"{label}: sample {i} reads {mi}, the decode's {clean_samples[i][1]}")
                         keep(video)
                         break
                 shutil.rmtree(mout)
+                shutil.rmtree(mout2)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(", ".join(f"{k}: {v}" for k, v in counts.items()))
-    print(f"ok results that break their promise: {len(broken)}")
+    print("measured on changed frames, by codec: " + (", ".join(f"{k} {v}" for k, v in changed.items()) or "none"))
+    print(f"results that break a promise: {len(broken)}")
     for b in broken:
         print("  " + b)
     return 1 if broken else 0
