@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <thread>
 
-FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts, LocateProgress* progress) {
+FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts, LocateProgress* progress,
+                            ChangeMap* seen) {
   ChangeMap map;
   start_change_map(map, m.width, m.height);
   if (!m.detector || m.frame_bytes <= 0) return find_animals(map, count);
@@ -70,5 +71,6 @@ FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count,
     return none;
   }
   for (const ChangeMap& part : maps) merge_change(map, part);
+  if (seen) *seen = map;
   return find_animals(map, count);
 }

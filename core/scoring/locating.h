@@ -25,6 +25,7 @@ struct LocateProgress {
 // kLocateSeconds of its skip (of its span when nothing is skipped), for
 // `count` animals, in `parts` stretches at once (sources of their own
 // beside `m`); any number of parts finds the same. The source's frames
-// are left at the last one its stretch looked at.
+// are left at the last one its stretch looked at. `seen` (when given) gets
+// the change the frames showed, to look again for another count.
 FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count, int parts = 1,
-                            LocateProgress* progress = nullptr);
+                            LocateProgress* progress = nullptr, ChangeMap* seen = nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "analysis/protocol.h"
+#include "analysis/region.h"
 #include "app/file_path.h"
 #include "scoring/recorded_run.h"
 
@@ -18,6 +20,11 @@ struct AppState : FilePath {
   double seconds = 0.0;
   Protocol protocol;  // its step also moves navigation and playback
   std::string video;  // the open video's whole path; empty when none opened
+  // The animals Find Animal found in the open video (a click on one puts
+  // the circle on it), and the circles Record scores besides the window's,
+  // each into files of its own: empty for one animal.
+  std::vector<Circle> animals;
+  std::vector<Circle> more_circles;
 
   void open_video(const char* path);
   void show_position();

@@ -113,13 +113,36 @@ void record() {
     stopped = ui->record_toggle->value() == 0;
     return !stopped;
   };
-  const Circle circle = current_circle();
+  // The window's circle, then any further animals' (Find Animal), each
+  // into files of its own named as kavrel-score names them.
+  std::vector<Circle> circles{current_circle()};
+  circles.insert(circles.end(), app->more_circles.begin(), app->more_circles.end());
+  const Circle circle = circles[0];
+  const std::string base = result_base("", app->name, 0, circles.size());
   // Whole results of this video are not replaced without a question: not by a
   // stopped recording (a double click on Record, the window closed), nor by
   // one of another circle (moved by a stray click), whatever their status.
   hooks.keep_results = [&](const SampleRun& run) {
     ProtocolGiven window_only;  // whether it is whole: its window, not its thresholds
     window_only.thresholds = true;
+    if (circles.size() > 1) {
+      std::string whole;
+      for (std::size_t k = 0; k < circles.size(); ++k) {
+        const std::string file = movement_file_name(result_base("", app->name, k, circles.size()));
+        const RecordedRun earlier = recorded_run_of(file, window_only);
+        const Circle& c = earlier.circle;
+        const bool same = c.x0 == circles[k].x0 && c.y0 == circles[k].y0 && c.r == circles[k].r;
+        if (earlier.found && earlier.refused.empty() && earlier.samples >= earlier.protocol.full_samples() &&
+            (stopped || !same))
+          whole += (whole.empty() ? "" : ", ") + file;
+      }
+      if (whole.empty()) return true;
+      return ask(("Whole earlier results (" + whole + ") would be replaced by this recording's " +
+                  std::to_string(run.samples) + " samples" + (stopped ? ", stopped before its end" : ", of other circles") +
+                  ". Replace them? Cancel keeps the earlier results.")
+                     .c_str(),
+                 "Replace");
+    }
     const RecordedRun earlier = recorded_run_of(movement_file_name(app->name), window_only);
     if (!earlier.found || !earlier.refused.empty() || earlier.samples < earlier.protocol.full_samples()) return true;
     const Circle& c = earlier.circle;
@@ -148,21 +171,34 @@ void record() {
     ui->video_box->redraw();
     Fl::flush();
   };
-  hooks.run_record = run_record_hook(*media, app->path, {circle}, protocol, {});
+  hooks.run_record = run_record_hook(*media, app->path, circles, protocol, {});
+  for (std::size_t k = 1; k < circles.size(); ++k) add_circle(*circle_set, circles[k]);
   // One stretch: every sample is shown as it is taken.
-  const RecordResult r = record_circles(*media, *circle_set, protocol, {}, app->name, std::string(), hooks, 1)[0];
+  const std::vector<RecordResult> results =
+      record_circles(*media, *circle_set, protocol, {}, app->name, std::string(), hooks, 1);
+  circle_set->circles.resize(1);  // the view measures the window's circle
+  const RecordResult& r = results[0];
   app->position = r.run.next_position;
-  const std::string status = recording_status(r);
+  std::string status = recording_status(r);
+  // Several animals: the readouts are the first's, the message says each one's.
+  for (std::size_t k = 1; k < results.size(); ++k)
+    if (recording_status(results[k]) != status) {
+      status.clear();
+      for (std::size_t j = 0; j < results.size(); ++j)
+        status += (j ? "; " : "") + std::string("circle ") + std::to_string(j + 1) + ": " + recording_status(results[j]);
+      break;
+    }
   if (r.outcome == RecordOutcome::recorded) show_readout_source(app->video, r.kept_earlier ? "not saved" : status);
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
     complain(r.kept_earlier ? "Recording stopped; " + status + "."
                             : "Recording stopped before its end: " + status + ". Its results are saved as they are.");
   std::vector<MovementSample> samples;
   if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
-      read_movement_file(movement_file_name(app->name), samples).ok())
-    show_trace(app->name, samples, protocol,
-               "Recorded " + app->video + " into " + movement_file_name(app->name) + ", " +
-                   immobility_file_name(app->name) + " and " + run_record_name(app->name) + ": " + status);
+      read_movement_file(movement_file_name(base), samples).ok())
+    show_trace(base, samples, protocol,
+               "Recorded " + app->video + " into " + movement_file_name(base) + ", " + immobility_file_name(base) +
+                   " and " + run_record_name(base) + (circles.size() > 1 ? " (and each other circle's)" : "") + ": " +
+                   status);
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region ||
       r.outcome == RecordOutcome::too_few_frames)
     complain("Recording not started: " + status);

@@ -40,6 +40,8 @@ void AppState::open_video(const char* chosen) {
   position = 0;
   media_open(*media, name.c_str());
   video.clear();
+  animals.clear();  // another video holds its own animals
+  more_circles.clear();
   // Nothing of the earlier video may stay on show under this name, nor be recorded.
   if (media->status < 0) media_close(*media);
   make_circle_set(*circle_set, media->width, media->height, current_circle(), media->whole_frame);

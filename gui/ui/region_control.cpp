@@ -7,6 +7,8 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "app/app_state.h"
@@ -14,6 +16,7 @@
 #include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "scoring/locating.h"
+#include "system/paths.h"
 #include "ui/chooser.h"
 #include "ui/readouts.h"
 #include "ui/callbacks.h"
@@ -53,19 +56,68 @@ void on_find_animal(Fl_Widget*, void*) {
   const Protocol protocol = app->scoring_protocol();
   LocateProgress progress;
   FoundAnimals found;
+  ChangeMap seen;
   const bool finished = run_busy(
       "Finding the animal in the video before the scored window...",
-      [&] { found = locate_animals(own, protocol, 1, cores, &progress); }, progress.looked, progress.frames,
+      [&] { found = locate_animals(own, protocol, 1, cores, &progress, &seen); }, progress.looked, progress.frames,
       progress.stop);
   if (!finished) return;  // cancelled: the circle stays where it was
+  // More than one animal swims here: each gets a circle, the window's goes
+  // on the one nearest it, and a click on another moves it there.
+  if (found.animals.empty() && found.regions > 1 && found.regions <= kMaxAnimals) {
+    const FoundAnimals several = find_animals(seen, found.regions);
+    if (!several.animals.empty()) found = several;
+  }
+  app->animals.clear();
+  app->more_circles.clear();
   if (!found.animals.empty()) {
-    const Circle& c = found.animals[0].circle;
-    ui->x0->value(c.x0);
-    ui->y0->value(c.y0);
-    ui->radius->value(c.r);
-    on_region_change(nullptr, nullptr);
+    const Circle now = current_circle();
+    const auto distance = [&](const Circle& c) {
+      return std::hypot(c.x0 + c.r - now.x0 - now.r, c.y0 + c.r - now.y0 - now.r);
+    };
+    std::size_t nearest = 0;
+    for (std::size_t k = 0; k < found.animals.size(); ++k) {
+      app->animals.push_back(found.animals[k].circle);
+      if (distance(found.animals[k].circle) < distance(found.animals[nearest].circle)) nearest = k;
+    }
+    put_circle(app->animals[nearest]);
+  }
+  if (app->animals.size() > 1) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Found %zu animals. The circle is on the one nearest where it was; a click on another animal puts "
+                  "it there. Record every animal, each into files of its own (%s_c1_MI.txt, %s_c2_MI.txt, ...), as "
+                  "kavrel-score does with one --circle for each? Cancel records the circle's animal only.",
+                  app->animals.size(), file_name_of(app->video).c_str(), file_name_of(app->video).c_str());
+    if (ask(text, "Record every one")) set_more_circles();
+    ui->video_box->redraw();
   }
   if (found.animals.empty()) complain("No animal found: " + found.status + ". Place the circle by hand.");
+}
+
+void put_circle(const Circle& c) {
+  ui->x0->value(c.x0);
+  ui->y0->value(c.y0);
+  ui->radius->value(c.r);
+  on_region_change(nullptr, nullptr);
+}
+
+void set_more_circles() {
+  const Circle first = current_circle();
+  app->more_circles.clear();
+  for (const Circle& c : app->animals)
+    if (c.x0 != first.x0 || c.y0 != first.y0 || c.r != first.r) app->more_circles.push_back(c);
+}
+
+bool put_circle_on_animal(double x, double y) {
+  for (const Circle& c : app->animals) {
+    if (std::hypot(x - c.x0 - c.r, y - c.y0 - c.r) > c.r) continue;
+    const bool every_one = !app->more_circles.empty();
+    put_circle(c);
+    if (every_one) set_more_circles();  // the others stay recorded beside it
+    return true;
+  }
+  return false;
 }
 
 void show_circle_note() {

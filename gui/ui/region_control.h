@@ -9,3 +9,10 @@ Circle current_circle();
 void build_region();
 // Shows, beside the circle's controls, whether the circle lies outside the open video's frame.
 void show_circle_note();
+// Puts the window's circle there (the controls and what is measured).
+void put_circle(const Circle& c);
+// Every animal found but the circle's is recorded beside it.
+void set_more_circles();
+// A click at (x, y) of the frame on an animal Find Animal found puts the
+// circle on that animal: false when it lies on none.
+bool put_circle_on_animal(double x, double y);

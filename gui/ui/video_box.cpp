@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.h"
 #include "app/globals.h"
 #include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "ui/main_ui.h"
+#include "ui/region_control.h"
 
 double fit_scale(int fw, int fh, int w, int h) {
   if (fw <= 0 || fh <= 0 || w <= 0 || h <= 0) return 1.0;
@@ -61,6 +63,21 @@ void VideoBox::draw() {
   fl_translate(ui->x0->value(), ui->y0->value());
   draw_boundary();
   fl_pop_matrix();
+  // The further animals Record scores too, dashed.
+  if (ui->boundary_toggle->value()) {
+    fl_color(255, 140, 0);
+    fl_line_style(FL_DASH, 2);
+    for (const Circle& c : app->more_circles) {
+      fl_push_matrix();
+      fl_translate(x(), y());
+      fl_scale(s);
+      fl_begin_line();
+      fl_circle(c.x0 + c.r, c.y0 + c.r, c.r);
+      fl_end_line();
+      fl_pop_matrix();
+    }
+    fl_line_style(0);
+  }
   fl_pop_clip();
 }
 
@@ -69,6 +86,7 @@ int VideoBox::handle(int event) {
   const double s = scale();
   const double r = ui->radius->value();
   const double cx = (Fl::event_x() - x()) / s, cy = (Fl::event_y() - y()) / s;
+  if (put_circle_on_animal(cx, cy)) return 1;
   // X0 and Y0 are the top-left corner of the circle's square, whole pixels.
   ui->x0->value(std::max(0.0, std::round(cx - r)));
   ui->y0->value(std::max(0.0, std::round(cy - r)));

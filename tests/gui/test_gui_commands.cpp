@@ -20,6 +20,7 @@
 #include "commands/play.h"
 #include "support/broken_videos.h"
 #include "support/swim_scene.h"
+#include "analysis/number_format.h"
 #include "scoring/movement_file.h"
 #include "scoring/svg_plot.h"
 #include "ui/callbacks.h"
@@ -143,6 +144,51 @@ TEST_F(Commands, FindAnimalCanBeCancelledAndKeepsNoClickForLater) {
   EXPECT_TRUE(gui::questions.empty());
   EXPECT_EQ(ui->record_toggle->value(), 0);
   EXPECT_FALSE(exists(dir / "rat.avi_MI.txt"));
+}
+
+// Two animals in one video: Find Animal finds both, puts the circle on the
+// nearer one and offers to record every one; a click on the other puts the
+// circle there; Record writes each animal's files, the bytes kavrel-score
+// writes with a --circle for each.
+TEST_F(Commands, TwoAnimalsAreFoundAndRecordedEachIntoItsOwnFiles) {
+  TempDir dir, cli;
+  const SwimScene scene = make_swim_scene(320, 240, 2, 7);
+  ASSERT_TRUE(write_swim_video(dir / "pair.avi", scene, 50, 25));
+  gui::set_circle(Circle{0, 0, 30});  // top left: nearer the left animal
+  gui::set_window(0, 20);
+  gui::press(on_open_file, dir / "pair.avi");
+  gui::click(ui->find_animal);
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts.front();
+  ASSERT_EQ(gui::questions.size(), 1u);
+  EXPECT_NE(gui::questions[0].find("Found 2 animals"), std::string::npos) << gui::questions[0];
+  ASSERT_EQ(app->animals.size(), 2u);
+  ASSERT_EQ(app->more_circles.size(), 1u);
+  const Circle left = app->animals[0], right = app->animals[1];
+  const auto same = [](const Circle& a, const Circle& b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.r == b.r; };
+  EXPECT_TRUE(same(current_circle(), left)) << "the nearer one";
+  EXPECT_TRUE(same(app->more_circles[0], right));
+  // A click on the other animal puts the circle there; the first is recorded beside it.
+  const double s = ui->video_box->scale();
+  gui::click(ui->video_box, static_cast<int>((right.x0 + right.r) * s), static_cast<int>((right.y0 + right.r) * s));
+  EXPECT_TRUE(same(current_circle(), right));
+  ASSERT_EQ(app->more_circles.size(), 1u);
+  EXPECT_TRUE(same(app->more_circles[0], left));
+  press_record();
+  const auto circle = [](const Circle& c) {
+    return " --circle " + format_double(c.x0) + "," + format_double(c.y0) + "," + format_double(c.r);
+  };
+  const int rc = std::system((std::string(KAVREL_SCORE) + " record" + circle(right) + circle(left) +
+                              " --skip 0 --span 20 --out '" + cli.path() + "' '" + dir / "pair.avi' > /dev/null 2>&1")
+                                 .c_str());
+  ASSERT_TRUE(WIFEXITED(rc)) << rc;
+  for (const char* f : {"pair.avi_c1_MI.txt", "pair.avi_c1_II.txt", "pair.avi_c1_run.json", "pair.avi_c2_MI.txt",
+                        "pair.avi_c2_II.txt", "pair.avi_c2_run.json"}) {
+    const std::string window = read_file(dir / f);
+    EXPECT_GT(window.size(), 40u) << f;
+    EXPECT_EQ(read_file(cli / f), window) << f;
+  }
+  EXPECT_FALSE(exists(dir / "pair.avi_MI.txt")) << "no file of one animal";
+  enter_dir(start_dir_);
 }
 
 TEST_F(Commands, FindAnimalPlacesTheCircleOverTheAnimal) {

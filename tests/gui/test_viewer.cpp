@@ -481,7 +481,7 @@ TEST_F(Viewer, TheViewDrawsTheFrameAndACircleColouredByTheThreshold) {
   // 320 x 240 is drawn twice as large, to the view's edges.
   EXPECT_DOUBLE_EQ(ui->video_box->scale(), 2.0);
   EXPECT_EQ(pixel(5, 5), grey);
-  EXPECT_EQ(pixel(639, 479), grey);
+  EXPECT_EQ(pixel(636, 476), grey);  // inside the border drawn around the view
   EXPECT_GT(count_colour(50, 40, 60, blue), 8);
   EXPECT_EQ(count_colour(50, 40, 60, red), 0);
 
