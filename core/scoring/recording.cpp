@@ -9,18 +9,11 @@
 #include <thread>
 
 #include "analysis/number_format.h"
-#include "scoring/run_record.h"
 #include "scoring/sampling.h"
 #include "scoring/stretches.h"
 #include "system/paths.h"
 #include "system/platform.h"
 
-std::string result_base(const std::string& out_dir, const std::string& video_name, std::size_t k, std::size_t count) {
-  const std::string base = out_dir.empty() ? video_name : in_folder(out_dir, video_name);
-  return count > 1 ? base + "_c" + std::to_string(k + 1) : base;
-}
-std::string movement_file_name(const std::string& base) { return base + "_MI.txt"; }
-std::string immobility_file_name(const std::string& base) { return base + "_II.txt"; }
 
 bool RecordingFiles::open(const std::string& base, bool with_run_record) {
   if (!movement_.open(movement_file_name(base)) || !immobility_.open(immobility_file_name(base)) ||

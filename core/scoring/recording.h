@@ -12,18 +12,12 @@
 #include "media/media_source.h"
 #include "scoring/result_file.h"
 #include "scoring/verdict_file.h"
+#include "scoring/result_names.h"
 #include "system/error.h"
 
 // Written for a sample whose movement could not be measured; re-scoring reads it as not still.
 constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
 
-// Where circle k (from 0) of `count` of a video's results go, without the
-// "_MI.txt" or "_II.txt": "<out_dir>/<video_name>", or with "_c<k+1>"
-// after the name when the video has several circles. An empty `out_dir`
-// is the working directory.
-std::string result_base(const std::string& out_dir, const std::string& video_name, std::size_t k, std::size_t count);
-std::string movement_file_name(const std::string& base);    // base + "_MI.txt"
-std::string immobility_file_name(const std::string& base);  // base + "_II.txt"
 
 // "ok" for every sample of a window of `full_samples`, "short: N of M
 // samples" for fewer, "too long: ..." for more (a file of another window).

@@ -42,7 +42,6 @@ std::string json_number(double v) { return v == v ? format_double(v) : "null"; }
 
 std::string program_version() { return KAVREL_VERSION; }
 
-std::string run_record_name(const std::string& base) { return base + "_run.json"; }
 
 RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Protocol& protocol,
                        const RecordResult& result) {

@@ -30,7 +30,6 @@ struct RunRecord {
   std::string status;
 };
 
-std::string run_record_name(const std::string& base);  // base + "_run.json"
 
 // What a recording of `video` in `m` by `protocol` made.
 RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Protocol& protocol,
