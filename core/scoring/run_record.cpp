@@ -11,34 +11,10 @@
 
 #include "analysis/number_format.h"
 #include "scoring/input_file.h"
+#include "scoring/json.h"
 #include "scoring/result_file.h"
 #include "system/platform.h"
 #include "system/paths.h"
-
-namespace {
-
-std::string json_string(const std::string& text) {
-  const std::string s = as_utf8(text);  // JSON is UTF-8, whatever a file name's bytes are
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-// Numbers as the result files write them; JSON has no nan.
-std::string json_number(double v) { return v == v ? format_double(v) : "null"; }
-
-}  // namespace
 
 std::string program_version() { return KAVREL_VERSION; }
 
@@ -108,44 +84,29 @@ bool read_run_record(const std::string& path, RunRecord& out) {
   // A record is a few hundred bytes: a larger file is not one.
   for (std::size_t n; text.size() < (1u << 16) && (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;)
     text.append(buf, n);
-  const auto value_at = [&](const std::string& name) {
-    const std::size_t at = text.find("\"" + name + "\": ");
-    return at == std::string::npos ? nullptr : text.c_str() + at + name.size() + 4;
-  };
-  const auto number = [&](const std::string& name, double& v) {
-    const char* from = value_at(name);
-    if (!from) return false;
-    char* end = nullptr;
-    v = std::strtod(from, &end);
-    return end != from;
-  };
+  JsonValue j;
+  if (text.size() >= (1u << 16) || !parse_json(text, j) || j.kind != JsonValue::Kind::object) return false;
   RunRecord r;
-  if (!number("movement_threshold", r.protocol.thresholds.movement) ||
-      !number("length_threshold", r.protocol.thresholds.length))
+  if (!j.number_of("movement_threshold", r.protocol.thresholds.movement) ||
+      !j.number_of("length_threshold", r.protocol.thresholds.length))
     return false;
   // The window: as the defaults where a record from before did not say.
-  number("start_s", r.protocol.start);
-  number("skip_s", r.protocol.skip);
-  number("span_s", r.protocol.span);
-  number("step_s", r.protocol.step);
+  j.number_of("start_s", r.protocol.start);
+  j.number_of("skip_s", r.protocol.skip);
+  j.number_of("span_s", r.protocol.span);
+  j.number_of("step_s", r.protocol.step);
   double bin = r.protocol.bin;
-  number("bin_s", bin);
+  j.number_of("bin_s", bin);
   r.protocol.bin = bin >= 1 && bin <= 3600 && bin == std::floor(bin) ? static_cast<int>(bin) : 0;  // 0: no bin
   double samples = 0, outside = 0;
-  if (number("samples", samples)) r.samples = static_cast<int>(samples);
+  if (j.number_of("samples", samples) && samples >= 0 && samples <= 1e9) r.samples = static_cast<int>(samples);
   // null: not told; out of range: not one a recording wrote
-  if (number("outside_circle_pct", outside) && outside >= 0 && outside <= 100) r.outside = outside / 100;
-  // The circle's three numbers follow its name in order.
-  if (const char* c = value_at("circle")) {
-    const std::string rest(c, std::min<std::size_t>(std::strlen(c), 200));
+  if (j.number_of("outside_circle_pct", outside) && outside >= 0 && outside <= 100) r.outside = outside / 100;
+  if (const JsonValue* c = j.find("circle"); c && c->kind == JsonValue::Kind::object) {
     double x0 = 0, y0 = 0, radius = 0;
-    if (std::sscanf(rest.c_str(), "{\"x0\": %lf, \"y0\": %lf, \"r\": %lf}", &x0, &y0, &radius) == 3)
-      r.circle = Circle{x0, y0, radius};
+    if (c->number_of("x0", x0) && c->number_of("y0", y0) && c->number_of("r", radius)) r.circle = Circle{x0, y0, radius};
   }
-  // Statuses are written without quotes or backslashes inside.
-  if (const char* s = value_at("status"))
-    if (*s == '"')
-      if (const char* end = std::strchr(s + 1, '"')) r.status.assign(s + 1, end);
+  if (const JsonValue* s = j.find("status"); s && s->kind == JsonValue::Kind::string) r.status = s->text;
   out = r;
   return true;
 }

@@ -1,0 +1,111 @@
+// The record of a run as JSON: written once, read whatever its order and spacing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "scoring/json.h"
+#include "scoring/run_record.h"
+#include "support/fixtures.h"
+
+namespace {
+
+RunRecord sample_record() {
+  RunRecord r;
+  r.program_version = "1.0.0";
+  r.video = "/data/rat \"7\"\\é.avi";
+  r.video_bytes = 123456;
+  r.video_modified = "2026-12-01T10:00:00Z";
+  r.width = 640;
+  r.height = 480;
+  r.frame_rate = 29.97;
+  r.stream_length = 370.5;
+  r.decoder = "h264";
+  r.circle = Circle{166, 96, 190};
+  r.protocol.thresholds = Thresholds{6.5, 2.5};
+  r.protocol.start = 3.2;
+  r.protocol.skip = 0;
+  r.protocol.span = 360;
+  r.samples = 3601;
+  r.outside = 0.224;
+  r.status = "circle misses movement: 22% outside";
+  return r;
+}
+
+void expect_same(const RunRecord& a, const RunRecord& b) {
+  EXPECT_EQ(a.protocol.thresholds.movement, b.protocol.thresholds.movement);
+  EXPECT_EQ(a.protocol.thresholds.length, b.protocol.thresholds.length);
+  EXPECT_EQ(a.protocol.start, b.protocol.start);
+  EXPECT_EQ(a.protocol.skip, b.protocol.skip);
+  EXPECT_EQ(a.protocol.span, b.protocol.span);
+  EXPECT_EQ(a.protocol.step, b.protocol.step);
+  EXPECT_EQ(a.protocol.bin, b.protocol.bin);
+  EXPECT_EQ(a.circle.x0, b.circle.x0);
+  EXPECT_EQ(a.circle.y0, b.circle.y0);
+  EXPECT_EQ(a.circle.r, b.circle.r);
+  EXPECT_EQ(a.samples, b.samples);
+  EXPECT_NEAR(a.outside, b.outside, 1e-9);
+  EXPECT_EQ(a.status, b.status);
+}
+
+}  // namespace
+
+// What one run wrote, the next reads back; and the same members in another
+// order, on other lines, with other spacing, read the same.
+TEST(RunRecordFile, ReadsWhatItWroteInAnyOrderAndSpacing) {
+  TempDir dir;
+  const RunRecord written = sample_record();
+  const std::string text = run_record_text(written);
+  write_file(dir / "a_run.json", text);
+  RunRecord read;
+  ASSERT_TRUE(read_run_record(dir / "a_run.json", read));
+  expect_same(read, written);
+
+  // The members reversed, on one line, then spread with tabs and CR LF.
+  JsonValue j;
+  ASSERT_TRUE(parse_json(text, j));
+  std::string one_line = "{", spread = "{\r\n";
+  for (auto m = j.members.rbegin(); m != j.members.rend(); ++m) {
+    const std::size_t at = text.find(json_string(m->first) + ": ");
+    ASSERT_NE(at, std::string::npos) << m->first;
+    const std::size_t from = at + json_string(m->first).size() + 2, end = text.find('\n', from);
+    std::string value = text.substr(from, end - from);
+    if (!value.empty() && value.back() == ',') value.pop_back();
+    one_line += (one_line.size() > 1 ? "," : "") + json_string(m->first) + ":" + value;
+    spread += std::string(spread.size() > 3 ? ",\r\n" : "") + "\t" + json_string(m->first) + " :\t " + value;
+  }
+  for (const std::string& other : {one_line + "}", spread + "\r\n}\r\n"}) {
+    SCOPED_TRACE(other);
+    write_file(dir / "b_run.json", other);
+    RunRecord again;
+    ASSERT_TRUE(read_run_record(dir / "b_run.json", again));
+    expect_same(again, written);
+  }
+}
+
+TEST(Json, ReadsWellFormedTextAndRefusesTheRest) {
+  JsonValue v;
+  ASSERT_TRUE(parse_json(R"( {"a": [1, -0.5e1, true, null], "b": {"c": "\u00e9\ud83d\ude00\n\"x\""}} )", v));
+  ASSERT_EQ(v.kind, JsonValue::Kind::object);
+  const JsonValue* a = v.find("a");
+  ASSERT_TRUE(a && a->kind == JsonValue::Kind::array && a->items.size() == 4);
+  EXPECT_EQ(a->items[1].number, -5.0);
+  EXPECT_TRUE(a->items[2].boolean);
+  EXPECT_EQ(a->items[3].kind, JsonValue::Kind::null);
+  EXPECT_EQ(v.find("b")->find("c")->text, "\xc3\xa9\xf0\x9f\x98\x80\n\"x\"");
+  // Beyond a double, and what C writes for no number: numbers a reader can refuse by name.
+  for (const auto& [text, expected] : {std::pair{"1e999", HUGE_VAL}, {"-1e999", -HUGE_VAL}, {"1e-999", 0.0}, {"inf", HUGE_VAL}}) {
+    ASSERT_TRUE(parse_json(text, v)) << text;
+    EXPECT_EQ(v.number, expected) << text;
+  }
+  ASSERT_TRUE(parse_json("nan", v));
+  EXPECT_TRUE(std::isnan(v.number));
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  for (const std::string& bad : {std::string("{"), std::string("{\"a\":}"), std::string("[1,]"), std::string("\"\\x\""),
+                                 std::string("01"), std::string("1."), std::string("\"\\ud800\""),
+                                 std::string("{} {}"), std::string("\"a\nb\""), std::string("{\"a\" 1}"), deep}) {
+    std::string why;
+    EXPECT_FALSE(parse_json(bad, v, &why)) << bad;
+    EXPECT_NE(why.find(" at byte "), std::string::npos) << bad << ": " << why;
+  }
+}
