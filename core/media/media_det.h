@@ -178,6 +178,3 @@ class MediaDet {
 
 int create_media_det(std::unique_ptr<MediaDet>& out);
 
-// The FFmpeg this program runs with (not the one it was built with), as
-// "FFmpeg <version> (libavcodec <a.b.c>)".
-std::string ffmpeg_version();

@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "media/media_det.h"
 #include "system/report.h"
+
+MediaSource::MediaSource() = default;
+MediaSource::~MediaSource() = default;
+MediaSource::MediaSource(MediaSource&&) noexcept = default;
+MediaSource& MediaSource::operator=(MediaSource&&) noexcept = default;
+
+std::vector<double> media_keyframe_times(MediaSource& m) {
+  return m.detector ? m.detector->keyframe_times() : std::vector<double>();
+}
+std::string media_decoder(MediaSource& m) { return m.detector ? m.detector->decoder_name() : std::string(); }
+bool media_seeks_exactly(MediaSource& m) { return m.detector && m.detector->seeks_exactly(); }
 
 namespace {
 

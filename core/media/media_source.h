@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "media/media_det.h"
 #include "system/error.h"
 #include "system/zeroed_pages.h"
+
+// The detector's inside stays in media/: a change there rebuilds no caller.
+class MediaDet;
 
 // A rectangle of the frame: x0 <= x < x1, y0 <= y < y1; empty: the whole frame.
 struct FramePart {
@@ -21,6 +23,10 @@ struct FramePart {
 using FrameBytes = std::vector<std::uint8_t, ZeroedPages<std::uint8_t>>;
 
 struct MediaSource {
+  MediaSource();
+  ~MediaSource();
+  MediaSource(MediaSource&&) noexcept;
+  MediaSource& operator=(MediaSource&&) noexcept;
   std::int32_t status = 0;
   std::unique_ptr<MediaDet> detector;
   std::int32_t stream_count = 0;
@@ -78,3 +84,15 @@ Grab fetch_frame(MediaSource& m, double t, bool wide = true);
 
 // The table that turns a bottom-up BGR bitmap into a top-down RGB image.
 std::vector<std::int32_t> make_conversion(int width, int height);
+
+// What the open video's detector tells about its stream (nothing without one).
+// Stream times of the keyframes its index lists: see FrameReader::keyframe_times.
+std::vector<double> media_keyframe_times(MediaSource& m);
+// The decoder's name, for the record of a run.
+std::string media_decoder(MediaSource& m);
+// Whether a second source of the file, started anywhere, gives the same frames.
+bool media_seeks_exactly(MediaSource& m);
+
+// The FFmpeg this program runs with (not the one it was built with), as
+// "FFmpeg <version> (libavcodec <a.b.c>)".
+std::string ffmpeg_version();

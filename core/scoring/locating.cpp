@@ -36,7 +36,7 @@ FoundAnimals locate_animals(MediaSource& m, const Protocol& protocol, int count,
   std::vector<double> later;
   for (int k = 1; k < times; ++k) later.push_back(at(k));
   const std::vector<std::size_t> cut =
-      stretch_starts(later, at(0), static_cast<std::size_t>(parts), m.detector->keyframe_times());
+      stretch_starts(later, at(0), static_cast<std::size_t>(parts), media_keyframe_times(m));
   std::vector<ChangeMap> maps(static_cast<std::size_t>(parts));
   std::vector<std::thread> threads;
   for (int s = 0; s < parts; ++s) {

@@ -309,7 +309,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   Fetched priming;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
   const std::vector<std::size_t> cut = n == 0 ? std::vector<std::size_t>{0, 0}
-                                              : stretch_starts(at, first - step, parts, m.detector->keyframe_times());
+                                              : stretch_starts(at, first - step, parts, media_keyframe_times(m));
   // The circles of the other stretches: copies made before any stretch
   // measures, without a difference image.
   std::vector<CircleSet> copies(parts);
@@ -370,7 +370,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
 std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, const Protocol& protocol,
                                          const std::vector<Thresholds>& thresholds, const std::string& video_name,
                                          const std::string& out_dir, const RecordHooks& hooks, int segments) {
-  if (segments > 1 && m.detector && m.detector->seeks_exactly())
+  if (segments > 1 && media_seeks_exactly(m))
     return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
                        [&](double first, const SampleSink& sink) {
                          return sample_in_segments(m, circles, first, protocol, segments, hooks.taken, sink);

@@ -36,7 +36,7 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   r.height = m.height;
   r.frame_rate = m.frame_rate;
   r.stream_length = m.length;
-  r.decoder = m.detector ? m.detector->decoder_name() : std::string();
+  r.decoder = media_decoder(m);
   r.circle = circle;
   r.protocol = protocol;
   r.samples = result.run.samples;

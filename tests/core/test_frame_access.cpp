@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "media/media_det.h"
 #include "media/media_source.h"
 #include "support/fixtures.h"
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <csignal>
 
 #include <set>
@@ -993,7 +994,7 @@ class RecordingInSegments : public ::testing::TestWithParam<Codec> {
     CircleSet set;
     open_with_circles(m, set, video.c_str(), circles);
     Recorded r;
-    r.split = segments > 1 && m.detector && m.detector->seeks_exactly();
+    r.split = segments > 1 && media_seeks_exactly(m);
     RecordHooks hooks;
     hooks.taken = [&](int n) { r.taken.push_back(n); };
     hooks.after_sample = [&](double, double, int) {

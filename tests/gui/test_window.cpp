@@ -12,7 +12,7 @@
 
 #include <FL/fl_draw.H>
 
-#include "media/media_det.h"
+#include "media/media_source.h"
 #include "scoring/run_record.h"
 #include "ui/callbacks.h"
 #include "ui/info_text.h"
