@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <utility>
 #include <vector>
 
-#include "media/frame_limit.h"
 #include "media/av_error.h"
+#include "media/file_checks.h"
+#include "media/frame_limit.h"
 #include "system/platform.h"
 
 extern "C" {
@@ -96,131 +96,29 @@ int FrameReader::open(const std::string& filename) {
   return 0;
 }
 
-// An AVI stream's index gives each entry the time of its place in the list
-// (empty entries, dropped frames, count without being listed): one entry
-// lost or added moves every later frame, while reading the file in order
-// counts its frames right. An index whose last frame is not the header's
-// last is not to be sought by.
-bool FrameReader::index_disagrees(const AVStream* st) const {
-  if (std::strcmp(fmt_->iformat->name, "avi") != 0 || st->nb_frames <= 0) return false;
-  const int entries = avformat_index_get_entries_count(st);
-  if (entries <= 0) return false;
-  const AVIndexEntry* last = avformat_index_get_entry(const_cast<AVStream*>(st), entries - 1);
-  return last && last->timestamp + 1 != st->nb_frames;
-}
-
-// An AVI's main header gives the time of a frame again, apart from the
-// stream header the demuxer times frames by: one damaged scale or rate
-// would put every sample on the wrong frame, in order and without a gap.
-// Writers round the main header's microseconds; they do not differ by 1 %.
-int FrameReader::check_frame_rate(const AVStream* st) {
-  if (std::strcmp(fmt_->iformat->name, "avi") != 0 || st->time_base.num <= 0 || st->time_base.den <= 0) return 0;
-  int videos = 0;
-  for (unsigned i = 0; i < fmt_->nb_streams; ++i)
-    videos += fmt_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-  if (videos != 1) return 0;  // the main header speaks of one of them
-  unsigned char h[36] = {};
-  std::ifstream in(filename_, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return 0;
-  if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 12, "LIST", 4) != 0 || std::memcmp(h + 20, "hdrl", 4) != 0 ||
-      std::memcmp(h + 24, "avih", 4) != 0)
-    return 0;
-  const std::uint32_t micros = h[32] | h[33] << 8 | h[34] << 16 | static_cast<std::uint32_t>(h[35]) << 24;
-  if (micros == 0) return 0;  // not filled in by its writer
-  const double main_rate = 1e6 / micros;
-  const double stream_rate = av_q2d(av_inv_q(st->time_base));
-  if (std::abs(main_rate / stream_rate - 1.0) <= 0.01) return 0;
-  char why[160];
-  std::snprintf(why, sizeof why,
-                "the headers disagree on the frame rate: %.4g per second in the stream's, %.4g in the file's",
-                stream_rate, main_rate);
-  return av_failure(error_, AVERROR_INVALIDDATA, why);
-}
-
-// An AVI whose index cannot place its frames is read in order, counting
-// chunks: one chunk cut from the middle of a file written to its end (its
-// index chunk closes it) shows every later frame early, and nothing tells
-// where. Frames read in order that fall short of the header's count in such
-// a file are refused rather than scored on the wrong frames; a file cut
-// short (no index at its end) only ends early.
 int FrameReader::check_frame_count(int index) {
-  const AVStream* st = fmt_->streams[index];
   if (counted_ == filename_) return count_failure_.ok() ? 0 : av_failure(error_, count_failure_.code(), count_failure_.message());
   counted_ = filename_;
   count_failure_ = Error();
-  if (!index_disagrees(st)) return 0;
-  std::ifstream in(filename_, std::ios::binary | std::ios::ate);
-  const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : 0;
-  // idx1 holds 16 bytes a chunk, of every stream.
-  const std::int64_t tail = std::min<std::int64_t>({size, 64 * st->nb_frames + 65536, std::int64_t{64} << 20});
-  std::string bytes(static_cast<std::size_t>(tail), '\0');
-  if (tail <= 8 || !in.seekg(size - tail) || !in.read(bytes.data(), tail)) return 0;
-  const std::size_t at = bytes.rfind("idx1");
-  if (at == std::string::npos || at + 8 > bytes.size()) return 0;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at + 4);
-  const std::int64_t end = static_cast<std::int64_t>(at) + 8 + (b[0] | b[1] << 8 | b[2] << 16 | std::int64_t{b[3]} << 24);
-  if (end != tail && end + 1 != tail) return 0;  // not the chunk that closes the file
-  std::int64_t last = -1;
-  AVPacket* pkt = pkt_.get();
-  while (av_read_frame(fmt_.get(), pkt) >= 0) {
-    if (pkt->stream_index == index && pkt->dts != AV_NOPTS_VALUE) last = std::max(last, pkt->dts);
-    av_packet_unref(pkt);
-  }
-  const std::int64_t listed = st->nb_frames;
-  if (int r = open(filename_); r < 0) return r;
-  if (last < 0 || last + 1 >= listed) return 0;
-  count_failure_ = Error(AVERROR_INVALIDDATA, "frames cannot be placed in time: " + std::to_string(last + 1) +
-                                                  " of the " + std::to_string(listed) +
-                                                  " frames the header lists are in the file, and its index does not "
-                                                  "say which are missing");
-  return av_failure(error_, count_failure_.code(), count_failure_.message());
+  bool read_through = false;
+  const int r = check_avi_frame_count(fmt_.get(), index, filename_, pkt_.get(), read_through, count_failure_);
+  if (read_through)
+    if (int r2 = open(filename_); r2 < 0) return r2;
+  return r < 0 ? av_failure(error_, count_failure_.code(), count_failure_.message()) : 0;
 }
 
 int FrameReader::check_frame_sizes() {
-  for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
-    const AVCodecParameters* p = fmt_->streams[i]->codecpar;
-    if (p->codec_type == AVMEDIA_TYPE_VIDEO &&
-        (p->width > kMaxFrameSide || p->height > kMaxFrameSide ||
-         static_cast<std::int64_t>(p->width) * p->height > kMaxFramePixels)) {
-      const std::string size = std::to_string(p->width) + "x" + std::to_string(p->height);
-      fmt_.reset();
-      return av_failure(error_, AVERROR_INVALIDDATA, "frame size " + size + " is larger than a camera makes");
-    }
-  }
-  return 0;
+  const int r = ::check_frame_sizes(fmt_.get(), error_);
+  if (r < 0) fmt_.reset();
+  return r;
 }
 
 int FrameReader::best_video_stream() {
   if (!fmt_) return AVERROR_STREAM_NOT_FOUND;
-  // A cover picture or a single still is not the recording: of the other
-  // video streams the longest, and among equals the one FFmpeg ranks best.
-  const int ranked = av_find_best_stream(fmt_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  std::vector<double> length(fmt_->nb_streams, -1.0);  // -1: not a candidate
-  int candidates = 0;
-  bool unknown = false;
-  for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
-    const AVStream* st = fmt_->streams[i];
-    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
-    ++candidates;
-    length[i] = st->duration > 0 ? st->duration * av_q2d(st->time_base) : 0.0;
-    unknown = unknown || length[i] == 0.0;
-  }
-  if (candidates > 1 && unknown) {
-    // The container does not say how long each is: count their packets.
-    for (double& l : length)
-      if (l >= 0) l = 0.0;
-    AVPacket* pkt = pkt_.get();
-    while (av_read_frame(fmt_.get(), pkt) >= 0) {
-      if (length[pkt->stream_index] >= 0) length[pkt->stream_index] += 1.0;
-      av_packet_unref(pkt);
-    }
-    if (open(filename_) < 0) return AVERROR_STREAM_NOT_FOUND;
-  }
-  int best = -1;
-  for (int i = 0; i < static_cast<int>(length.size()); ++i)
-    if (length[i] >= 0 && (best < 0 || length[i] > length[best] || (length[i] == length[best] && i == ranked)))
-      best = i;
-  return best >= 0 ? best : ranked;  // only cover pictures: better one than none
+  bool read_through = false;
+  const int best = ::best_video_stream(fmt_.get(), pkt_.get(), read_through);
+  if (read_through && open(filename_) < 0) return AVERROR_STREAM_NOT_FOUND;
+  return best;
 }
 
 int FrameReader::select(int index) {
@@ -230,7 +128,7 @@ int FrameReader::select(int index) {
   AVStream* st = fmt_->streams[index];
   if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
     return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "not a video stream");
-  if (int r = check_frame_rate(st); r < 0) return r;
+  if (int r = check_avi_frame_rate(fmt_.get(), st, filename_, error_); r < 0) return r;
   if (int r = check_frame_count(index); r < 0) return r;
   st = fmt_->streams[index];  // the check may have opened the file again
   const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -254,7 +152,7 @@ int FrameReader::select(int index) {
   if (r < 0) return av_failure(error_, r, "cannot open decoder");
   codec_ = std::move(ctx);
   index_ = index;
-  untimed_ = index_disagrees(st);
+  untimed_ = avi_index_disagrees(fmt_.get(), st);
   index_places_ = !untimed_ && std::strcmp(fmt_->iformat->name, "avi") == 0 && avformat_index_get_entries_count(st) > 0;
   index_confirmed_ = false;
   resume_at_ = AV_NOPTS_VALUE;
@@ -781,12 +679,7 @@ bool FrameReader::covers(std::int64_t ticks) const {
          av_compare_ts(cur_.pts - first_pts_, tb_, std::max<std::int64_t>(ticks, 0), kTicks) <= 0;
 }
 
-bool FrameReader::ends_cut() const {
-  if (!fmt_ || !fmt_->pb || std::strcmp(fmt_->iformat->name, "mpegts") != 0) return false;
-  // Transport packets are 188 bytes, 192 with a time code, 204 with error correction.
-  const std::int64_t size = avio_size(fmt_->pb);
-  return size > 0 && size % 188 != 0 && size % 192 != 0 && size % 204 != 0;
-}
+bool FrameReader::ends_cut() const { return fmt_ && ends_inside_a_packet(fmt_.get()); }
 
 double FrameReader::length_seconds() {
   if (!fmt_ || index_ < 0) return 0.0;

@@ -86,9 +86,7 @@ class FrameReader {
 
  private:
   int check_frame_sizes();
-  bool index_disagrees(const AVStream* st) const;
-  int check_frame_rate(const AVStream* st);
-  int check_frame_count(int index);
+  int check_frame_count(int index);  // once a file: the verdict is kept
   int reopen();
   int decode_up_to(std::int64_t ticks, bool may_seek);
   int find_frame(std::int64_t ticks);
