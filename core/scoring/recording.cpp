@@ -15,53 +15,6 @@
 #include "system/platform.h"
 
 
-bool RecordingFiles::open(const std::string& base, bool with_run_record) {
-  if (!movement_.open(movement_file_name(base)) || !immobility_.open(immobility_file_name(base)) ||
-      (with_run_record && !run_.open(run_record_name(base)))) {
-    discard();
-    return false;
-  }
-  movement_.line("Index\tRecordTime\tVideoTime\tMI");
-  return movement_.ok() && immobility_.error().ok();
-}
-
-void RecordingFiles::sample(int counter, double record_time, double video_time, double movement_index) {
-  movement_.line(std::to_string(counter) + '\t' + format_double(record_time) + '\t' + format_double(video_time) +
-                 '\t' + format_double(movement_index));
-  immobility_.take(counter, movement_index);
-}
-
-bool RecordingFiles::finish(const std::string& run_record) {
-  const bool b = immobility_.finish();
-  const bool a = movement_.finish();
-  if (!run_.is_open()) return a && b;
-  run_.write(run_record);
-  const bool c = run_.finish();
-  return a && b && c;
-}
-
-bool RecordingFiles::commit() {
-  if (!movement_.ok() || !immobility_.error().ok() || !run_.ok()) {
-    discard();
-    return false;
-  }
-  const bool a = movement_.commit();
-  const bool b = immobility_.file().commit();
-  const bool c = !run_.is_open() || run_.commit();
-  return a && b && c;
-}
-
-void RecordingFiles::discard() {
-  movement_.discard();
-  immobility_.file().discard();
-  run_.discard();
-}
-
-const Error& RecordingFiles::error() const {
-  if (!movement_.ok()) return movement_.error();
-  return immobility_.error().ok() ? run_.error() : immobility_.error();
-}
-
 double sampling_end(const MediaSource& m, double step) {
   // The millisecond covers the running sum's error.
   if (!(m.frame_rate * step > 1.01)) return m.length - 0.001;
@@ -123,72 +76,6 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
   run.samples = counter;
   run.next_position = position;
   return run;
-}
-
-std::string length_status(int samples, int full_samples) {
-  if (samples == full_samples) return "ok";
-  if (samples > full_samples)
-    return "too long: " + std::to_string(samples) + " samples for a window of " + std::to_string(full_samples);
-  return "short: " + std::to_string(samples) + " of " + std::to_string(full_samples) + " samples";
-}
-
-std::string frames_end_status(double at) {
-  char why[64];
-  std::snprintf(why, sizeof why, "damaged: frames end at %.1f s", at);
-  return why;
-}
-
-std::string recording_status(const RecordResult& r) {
-  char why[160];
-  switch (r.outcome) {
-    case RecordOutcome::not_enough_video:
-      if (r.cut_at >= 0) return frames_end_status(r.cut_at);
-      return "too short: less than " + format_double(r.skip) + " s of video after the start";
-    case RecordOutcome::empty_region:
-      return (r.empty_circle > 0 ? "circle " + std::to_string(r.empty_circle) + ": " : std::string()) +
-             "empty circle: no pixel of it lies in the frame";
-    case RecordOutcome::cannot_write: return "cannot write " + r.write.message();
-    case RecordOutcome::too_few_frames:
-      std::snprintf(why, sizeof why, "too few frames: %.3g per second; a sample every %.3g s needs at least %.3g",
-                    r.frame_rate, r.step, 1.0 / r.step);
-      return why;
-    case RecordOutcome::recorded: break;
-  }
-  if (!r.write.ok()) return "write failed: " + r.write.message();
-  const SampleRun& s = r.run;
-  if (r.kept_earlier)
-    return "not saved: " + std::to_string(s.samples) + " of " + std::to_string(r.full_samples) +
-           " samples; the earlier results were kept";
-  if (s.past_last_frame > 0) {
-    if (s.last_frame_time < 0) return "damaged: frames end before the first sample";
-    return frames_end_status(s.last_frame_time);
-  }
-  // A cut file is not a short recording: it was longer.
-  if (r.cut_at >= 0 && s.samples < r.full_samples) return frames_end_status(r.cut_at);
-  if (s.unreadable > 0) {
-    std::snprintf(why, sizeof why, "damaged: %d of %d samples unreadable", s.unreadable, s.samples);
-    return why;
-  }
-  if (s.camera_dropped > 0) {
-    std::snprintf(why, sizeof why, "camera dropped frames: %d of %d samples have no frame of their own",
-                  s.camera_dropped, s.samples);
-    return why;
-  }
-  if (s.samples == r.full_samples && r.outside >= kOutsideLimit) return circle_misses_status(r.outside);
-  return length_status(s.samples, r.full_samples);
-}
-
-std::string circle_misses_status(double outside) {
-  char why[64];
-  std::snprintf(why, sizeof why, "circle misses movement: %.0f%% outside", 100 * outside);
-  return why;
-}
-
-bool is_circle_misses_status(const std::string& status) {
-  int percent = -1, end = -1;
-  return std::sscanf(status.c_str(), "circle misses movement: %3d%% outside%n", &percent, &end) == 1 &&
-         end == static_cast<int>(status.size()) && percent >= 0 && percent <= 100 &&
-         status == circle_misses_status(percent / 100.0);
 }
 
 namespace {

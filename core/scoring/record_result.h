@@ -1,0 +1,64 @@
+#pragma once
+// What a recording of one circle came to, and its status in words: the
+// values the engine fills, the files' records and the front ends read.
+#include <string>
+#include <vector>
+
+#include "system/error.h"
+
+// What the sample loop met.
+struct SampleRun {
+  int samples = 0;
+  int unreadable = 0;            // not measured: this or the step before could not be fetched
+  int past_last_frame = 0;       // not measured: after the frames the file holds
+  int camera_dropped = 0;        // not measured only because the file holds no frame there (a camera dropped it)
+  double last_frame_time = -1;   // video time of the last sample that had its frame
+  double next_position = 0;      // where the loop stopped: a step after its last sample
+};
+
+// "ok" for every sample of a window of `full_samples`, "short: N of M
+// samples" for fewer, "too long: ..." for more (a file of another window).
+std::string length_status(int samples, int full_samples);
+// "damaged: frames end at S s": a file whose frames end before its recording did.
+std::string frames_end_status(double at);
+
+// too_few_frames: fewer frames a second than samples (below 10 fps), so
+// that samples would compare a frame with itself.
+enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write, too_few_frames };
+
+// One circle's result.
+struct RecordResult {
+  RecordOutcome outcome = RecordOutcome::not_enough_video;
+  SampleRun run;
+  int total = 0;
+  int bins = 0;
+  Error write;  // for cannot_write, or a failure while writing
+  int empty_circle = 0;  // empty_region with several circles: the one (from 1) with no pixel
+  int full_samples = 0;  // of a whole recording of its window
+  double skip = 0;       // the window's, for the message
+  std::vector<bool> immobile_bins;           // the verdicts, bin by bin
+  std::vector<bool> measured_bins;           // bin by bin, whether it held a measured sample
+  bool kept_earlier = false;  // not put in place: RecordHooks::keep_results chose the earlier results
+  double frame_rate = 0;      // the video's, for too_few_frames
+  double step = 0;            // seconds between samples, for too_few_frames
+  // Of the pixels that moved in the circle or in a ring just outside it
+  // (every kCheckEvery-th measured sample), the ring's share; negative when
+  // too few moved to tell.
+  double outside = -1;
+  double cut_at = -1;  // the file was cut inside a frame: where its frames end; -1: it was not
+};
+
+// From this share of the movement outside, the circle misses the animal.
+// Circles placed by locate on generated swim tests gave at most 0.4 %, on
+// the real one 0.1 %; circles cutting off a third of the range 5.0 % and more.
+constexpr double kOutsideLimit = 0.03;
+// The status of such a recording: "circle misses movement: N% outside".
+std::string circle_misses_status(double outside);
+// Whether `status` is one, as circle_misses_status writes it.
+bool is_circle_misses_status(const std::string& status);
+
+// The result's status in one word and its reason: "ok" only for a whole
+// recording of its window's measured samples written in place; otherwise
+// "damaged: ...", "short: ...", "write failed: ..." and so on.
+std::string recording_status(const RecordResult& r);
+
