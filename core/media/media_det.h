@@ -12,6 +12,7 @@
 
 #include "media/av_handles.h"
 #include "system/error.h"
+#include "media/frame_converter.h"
 #include "media/frame_reader.h"
 #include "media/prefetcher.h"
 
@@ -115,24 +116,11 @@ class MediaDet {
   }
 
  private:
-  // A part of the frame starts and ends on this grid of pixels, coarser
-  // than any chroma subsampling and than swscale's widest write.
-  static constexpr int kGrid = 16;
-  struct Area {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-    bool operator==(const Area& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
-  };
+  using Area = FrameConverter::Area;
   AVStream* stream() const;
-  // A scaler kept in `slot`, made again only when its sizes or formats change.
-  struct Scaler {
-    ScalerPtr context;
-    int key[6] = {0, 0, -1, 0, 0, -1};  // source w, h, format; target w, h, format
-  };
-  SwsContext* scaler_for(Scaler& slot, const AVFrame* f, int source_width, int source_height, int width,
-                         int height);
-  // What convert() converts of frame f for a picture of width x height.
-  Area conversion_area(const AVFrame* f, int width, int height) const;
+  // The reader's frame, scaled to width x height in picture_format_: area
+  // `a` of it (the converter's area_for, or the whole frame), at its place
+  // in picture_, or in `image` (rows `stride` bytes apart) when given.
   int convert(const Area& a, int width, int height, std::uint8_t* image = nullptr, int stride = 0);
   // Seeks to t (`at`, in ticks); the status GetBitmapBits returns.
   int locate(double t, std::int64_t& at);
@@ -166,9 +154,7 @@ class MediaDet {
   std::uint64_t converted_ = 0;  // the reader's serial of the frame in picture_; 0: none
   Area converted_area_;          // the part of picture_ that holds it
   Area needed_;
-  Scaler scaler_;
-  Scaler last_row_scaler_;  // an odd count of rows' last one, on the road of the others
-  std::vector<std::uint8_t> last_row_in_[4], last_row_out_;  // that row twice: kept, no allocation per frame
+  FrameConverter converter_;
   FramePtr picture_;  // the scaler's own output: it may write past a row's end
   int picture_format_ = AV_PIX_FMT_BGR24;     // the last call's: BGR24 for bitmaps, RGB24 for frame images
   Error error_;
