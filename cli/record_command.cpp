@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "commands.h"
-#include "outputs.h"
+#include "output_paths.h"
 #include "progress.h"
 #include "score_video.h"
 #include "summary.h"

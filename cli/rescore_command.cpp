@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "outputs.h"
+#include "output_paths.h"
 #include "scoring/batch.h"
 #include "scoring/recorded_run.h"
 #include "summary.h"

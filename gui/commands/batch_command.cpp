@@ -7,7 +7,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "scoring/batch.h"
-#include "commands/commands.h"
+#include "commands/window_commands.h"
 #include "system/paths.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"

@@ -1,4 +1,4 @@
-#include "outputs.h"
+#include "output_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

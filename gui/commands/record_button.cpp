@@ -15,7 +15,7 @@
 #include "scoring/recording.h"
 #include "scoring/recorded_run.h"
 #include "scoring/run_record.h"
-#include "commands/commands.h"
+#include "commands/window_commands.h"
 #include "mark/mark_window.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
