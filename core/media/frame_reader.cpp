@@ -31,8 +31,6 @@ constexpr int kReadErrorsInARow = 1000;
 // A stream that marks no keyframes is decoded from wherever a seek lands.
 constexpr int kKeySearchPackets = 1000;
 constexpr std::int64_t kMaxFramePixels = std::int64_t{kMaxFrameSide} * kMaxFrameSide;
-// Dropped frames kept track of at once; beyond this nothing more is dropped.
-constexpr std::size_t kMaxDropped = 256;
 // Packets of damaged frames' successors waiting to come out as frames.
 constexpr std::size_t kMaxTainted = 4096;
 
@@ -89,7 +87,6 @@ int FrameReader::open(const std::string& filename) {
     next_.frame.reset(av_frame_alloc());
     if (!pkt_ || !cur_.packet || !next_.packet || !cur_.frame || !next_.frame)
       return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
-    dropped_.reserve(kMaxDropped);
     tainted_packets_.reserve(kMaxTainted);
     leading_packets_.reserve(kMaxTainted);
   }
@@ -163,9 +160,7 @@ int FrameReader::select(int index) {
   pts_are_times_ = format.rfind("mov,", 0) == 0 || format.rfind("matroska", 0) == 0;
   skips_show_ = format.rfind("matroska", 0) == 0;
   if (skips_show_) clusters_.open(filename_);
-  drop_unseen_ = drops_exactly(dec->id);
-  target_ = -1;  // the first frame is time 0: never dropped
-  forget_dropped();
+  drops_.start(drops_exactly(dec->id));  // the first frame is time 0: never dropped
   tb_ = st->time_base;
   AVRational rate = av_guess_frame_rate(fmt_.get(), st, nullptr);
   if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
@@ -342,7 +337,7 @@ int FrameReader::decode_next(AVFrame* out) {
   for (;;) {
     int r = avcodec_receive_frame(codec_.get(), out);
     if (r == 0) {
-      note_output(out);
+      drops_.note_output(out);
       const std::int64_t key = frame_key(out);
       const auto own = std::find(tainted_packets_.begin(), tainted_packets_.end(), key);
       next_.tainted = own != tainted_packets_.end();
@@ -384,11 +379,7 @@ int FrameReader::decode_next(AVFrame* out) {
     }
     const bool drop = unseen(pkt_.get());
     codec_->skip_frame = drop ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    if (drop) {
-      dropped_.push_back({pkt_->pts, pkt_->pts + frame_length(pkt_.get())});
-      dropped_any_ = true;
-      ++dropped_count_;
-    }
+    if (drop) drops_.dropped(pkt_->pts, pkt_->pts + frame_length(pkt_.get()));
     // A damaged packet loses its frame, not the stream; the frames that
     // refer to it, up to the next keyframe, are not the file's either.
     const std::int64_t key = packet_key(pkt_.get());
@@ -443,11 +434,11 @@ int FrameReader::decode_current_packet() {
 
 int FrameReader::reopen() {
   const int index = index_;
-  const bool drop = drop_unseen_;  // once given up, for good
+  const bool drop = drops_.on();
   int r = open(filename_);
   if (r < 0) return r;
   r = select(index);
-  drop_unseen_ = drop_unseen_ && drop;
+  drops_.keep_off_unless(drop);
   return r;
 }
 
@@ -469,55 +460,20 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   read_end_ = AV_NOPTS_VALUE;
   read_trouble_ = false;
   last_byte_end_ = -1;
-  forget_dropped();
+  drops_.forget();
   return 0;
 }
 
-// A frame whose time no request is expected to fall in: another frame
-// follows it before the request being served, or before the next one due.
-// Times are rounded so that a frame in doubt is decoded.
+// Rounded so that a frame in doubt is decoded.
 bool FrameReader::unseen(const AVPacket* pkt) const {
-  if (!drop_unseen_ || target_ < 0 || pkt->pts == AV_NOPTS_VALUE || (pkt->flags & AV_PKT_FLAG_KEY) ||
-      dropped_.size() >= kMaxDropped)
-    return false;
+  if (pkt->pts == AV_NOPTS_VALUE || !drops_.may_drop(pkt->flags & AV_PKT_FLAG_KEY)) return false;
   const std::int64_t start = av_rescale_q_rnd(pkt->pts - first_pts_, tb_, kTicks, AV_ROUND_DOWN);
   const std::int64_t end = av_rescale_q_rnd(pkt->pts + frame_length(pkt) - first_pts_, tb_, kTicks, AV_ROUND_UP);
-  if (end <= target_) return true;
-  if (start <= target_ || step_ <= 0) return false;
-  const std::int64_t due = target_ + (start - target_ + step_ - 1) / step_ * step_;  // first request at or after start
-  return due >= end;
-}
-
-// Dropping relies on frames' times being their packets' times, rising.
-// Where they are not, nothing more is dropped, and what was is decoded again.
-void FrameReader::note_output(const AVFrame* f) {
-  const std::int64_t ts = f->best_effort_timestamp;
-  if (drop_unseen_ && (ts == AV_NOPTS_VALUE || (f->pts != AV_NOPTS_VALUE && f->pts != ts) ||
-                       (last_out_ != AV_NOPTS_VALUE && ts <= last_out_))) {
-    drop_unseen_ = false;
-    redo_ = redo_ || dropped_any_;
-  }
-  last_out_ = ts;
+  return drops_.unseen(start, end);
 }
 
 std::int64_t FrameReader::frame_length(const AVPacket* pkt) const {
   return pkt->duration > 0 ? pkt->duration : frame_step_;
-}
-
-// Whether a frame dropped lies after the current one and at or before
-// `ticks`: it, not the current one, is the frame shown then. A request
-// that only came where none was expected leaves dropping on; a frame shown
-// past its own length (the stream has a gap after it) turns it off.
-bool FrameReader::dropped_one_shown(std::int64_t ticks) {
-  bool shown = redo_;
-  for (const Dropped& d : dropped_)
-    if (d.pts > cur_.pts && shown_by(d.pts, ticks)) {
-      shown = true;
-      if (shown_by(d.end, ticks)) drop_unseen_ = false;
-    }
-  dropped_.erase(std::remove_if(dropped_.begin(), dropped_.end(), [&](const Dropped& d) { return shown_by(d.pts, ticks); }),
-                 dropped_.end());
-  return shown;
 }
 
 void FrameReader::untaint() {
@@ -526,12 +482,6 @@ void FrameReader::untaint() {
   awaited_key_ = AV_NOPTS_VALUE;
   leading_packets_.clear();
   cur_.tainted = next_.tainted = false;
-}
-
-void FrameReader::forget_dropped() {
-  dropped_.clear();
-  dropped_any_ = redo_ = false;
-  last_out_ = AV_NOPTS_VALUE;
 }
 
 bool FrameReader::worth_seeking(std::int64_t ticks) const {
@@ -556,7 +506,7 @@ std::vector<double> FrameReader::keyframe_times() {
     cur_.held = next_.held = cur_.decoded = false;  // the next seek_to starts over
     untaint();
     input_ = Input::reading;
-    forget_dropped();
+    drops_.forget();
   }
   const int n = avformat_index_get_entries_count(st);
   for (int i = 0; i < n; ++i) {
@@ -570,11 +520,11 @@ std::vector<double> FrameReader::keyframe_times() {
 int FrameReader::seek_to(std::int64_t ticks) {
   if (!codec_) return av_failure(error_, AVERROR(EINVAL), "no video stream selected");
   ticks = std::max<std::int64_t>(ticks, 0);
-  target_ = ticks;
+  drops_.aim(ticks);
   int r = find_frame(ticks);
   // Again until no frame dropped is the one shown: a second time drops
   // only frames another one follows before `ticks`, a third nothing.
-  while (r >= 0 && dropped_one_shown(ticks)) {
+  while (r >= 0 && drops_.one_shown(cur_.pts, [&](std::int64_t pts) { return shown_by(pts, ticks); })) {
     if ((r = restart_at(ticks, 0)) < 0) return r;
     r = decode_up_to(ticks, true);
   }
@@ -598,7 +548,7 @@ int FrameReader::find_frame(std::int64_t ticks) {
 int FrameReader::step_forward_to(std::int64_t ticks) {
   if (!codec_ || !cur_.held) return 0;
   ticks = std::max<std::int64_t>(ticks, 0);
-  target_ = ticks;  // what it drops wrongly, the next seek_to decodes again
+  drops_.aim(ticks);  // what it drops wrongly, the next seek_to decodes again
   if (!shown_by(cur_.pts, ticks)) return 0;  // behind: left to seek_to
   if ((next_.held && !shown_by(next_.pts, ticks)) || (input_ == Input::ended)) return decode_current_packet();
   if (worth_seeking(ticks)) return 0;  // a seek: left to seek_to

@@ -8,6 +8,7 @@
 
 #include "media/av_handles.h"
 #include "media/cluster_check.h"
+#include "media/frame_dropping.h"
 #include "system/error.h"
 
 class FrameReader {
@@ -50,9 +51,9 @@ class FrameReader {
   // (0: unknown). Frames no request will show are then not decoded where
   // the decoder can drop them (frames nothing refers to); a frame dropped
   // that a request turns out to show is decoded again.
-  void expect_steps(std::int64_t step) { step_ = step; }
+  void expect_steps(std::int64_t step) { drops_.expect_steps(step); }
   // Packets given to the decoder to drop, in this reader's life.
-  std::uint64_t dropped() const { return dropped_count_; }
+  std::uint64_t dropped() const { return drops_.count(); }
   // The decode-ahead job's entry: seek_to(ticks) where that only decodes
   // forward from the current frame; anything that would need a seek, a
   // reopen or going back is left undone (0) for the next seek_to.
@@ -96,9 +97,6 @@ class FrameReader {
   void note_skipped_bytes(const AVPacket* pkt);
   std::int64_t frame_length(const AVPacket* pkt) const;
   std::int64_t shown_end() const;  // in stream ticks from the first frame
-  void note_output(const AVFrame* f);
-  bool dropped_one_shown(std::int64_t ticks);
-  void forget_dropped();
   int restart_at(std::int64_t ticks, std::int64_t backoff);
   bool shown_by(std::int64_t pts, std::int64_t ticks) const;
   bool worth_seeking(std::int64_t ticks) const;
@@ -167,18 +165,7 @@ class FrameReader {
   bool need_key_ = false;    // after a seek: packets before the first keyframe are skipped
   int skipped_to_key_ = 0;
   std::uint64_t serial_ = 0;  // counts the frames made current
-  // Dropping frames no request shows (see expect_steps).
-  bool drop_unseen_ = false;   // this decoder drops exactly the frames nothing refers to
-  std::int64_t target_ = -1;   // the request being decoded toward; -1: none, drop nothing
-  std::int64_t step_ = 0;
-  struct Dropped {
-    std::int64_t pts, end;  // stream times: shown from, and until the next frame as its packet tells
-  };
-  std::vector<Dropped> dropped_;  // dropped frames not yet behind a request
-  bool dropped_any_ = false;           // since the last restart
-  std::uint64_t dropped_count_ = 0;
-  bool redo_ = false;                  // times went wrong after a drop: decode again
-  std::int64_t last_out_ = AV_NOPTS_VALUE;
+  DropBook drops_;  // frames no request shows (see expect_steps)
   // Gaps in the timeline of packets read in order (stream ticks: from,
   // to); the end of the last packet read, where the next one should start.
   std::vector<std::pair<std::int64_t, std::int64_t>> gaps_;
