@@ -50,31 +50,42 @@ bool tally(SampleRun& run, const Fetched& f, Fetched& previous, double position)
 }
 }  // namespace
 
+SampleTimes sample_times(const MediaSource& m, double first, const Protocol& protocol) {
+  SampleTimes t;
+  const double step = protocol.step, end = sampling_end(m, step);
+  double p = first, r = 0.0;
+  if (p < end)
+    for (;;) {
+      if (!protocol.within_span(r)) break;
+      t.at.push_back(p);
+      t.record_time.push_back(r);
+      p = p + step;
+      r = step + r;
+      if (!(p < end)) break;
+    }
+  t.next = p;
+  return t;
+}
+
 SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const Protocol& protocol,
                       const std::function<bool()>& keep_going,
                       const std::function<void(int, double, double, bool)>& on_sample) {
   SampleRun run;
-  const double step = protocol.step, end = sampling_end(m, step);
+  const SampleTimes times = sample_times(m, position, protocol);
   run.next_position = position;
   // The previous frame of the first sample. A window from the video's start
   // has none: its first sample (which no bin counts) compares the first frame with itself, as always.
+  const double step = protocol.step;
   Fetched previous{grab_frame(m, circles, position - step, ring_read(-1)), position - step < 0 ? -2.0 : m.frame_time};
-  double record_time = 0.0;
-  int counter = 0;
-  if (!(position < end)) return run;
-  for (;;) {
-    if (!protocol.within_span(record_time)) break;
-    if (!keep_going()) break;
-    const Grab got = grab_frame(m, circles, position, ring_read(counter));
-    const bool measured = tally(run, Fetched{got, m.frame_time}, previous, position);
-    on_sample(counter, record_time, position, measured);
-    position = position + step;
-    counter = counter + 1;
-    record_time = step + record_time;
-    if (!(position < end)) break;
+  if (times.at.empty()) return run;
+  std::size_t i = 0;
+  for (; i < times.at.size() && keep_going(); ++i) {
+    const Grab got = grab_frame(m, circles, times.at[i], ring_read(static_cast<long>(i)));
+    const bool measured = tally(run, Fetched{got, m.frame_time}, previous, times.at[i]);
+    on_sample(static_cast<int>(i), times.record_time[i], times.at[i], measured);
   }
-  run.samples = counter;
-  run.next_position = position;
+  run.samples = static_cast<int>(i);
+  run.next_position = i < times.at.size() ? times.at[i] : times.next;  // stopped: where it stopped
   return run;
 }
 
@@ -176,19 +187,10 @@ std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, cons
 SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
                              const Protocol& protocol, int segments, const std::function<void(int)>& taken,
                              const SampleSink& sink) {
-  // The times the loop visits, summed as it sums them.
-  std::vector<double> at, record_time;
-  const double step = protocol.step, end = sampling_end(m, step);
-  double p = first, t = 0.0;
-  if (p < end)
-    for (;;) {
-      if (!protocol.within_span(t)) break;
-      at.push_back(p);
-      record_time.push_back(t);
-      p = p + step;
-      t = step + t;
-      if (!(p < end)) break;
-    }
+  // The times the one-pass loop visits.
+  const SampleTimes times = sample_times(m, first, protocol);
+  const std::vector<double>& at = times.at;
+  const double step = protocol.step;
   const std::size_t n = at.size(), c = circles.circles.size();
   std::vector<Fetched> grabs(n);
   std::vector<double> mi(n * c, kNotMeasured);
@@ -244,11 +246,11 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   Fetched previous = priming;
   for (std::size_t i = 0; i < n; ++i) {
     const bool measured = tally(run, grabs[i], previous, at[i]);
-    sink(static_cast<int>(i), record_time[i], at[i], measured, &mi[i * c],
+    sink(static_cast<int>(i), times.record_time[i], at[i], measured, &mi[i * c],
          i % kCheckEvery == 0 ? &checks[i * c] : nullptr);
   }
   run.samples = static_cast<int>(n);
-  run.next_position = p;
+  run.next_position = times.next;
   return run;
 }
 

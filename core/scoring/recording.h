@@ -19,6 +19,16 @@
 // or a little past it where the last frame is still a sample's own.
 double sampling_end(const MediaSource& m, double step);
 
+// The positions and record times of a recording's samples from `first`
+// (both running sums of the step, as every loop takes them): while record
+// time is within the protocol's span and the position before sampling_end;
+// `next` a step after the last.
+struct SampleTimes {
+  std::vector<double> at, record_time;
+  double next = 0;
+};
+SampleTimes sample_times(const MediaSource& m, double first, const Protocol& protocol);
+
 // Runs the sample loop from `position` (the first sample's): the priming
 // fetch one step before it, then while record time is within the
 // protocol's span and the position before the video's end (a sample at the
