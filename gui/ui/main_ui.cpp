@@ -34,6 +34,18 @@ Fl_Value_Input* number(int x, int y, int w, int h, const char* label, double max
   return o;
 }
 
+// A number of the scored window, in the bottom row: taken on Enter or on
+// leaving the field (Span's minimum would spoil a number being typed).
+Fl_Value_Input* window_number(int x, const char* label, const Setting& range, const char* tip) {
+  Fl_Value_Input* o = number(x, 496, 50, 24, label, range.high, 1);
+  o->minimum(range.low);
+  o->value(range.initial);
+  o->callback(on_protocol_change);
+  o->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
+  o->tooltip(tip);
+  return o;
+}
+
 // The clocks' fields are 60 px wide: "16 : 40.0", the longest a position
 // reaches, fits them whole in bold at this size, not at the default 14.
 constexpr int kClockTextSize = 10;
@@ -172,19 +184,11 @@ MainUi::MainUi() {
   Fl_Group::current()->end();
   // The scored window: the forced swim test's by default, a tail
   // suspension test's with Skip 0 and Span 360.
-  skip = number(700, 496, 50, 24, "Skip", kSkipSetting.high, 1);
-  skip->minimum(kSkipSetting.low);
-  skip->value(kSkipSetting.initial);
-  skip->callback(on_protocol_change);
-  // Taken on Enter or on leaving the field: Span's minimum would spoil a number being typed.
-  skip->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
-  skip->tooltip("Seconds of video after the position that are not scored (120: forced swim test; 0: tail suspension)");
-  span = number(800, 496, 50, 24, "Span", kSpanSetting.high, 1);
-  span->minimum(kSpanSetting.low);
-  span->value(kSpanSetting.initial);
-  span->callback(on_protocol_change);
-  span->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
-  span->tooltip("Seconds scored after the skip (240: forced swim test; 360: tail suspension)");
+  skip = window_number(700, "Skip", kSkipSetting,
+                       "Seconds of video after the position that are not scored (120: forced swim test; 0: tail "
+                       "suspension)");
+  span = window_number(800, "Span", kSpanSetting,
+                       "Seconds scored after the skip (240: forced swim test; 360: tail suspension)");
   (new Fl_Box(855, 496, 20, 24, "s"))->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   side->resizable(new Fl_Box(655, 525, 257, 5));
   side->end();

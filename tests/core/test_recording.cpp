@@ -68,6 +68,20 @@ WindowRecorded record_window(const std::string& video, const Circle& circle, dou
   return w;
 }
 
+// The video packets of `video` in file order: their size and position, as ffprobe tells them.
+std::vector<std::pair<std::size_t, std::size_t>> packets_of(const std::string& video, const TempDir& dir) {
+  const std::string probe = dir / "packets.txt";
+  std::vector<std::pair<std::size_t, std::size_t>> packets;
+  if (!run("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" + video + "' > '" + probe +
+           "'"))
+    return packets;
+  std::istringstream rows(read_file(probe));
+  for (std::string row; std::getline(rows, row);)
+    if (const std::size_t comma = row.find(','); comma != std::string::npos)
+      packets.emplace_back(std::stoul(row.substr(0, comma)), std::stoul(row.substr(comma + 1)));
+  return packets;
+}
+
 // A whole recording of a test pattern: every sample measured on its own
 // frame. Patterns move over the whole frame, so the circle check finds
 // movement outside the circle.
@@ -469,14 +483,7 @@ TEST(RecordingADamagedMatroskaFile, LosesTheDamagedClusterOnly) {
   const std::string clean = dir / "clean.mkv";
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v ffv1 '" +
                   clean + "'"));
-  const std::string probe = dir / "packets.txt";
-  ASSERT_TRUE(run("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" + clean + "' > '" +
-                  probe + "'"));
-  std::vector<std::pair<std::size_t, std::size_t>> packets;  // size, position
-  std::istringstream rows(read_file(probe));
-  for (std::string row; std::getline(rows, row);)
-    if (const std::size_t comma = row.find(','); comma != std::string::npos)
-      packets.emplace_back(std::stoul(row.substr(0, comma)), std::stoul(row.substr(comma + 1)));
+  const std::vector<std::pair<std::size_t, std::size_t>> packets = packets_of(clean, dir);
   ASSERT_EQ(packets.size(), 500u);
   const auto expected = record_window(clean, Circle{0, 0, 20}, 1.0, 0, 15, 1);
   ASSERT_TRUE(whole(expected.status)) << expected.status;
@@ -511,14 +518,7 @@ TEST(RecordingADamagedH264Frame, GivesTheSameResultEveryTime) {
   const std::string clean = dir / "clean.mp4";
   ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 500 -c:v libx264 "
                   "-preset veryfast -g 50 -bf 2 -pix_fmt yuv420p '" + clean + "'"));
-  const std::string probe = dir / "packets.txt";
-  ASSERT_TRUE(run("ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 '" + clean + "' > '" +
-                  probe + "'"));
-  std::vector<std::pair<std::size_t, std::size_t>> packets;  // size, position
-  std::istringstream rows(read_file(probe));
-  for (std::string row; std::getline(rows, row);)
-    if (const std::size_t comma = row.find(','); comma != std::string::npos)
-      packets.emplace_back(std::stoul(row.substr(0, comma)), std::stoul(row.substr(comma + 1)));
+  const std::vector<std::pair<std::size_t, std::size_t>> packets = packets_of(clean, dir);
   ASSERT_GT(packets.size(), 400u);
   for (std::size_t k : {150u, 201u, 262u, 333u}) {  // a keyframe, and frames that refer to others
     SCOPED_TRACE(k);
