@@ -253,8 +253,9 @@ int FrameReader::read_packet(AVPacket* pkt) {
 // Gives an AVI packet the time of the index entry at its position: the
 // demuxer counts the chunks it reads, so after a chunk lost to damage (or
 // one whose size grew over the next ones) its times run early. A packet
-// where the index puts no frame, or of another size than the index says,
-// is damaged and left out: its frame is missing.
+// where the index puts no frame, or smaller than the index says, is
+// damaged and left out: its frame is missing. One larger keeps the index's
+// bytes, and reading goes on at the next chunk the index lists.
 bool FrameReader::place_by_index(AVPacket* pkt) {
   moved_ = false;
   if (!index_places_ || pkt->pos < 0 || pkt->dts == AV_NOPTS_VALUE) return true;
