@@ -15,6 +15,8 @@ struct Circle {
   double x0 = kCircleX0.initial;
   double y0 = kCircleY0.initial;
   double r = kCircleR.initial;
+  bool operator==(const Circle& o) const { return x0 == o.x0 && y0 == o.y0 && r == o.r; }
+  bool operator!=(const Circle& o) const { return !(*this == o); }
 };
 
 // The circle's pixels inside a width x height frame, row by row from the

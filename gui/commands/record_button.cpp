@@ -130,8 +130,7 @@ void record() {
       for (std::size_t k = 0; k < circles.size(); ++k) {
         const std::string file = movement_file_name(result_base("", app->name, k, circles.size()));
         const RecordedRun earlier = recorded_run_of(file, window_only);
-        const Circle& c = earlier.circle;
-        const bool same = c.x0 == circles[k].x0 && c.y0 == circles[k].y0 && c.r == circles[k].r;
+        const bool same = earlier.circle == circles[k];
         if (earlier.found && earlier.refused.empty() && earlier.samples >= earlier.protocol.full_samples() &&
             (stopped || !same))
           whole += (whole.empty() ? "" : ", ") + file;
@@ -146,7 +145,7 @@ void record() {
     const RecordedRun earlier = recorded_run_of(movement_file_name(app->name), window_only);
     if (!earlier.found || !earlier.refused.empty() || earlier.samples < earlier.protocol.full_samples()) return true;
     const Circle& c = earlier.circle;
-    const bool same_circle = c.x0 == circle.x0 && c.y0 == circle.y0 && c.r == circle.r;
+    const bool same_circle = c == circle;
     if (same_circle && !stopped) return true;
     char text[400];
     if (same_circle)

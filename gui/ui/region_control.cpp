@@ -106,7 +106,7 @@ void set_more_circles() {
   const Circle first = current_circle();
   app->more_circles.clear();
   for (const Circle& c : app->animals)
-    if (c.x0 != first.x0 || c.y0 != first.y0 || c.r != first.r) app->more_circles.push_back(c);
+    if (c != first) app->more_circles.push_back(c);
 }
 
 bool put_circle_on_animal(double x, double y) {
