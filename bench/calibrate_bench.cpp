@@ -5,6 +5,8 @@
 #include <random>
 
 #include "analysis/calibration.h"
+
+#include "analysis/protocol.h"
 #include "analysis/immobility_rule.h"
 
 int main() {

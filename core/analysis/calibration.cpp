@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/immobility_rule.h"
+#include "analysis/protocol.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "analysis/protocol.h"
+struct Protocol;
 
 // A bin's verdict: its number (from 0) and whether it was immobile.
 struct Verdict {
@@ -13,11 +13,7 @@ struct Verdict {
 // samples and a total immobility time, by the protocol's thresholds.
 class ImmobilityRule {
  public:
-  explicit ImmobilityRule(const Protocol& p)
-      : movement_threshold_(p.thresholds.movement),
-        still_needed_(p.still_samples_needed()),
-        samples_per_bin_(p.samples_per_bin()),
-        bin_seconds_(p.bin) {}
+  explicit ImmobilityRule(const Protocol& p);
 
   // A verdict falls on every sample whose index is a multiple of the bin's
   // samples, except the first sample taken.

@@ -3,22 +3,15 @@
 // is sampled and binned, and the thresholds that judge it. Each front end
 // makes one (the window from its controls, kavrel-score from its options)
 // and hands it down; nothing below it picks a number of its own.
-#include "analysis/setting.h"
+#include "analysis/protocol_settings.h"
 #include "analysis/thresholds.h"
-
-// The ranges and defaults of the protocol's numbers a researcher sets.
-constexpr Setting kMovementThreshold{0, 256, 6};
-constexpr Setting kLengthThreshold{0, 5, 2.5};  // seconds still within a bin
-constexpr Setting kStartPosition{0, 1000, 0};   // seconds of video
-constexpr Setting kSkipSetting{0, 3600, 120};   // seconds of video skipped after the start
-constexpr Setting kSpanSetting{5, 3600, 240};   // seconds of record time; at least one bin
 
 struct Protocol {
   double start = kStartPosition.initial;  // the position the skip is counted from
   double skip = kSkipSetting.initial;
   double span = kSpanSetting.initial;
-  double step = 0.1;  // seconds of video between samples
-  int bin = 5;        // seconds of record time per verdict
+  double step = kSampleStep;
+  int bin = kBinSeconds;
   Thresholds thresholds{kMovementThreshold.initial, kLengthThreshold.initial};
 
   // The sample loop goes on while record time, summed step by step, is

@@ -1,5 +1,6 @@
 #include "scoring/locating.h"
 
+#include "analysis/protocol.h"
 #include "scoring/stretches.h"
 
 #include <algorithm>

@@ -4,8 +4,9 @@
 #include <atomic>
 
 #include "analysis/animal_finder.h"
-#include "analysis/protocol.h"
 #include "media/media_source.h"
+
+struct Protocol;
 
 // How much of the video is looked at, and how far apart its frames are.
 constexpr double kLocateSeconds = 45.0;

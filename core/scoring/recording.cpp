@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "analysis/number_format.h"
+#include "analysis/protocol.h"
 #include "scoring/sampling.h"
 #include "scoring/stretches.h"
 #include "system/paths.h"

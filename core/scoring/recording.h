@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "analysis/circle_set.h"
-#include "analysis/protocol.h"
+#include "analysis/thresholds.h"
 #include "media/media_source.h"
 #include "scoring/record_result.h"
 #include "scoring/recording_files.h"
 #include "scoring/result_names.h"
 #include "system/error.h"
+
+struct Protocol;
 
 
 // Samples of `m` taken every `step` s lie before this stream time: its end,

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/protocol.h"
 #include "scoring/result_file.h"
 #include "scoring/verdict_file.h"
 #include "system/error.h"
+
+struct Protocol;
 
 // Written for a sample whose movement could not be measured; re-scoring reads it as not still.
 constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();

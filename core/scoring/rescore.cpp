@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/protocol.h"
 #include "scoring/movement_file.h"
 #include "scoring/recording.h"
 #include "scoring/verdict_file.h"

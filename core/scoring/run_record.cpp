@@ -16,8 +16,6 @@
 #include "system/platform.h"
 #include "system/paths.h"
 
-std::string program_version() { return KAVREL_VERSION; }
-
 
 RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Protocol& protocol,
                        const RecordResult& result) {

@@ -11,9 +11,7 @@
 #include "media/media_source.h"
 #include "scoring/recording.h"
 #include "system/error.h"
-
-// This program's version, as the records of runs and the window state it.
-std::string program_version();
+#include "system/version.h"
 
 struct RunRecord {
   std::string program_version;  // program_version()

@@ -7,6 +7,7 @@
 
 #include "analysis/immobility_rule.h"
 #include "analysis/number_format.h"
+#include "analysis/protocol.h"
 #include "system/paths.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/protocol.h"
 #include "scoring/input_file.h"
 #include "scoring/tokens.h"
 

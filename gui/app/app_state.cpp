@@ -5,13 +5,16 @@
 
 #include <algorithm>
 
+#include "analysis/protocol.h"
 #include "app/globals.h"
 #include "ui/main_ui.h"
 
 AppState::AppState() : info_text(new Fl_Text_Buffer(0)) {}
 
 Protocol AppState::scoring_protocol() const {
-  Protocol p = protocol.with(Thresholds{ui->movement_threshold->value(), ui->length_threshold->value()});
+  Protocol p;
+  p.step = step;
+  p.thresholds = Thresholds{ui->movement_threshold->value(), ui->length_threshold->value()};
   p.start = position;
   // As typed, Enter or not; in range whatever the field shows meanwhile.
   p.skip = std::clamp(ui->skip->value(), kSkipSetting.low, kSkipSetting.high);

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/protocol.h"
+#include "analysis/protocol_settings.h"
 #include "analysis/region.h"
 #include "app/file_path.h"
-#include "scoring/recorded_run.h"
-
 class Fl_Text_Buffer;
+struct Protocol;
+struct RecordingRescored;
 
 // The program's own state: the last chosen file, the position in the
 // video and the protocol it scores by.
@@ -18,7 +18,7 @@ struct AppState : FilePath {
   double position = 0.0;  // seconds of stream time
   int minutes = 0;        // the position's split as last shown
   double seconds = 0.0;
-  Protocol protocol;  // its step also moves navigation and playback
+  double step = kSampleStep;  // the sample step; also what navigation and playback move by
   std::string video;  // the open video's whole path; empty when none opened
   // The animals Find Animal found in the open video (a click on one puts
   // the circle on it), and the circles Record scores besides the window's,

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+
+#include "scoring/recorded_run.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "scoring/batch.h"

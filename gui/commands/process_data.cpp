@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+
+#include "scoring/recorded_run.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "scoring/human_scores.h"

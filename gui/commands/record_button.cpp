@@ -16,7 +16,7 @@
 #include "scoring/recorded_run.h"
 #include "scoring/run_record.h"
 #include "commands/window_commands.h"
-#include "mark/mark_window.h"
+#include "mark/open_mark.h"
 #include "ui/callbacks.h"
 #include "ui/chooser.h"
 #include "ui/main_ui.h"

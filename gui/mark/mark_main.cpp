@@ -32,9 +32,9 @@ bool parse(int argc, char** argv, MarkOptions& o, std::string& error) {
       if (a == "--rater") {
         if (!valid_rater_name(v)) return error = "--rater: 1 to 40 letters, digits, '-' or '_', got '" + v + "'", false;
         o.rater = v;
-      } else if (!(a == "--start"  ? in_range(a, v, kStartPosition, o.protocol.start, error)
-                   : a == "--skip" ? in_range(a, v, kSkipSetting, o.protocol.skip, error)
-                                   : in_range(a, v, kSpanSetting, o.protocol.span, error))) {
+      } else if (!(a == "--start"  ? in_range(a, v, kStartPosition, o.start, error)
+                   : a == "--skip" ? in_range(a, v, kSkipSetting, o.skip, error)
+                                   : in_range(a, v, kSpanSetting, o.span, error))) {
         return false;
       }
     } else if (a.size() > 1 && a[0] == '-') {

@@ -163,7 +163,7 @@ void MarkWindow::play_on_from(double t) {
 double MarkWindow::last_frame_time() const { return std::max(0.0, media_.length - frame_time()); }
 
 double MarkWindow::frame_time() const {
-  return media_.frame_rate > 0 ? 1.0 / media_.frame_rate : options_.protocol.step;
+  return media_.frame_rate > 0 ? 1.0 / media_.frame_rate : kSampleStep;
 }
 
 double MarkWindow::now() const {

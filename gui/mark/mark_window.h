@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "analysis/protocol.h"
+#include "analysis/protocol_settings.h"
+#include "mark/open_mark.h"
 #include "media/media_source.h"
 #include "scoring/hand_marks.h"
 
@@ -19,7 +20,8 @@ class MarksBar;
 struct MarkOptions {
   std::string video;  // a path
   std::string rater;  // "" for the unnamed one
-  Protocol protocol;  // its window is shown, from start + skip
+  // Its window is shown, from start + skip, for span seconds.
+  double start = kStartPosition.initial, skip = kSkipSetting.initial, span = kSpanSetting.initial;
 };
 
 class MarkWindow : public Fl_Double_Window {
@@ -56,8 +58,8 @@ class MarkWindow : public Fl_Double_Window {
   double frame_time() const;
   HandMarks& marks() { return marks_; }
   const MediaSource& source() const { return media_; }
-  double window_start() const { return options_.protocol.start + options_.protocol.skip; }
-  double window_end() const { return window_start() + options_.protocol.span; }
+  double window_start() const { return options_.start + options_.skip; }
+  double window_end() const { return window_start() + options_.span; }
 
   // Shows the frame that playing has reached; the timer calls it.
   void tick();
@@ -99,9 +101,3 @@ class MarkWindow : public Fl_Double_Window {
   Fl_Box* window_box_ = nullptr;
   Fl_Box* status_box_ = nullptr;
 };
-
-// The window's Ctrl+M: a mark window on `video` (a path), or the one open
-// on it already, brought to the front. Tells why when the video does not open.
-MarkWindow* open_mark_window(const std::string& video);
-// Closes that window as its own close does (the main window's close).
-void close_mark_window();

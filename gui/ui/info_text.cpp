@@ -10,7 +10,7 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "media/media_source.h"
-#include "scoring/run_record.h"
+#include "system/version.h"
 #include "ui/main_ui.h"
 
 namespace {

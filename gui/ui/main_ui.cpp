@@ -9,7 +9,7 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Input.H>
 
-#include "analysis/protocol.h"
+#include "analysis/protocol_settings.h"
 #include "analysis/region.h"
 #include "ui/callbacks.h"
 #include "ui/info_window.h"

@@ -1,6 +1,7 @@
 // Opening a video and moving the position through it.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Input.H>
@@ -10,7 +11,7 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "app/settings.h"
-#include "mark/mark_window.h"
+#include "mark/open_mark.h"
 #include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "scoring/sampling.h"
@@ -28,7 +29,7 @@ namespace {
 // image, the movement index and the circle's colour are then those of a
 // sample taken there, not of whatever was fetched last.
 void grab_with_step_before(double position) {
-  grab_frame(*media, *circle_set, std::max(0.0, position - app->protocol.step));
+  grab_frame(*media, *circle_set, std::max(0.0, position - app->step));
   grab_frame(*media, *circle_set, position);
 }
 
@@ -105,16 +106,16 @@ void on_video_time(Fl_Widget*, void*) {
 }
 
 void on_step_forward(Fl_Widget*, void*) {
-  double p = app->position + app->protocol.step;
-  if (!(p < media->length)) p = media->length - app->protocol.step;
+  double p = app->position + app->step;
+  if (!(p < media->length)) p = media->length - app->step;
   move_to(not_below_zero(p), true);
 }
 
-void on_step_back(Fl_Widget*, void*) { move_to(not_below_zero(app->position - app->protocol.step), true); }
+void on_step_back(Fl_Widget*, void*) { move_to(not_below_zero(app->position - app->step), true); }
 
 void on_to_start(Fl_Widget*, void*) { move_to(0, true); }
 
-void on_to_end(Fl_Widget*, void*) { move_to(not_below_zero(media->length - app->protocol.step), false); }
+void on_to_end(Fl_Widget*, void*) { move_to(not_below_zero(media->length - app->step), false); }
 
 void on_back_5_sec(Fl_Widget*, void*) { move_to(not_below_zero(app->position - 5.0), true); }
 
@@ -131,7 +132,7 @@ void on_draw_boundary(Fl_Widget*, void*) { ui->video_box->redraw(); }
 bool step_one_frame(int direction) {
   // Not while Record runs (the position is its own then), nor without a video.
   if (!media->detector || !ui->video_time->active()) return false;
-  const double frame = media->frame_rate > 0 ? 1.0 / media->frame_rate : app->protocol.step;
+  const double frame = media->frame_rate > 0 ? 1.0 / media->frame_rate : app->step;
   double p = app->position + direction * frame;
   if (!(p < media->length)) p = media->length - frame;
   move_to(not_below_zero(p), true);

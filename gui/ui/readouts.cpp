@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/protocol.h"
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "analysis/circle_set.h"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "analysis/protocol.h"
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "analysis/circle_set.h"

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "analysis/circle_set.h"
+
+#include "analysis/protocol.h"
 #include "analysis/endpoints.h"
 #include "analysis/immobility_rule.h"
 #include "analysis/movement_index.h"

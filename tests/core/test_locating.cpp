@@ -6,6 +6,8 @@
 #include <string>
 
 #include "scoring/locating.h"
+
+#include "analysis/protocol.h"
 #include "scoring/recording.h"
 #include "scoring/sampling.h"
 #include "system/paths.h"

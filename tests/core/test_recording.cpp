@@ -15,6 +15,8 @@
 #include <tuple>
 
 #include "system/paths.h"
+
+#include "analysis/protocol.h"
 #include "system/platform.h"
 #include "scoring/recording.h"
 #include "scoring/rescore.h"

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "analysis/protocol.h"
 #include "app/settings.h"
 #include "system/platform.h"
 #include "commands/play.h"

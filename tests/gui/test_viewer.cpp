@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 
+#include "analysis/protocol.h"
 #include "app/settings.h"
 #include "analysis/number_format.h"
 #include "scoring/sampling.h"

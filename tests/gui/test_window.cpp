@@ -13,7 +13,7 @@
 #include <FL/fl_draw.H>
 
 #include "media/media_source.h"
-#include "scoring/run_record.h"
+#include "system/version.h"
 #include "ui/callbacks.h"
 #include "ui/info_text.h"
 #include "ui/video_box.h"
