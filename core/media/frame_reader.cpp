@@ -31,8 +31,6 @@ constexpr int kReadErrorsInARow = 1000;
 // A stream that marks no keyframes is decoded from wherever a seek lands.
 constexpr int kKeySearchPackets = 1000;
 constexpr std::int64_t kMaxFramePixels = std::int64_t{kMaxFrameSide} * kMaxFrameSide;
-// Packets of damaged frames' successors waiting to come out as frames.
-constexpr std::size_t kMaxTainted = 4096;
 
 std::int64_t packet_key(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->pos; }
 std::int64_t frame_key(const AVFrame* f) { return f->pts != AV_NOPTS_VALUE ? f->pts : f->pkt_pos; }
@@ -47,12 +45,10 @@ bool drops_exactly(AVCodecID id) {
 
 int FrameReader::open(const std::string& filename) {
   platform::media_init();
-  if (filename != filename_) gaps_.clear();  // a new file is a new timeline; the same one keeps its gaps
+  if (filename != filename_) timeline_.new_file();
   filename_ = filename;
   untimed_ = false;
-  read_end_ = AV_NOPTS_VALUE;
-  read_trouble_ = false;
-  last_byte_end_ = -1;
+  timeline_.restart();
   fmt_.reset();
   codec_.reset();
   index_ = -1;
@@ -87,8 +83,7 @@ int FrameReader::open(const std::string& filename) {
     next_.frame.reset(av_frame_alloc());
     if (!pkt_ || !cur_.packet || !next_.packet || !cur_.frame || !next_.frame)
       return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
-    tainted_packets_.reserve(kMaxTainted);
-    leading_packets_.reserve(kMaxTainted);
+    taints_.reserve();
   }
   return 0;
 }
@@ -150,9 +145,6 @@ int FrameReader::select(int index) {
   codec_ = std::move(ctx);
   index_ = index;
   untimed_ = avi_index_disagrees(fmt_.get(), st);
-  index_places_ = !untimed_ && std::strcmp(fmt_->iformat->name, "avi") == 0 && avformat_index_get_entries_count(st) > 0;
-  index_confirmed_ = false;
-  resume_at_ = AV_NOPTS_VALUE;
   // MP4 and Matroska give each frame its presentation time. FFmpeg's best
   // guess turns to decoding times for good once one time looks wrong: a
   // single damaged composition offset would shift every later frame.
@@ -160,6 +152,7 @@ int FrameReader::select(int index) {
   pts_are_times_ = format.rfind("mov,", 0) == 0 || format.rfind("matroska", 0) == 0;
   skips_show_ = format.rfind("matroska", 0) == 0;
   if (skips_show_) clusters_.open(filename_);
+  timeline_.start(!untimed_ && format == "avi" && avformat_index_get_entries_count(st) > 0, skips_show_);
   drops_.start(drops_exactly(dec->id));  // the first frame is time 0: never dropped
   tb_ = st->time_base;
   AVRational rate = av_guess_frame_rate(fmt_.get(), st, nullptr);
@@ -217,121 +210,40 @@ bool FrameReader::shown_by(std::int64_t pts, std::int64_t ticks) const {
 
 int FrameReader::read_packet(AVPacket* pkt) {
   for (;;) {
-    if (resume_at_ != AV_NOPTS_VALUE) {
-      av_seek_frame(fmt_.get(), index_, resume_at_, AVSEEK_FLAG_ANY);
-      resume_at_ = AV_NOPTS_VALUE;
-    }
+    if (const std::int64_t resume = timeline_.take_resume(); resume != AV_NOPTS_VALUE)
+      av_seek_frame(fmt_.get(), index_, resume, AVSEEK_FLAG_ANY);
     av_packet_unref(pkt);
     const int r = av_read_frame(fmt_.get(), pkt);
     // A damaged or missing packet is not the end: the demuxer moves past
     // it. Only the end of the data, or errors without end, stop the stream.
     if (r == AVERROR_EOF || (r < 0 && ++read_errors_ > kReadErrorsInARow)) return AVERROR_EOF;
     if (r < 0) {
-      read_trouble_ = true;  // what the demuxer skipped was damaged, not a camera's gap
+      timeline_.trouble();  // what the demuxer skipped was damaged, not a camera's gap
       continue;
     }
     read_errors_ = 0;
-    note_skipped_bytes(pkt);
+    timeline_.note_bytes(pkt);
     // The packet a cut ends inside holds part of a frame: the frames end before it.
     if ((pkt->flags & AV_PKT_FLAG_CORRUPT) && avio_feof(fmt_->pb)) return AVERROR_EOF;
     if (pkt->stream_index != index_) continue;
     // A packet found damaged is left out: its frame is missing, and those
     // predicted from it are damaged.
-    if (!place_by_index(pkt) || (skips_show_ && clusters_.damaged(pkt->pos))) {
-      read_trouble_ = lost_packet_ = true;
+    if (!timeline_.place(fmt_->streams[index_], pkt) || (skips_show_ && clusters_.damaged(pkt->pos))) {
+      timeline_.trouble();
+      lost_packet_ = true;
       continue;
     }
     // After a seek, decoding starts at a keyframe: what comes before it
     // refers to frames never decoded (streams without an index land anywhere).
     if (need_key_ && !(pkt->flags & AV_PKT_FLAG_KEY) && ++skipped_to_key_ < kKeySearchPackets) continue;
     need_key_ = false;
-    note_gap(pkt);
+    timeline_.note_packet(pkt, frame_length(pkt));
     return 0;
   }
 }
 
-// Gives an AVI packet the time of the index entry at its position: the
-// demuxer counts the chunks it reads, so after a chunk lost to damage (or
-// one whose size grew over the next ones) its times run early. A packet
-// where the index puts no frame, or smaller than the index says, is
-// damaged and left out: its frame is missing. One larger keeps the index's
-// bytes, and reading goes on at the next chunk the index lists.
-bool FrameReader::place_by_index(AVPacket* pkt) {
-  moved_ = false;
-  if (!index_places_ || pkt->pos < 0 || pkt->dts == AV_NOPTS_VALUE) return true;
-  AVStream* st = fmt_->streams[index_];
-  const std::int64_t chunk = pkt->pos - 8;  // the index points at the chunk's header
-  const int own = av_index_search_timestamp(st, pkt->dts, AVSEEK_FLAG_ANY);
-  const AVIndexEntry* e = own >= 0 ? avformat_index_get_entry(st, own) : nullptr;
-  if (e && e->timestamp == pkt->dts && e->pos == chunk && e->size == pkt->size) {
-    index_confirmed_ = true;
-    return true;
-  }
-  if (!index_confirmed_) return true;  // the index is not yet known to point where packets are read
-  // Positions rise with time in the index: find the entry at this chunk.
-  int lo = 0, hi = avformat_index_get_entries_count(st) - 1;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (avformat_index_get_entry(st, mid)->pos < chunk) lo = mid + 1;
-    else hi = mid;
-  }
-  e = hi >= 0 ? avformat_index_get_entry(st, lo) : nullptr;
-  if (!e || e->pos != chunk) return false;
-  if (pkt->size > e->size && lo + 1 < avformat_index_get_entries_count(st)) {
-    // The frame's own bytes are the index's; the chunks after it are read as they are listed.
-    av_shrink_packet(pkt, e->size);
-    resume_at_ = avformat_index_get_entry(st, lo + 1)->timestamp;
-  } else if (e->size != pkt->size) {
-    return false;
-  }
-  const std::int64_t shift = e->timestamp - pkt->dts;
-  pkt->dts += shift;
-  if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
-  if (e->flags & AVINDEX_KEYFRAME) pkt->flags |= AV_PKT_FLAG_KEY;
-  else pkt->flags &= ~AV_PKT_FLAG_KEY;
-  moved_ = shift != 0;
-  return true;
-}
-
-// A Matroska demuxer that meets damaged data looks for the next cluster and
-// goes on quietly from there: the bytes between one packet and the next
-// (of any stream) then hold more than the next block's and cluster's headers.
-void FrameReader::note_skipped_bytes(const AVPacket* pkt) {
-  constexpr std::int64_t kHeaders = 256;
-  if (!skips_show_ || pkt->pos < 0) return;
-  if (last_byte_end_ >= 0 && pkt->pos > last_byte_end_ + kHeaders) read_trouble_ = true;
-  last_byte_end_ = pkt->pos + pkt->size;
-}
-
-void FrameReader::note_gap(const AVPacket* pkt) {
-  // A packet placed by the index after a loss, or the first after data the
-  // demuxer could not read: the time before it held frames of the file,
-  // lost to damage, not a camera's dropped frames.
-  const bool trouble = read_trouble_;
-  read_trouble_ = false;
-  if (moved_ || trouble) {
-    read_end_ = pkt->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pkt->pts + frame_length(pkt);
-    return;
-  }
-  // Only where packets come in time order (no frames reordered): a jump
-  // then is time no frame of the file covers.
-  if (pkt->pts == AV_NOPTS_VALUE || (pkt->dts != AV_NOPTS_VALUE && pkt->dts != pkt->pts)) {
-    read_end_ = AV_NOPTS_VALUE;
-    return;
-  }
-  constexpr std::size_t kMaxGaps = 100000;
-  // Seeks read a stretch again: each gap is kept once.
-  if (read_end_ != AV_NOPTS_VALUE && pkt->pts > read_end_ && gaps_.size() < kMaxGaps &&
-      std::find(gaps_.begin(), gaps_.end(), std::pair{read_end_, pkt->pts}) == gaps_.end())
-    gaps_.emplace_back(read_end_, pkt->pts);
-  read_end_ = pkt->pts + frame_length(pkt);
-}
-
 bool FrameReader::in_gap(std::int64_t ticks) const {
-  const std::int64_t t = first_pts_ + av_rescale_q(ticks, kTicks, tb_);
-  for (const auto& [from, to] : gaps_)
-    if (t >= from && t < to) return true;
-  return false;
+  return timeline_.in_gap(first_pts_ + av_rescale_q(ticks, kTicks, tb_));
 }
 
 int FrameReader::decode_next(AVFrame* out) {
@@ -339,22 +251,9 @@ int FrameReader::decode_next(AVFrame* out) {
     int r = avcodec_receive_frame(codec_.get(), out);
     if (r == 0) {
       drops_.note_output(out);
-      const std::int64_t key = frame_key(out);
-      const auto own = std::find(tainted_packets_.begin(), tainted_packets_.end(), key);
-      next_.tainted = own != tainted_packets_.end();
-      if (next_.tainted) tainted_packets_.erase(own);
-      if (awaited_key_ != AV_NOPTS_VALUE) {
-        const auto leading = std::find(leading_packets_.begin(), leading_packets_.end(), key);
-        if (key == awaited_key_) {
-          awaited_key_ = AV_NOPTS_VALUE;
-          leading_packets_.clear();
-        } else if (leading != leading_packets_.end()) {
-          next_.tainted = true;
-          leading_packets_.erase(leading);
-        }
-      }
+      next_.tainted = taints_.came_out(frame_key(out));
       // A frame the decoder patched up is a damaged reference for those after it.
-      if (!intra_only_ && (out->decode_error_flags != 0 || (out->flags & AV_FRAME_FLAG_CORRUPT))) tainted_ = true;
+      if (!intra_only_ && (out->decode_error_flags != 0 || (out->flags & AV_FRAME_FLAG_CORRUPT))) taints_.damage();
       if (pts_are_times_ && out->pts != AV_NOPTS_VALUE) {
         // Frames come out in presentation order: one that does not follow
         // the one before shows that some frame here is not at its own time.
@@ -371,7 +270,7 @@ int FrameReader::decode_next(AVFrame* out) {
     if (r != AVERROR(EAGAIN)) return av_failure(error_, r, "cannot decode");
     if (input_ != Input::reading) return AVERROR_EOF;
     const int read = read_packet(pkt_.get());
-    if (lost_packet_) tainted_ = true;
+    if (lost_packet_) taints_.damage();
     lost_packet_ = false;
     if (read < 0) {
       input_ = Input::draining;
@@ -384,14 +283,8 @@ int FrameReader::decode_next(AVFrame* out) {
     // A damaged packet loses its frame, not the stream; the frames that
     // refer to it, up to the next keyframe, are not the file's either.
     const std::int64_t key = packet_key(pkt_.get());
-    if (pkt_->flags & AV_PKT_FLAG_KEY) {
-      if (tainted_) awaited_key_ = key, leading_packets_.clear();
-      tainted_ = false;
-    } else if (awaited_key_ != AV_NOPTS_VALUE && leading_packets_.size() < kMaxTainted) {
-      leading_packets_.push_back(key);
-    }
-    if (avcodec_send_packet(codec_.get(), pkt_.get()) < 0) tainted_ = true;
-    else if (tainted_ && tainted_packets_.size() < kMaxTainted) tainted_packets_.push_back(key);
+    taints_.sending(key, pkt_->flags & AV_PKT_FLAG_KEY);
+    taints_.sent(key, avcodec_send_packet(codec_.get(), pkt_.get()) >= 0);
   }
 }
 
@@ -455,12 +348,9 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   read_errors_ = 0;
   need_key_ = true;
   skipped_to_key_ = 0;
-  resume_at_ = AV_NOPTS_VALUE;
   from_start_ = false;
   last_pts_ = AV_NOPTS_VALUE;
-  read_end_ = AV_NOPTS_VALUE;
-  read_trouble_ = false;
-  last_byte_end_ = -1;
+  timeline_.restart();
   drops_.forget();
   return 0;
 }
@@ -478,10 +368,8 @@ std::int64_t FrameReader::frame_length(const AVPacket* pkt) const {
 }
 
 void FrameReader::untaint() {
-  tainted_ = lost_packet_ = false;
-  tainted_packets_.clear();
-  awaited_key_ = AV_NOPTS_VALUE;
-  leading_packets_.clear();
+  lost_packet_ = false;
+  taints_.clear();
   cur_.tainted = next_.tainted = false;
 }
 

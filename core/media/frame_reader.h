@@ -9,6 +9,8 @@
 #include "media/av_handles.h"
 #include "media/cluster_check.h"
 #include "media/frame_dropping.h"
+#include "media/packet_timeline.h"
+#include "media/taint_book.h"
 #include "system/error.h"
 
 class FrameReader {
@@ -92,9 +94,6 @@ class FrameReader {
   int decode_up_to(std::int64_t ticks, bool may_seek);
   int find_frame(std::int64_t ticks);
   bool unseen(const AVPacket* pkt) const;
-  bool place_by_index(AVPacket* pkt);
-  void note_gap(const AVPacket* pkt);
-  void note_skipped_bytes(const AVPacket* pkt);
   std::int64_t frame_length(const AVPacket* pkt) const;
   std::int64_t shown_end() const;  // in stream ticks from the first frame
   int restart_at(std::int64_t ticks, std::int64_t backoff);
@@ -141,20 +140,10 @@ class FrameReader {
   // seeking goes by disagrees with the header (a damaged entry shifts every
   // frame after it). Frames are then found by decoding from the start.
   bool untimed_ = false;
-  // An AVI's index places each frame by its chunk's position; reading in
-  // order counts chunks, so one lost or grown chunk moves every later frame.
-  // Packets are placed by the index once one has been found where it says.
-  bool index_places_ = false;
-  bool index_confirmed_ = false;
-  bool moved_ = false;  // the last packet read was placed elsewhere than its count said
-  bool read_trouble_ = false;  // the demuxer failed on data since the last packet of the stream
-  bool skips_show_ = false;       // bytes skipped between packets are damage the demuxer passed over
-  std::int64_t last_byte_end_ = -1;  // where the last packet read ended in the file
-  ClusterCheck clusters_;            // Matroska: the clusters' checksums
-  bool lost_packet_ = false;         // a packet of the stream was left out as damaged
-  // A chunk whose size grew over the chunks after it: reading goes on at the
-  // next frame the index lists (a stream time), as a seek there would.
-  std::int64_t resume_at_ = AV_NOPTS_VALUE;
+  PacketTimeline timeline_;      // packets placed in time, and the timeline's gaps
+  bool skips_show_ = false;      // bytes skipped between packets are damage the demuxer passed over
+  ClusterCheck clusters_;        // Matroska: the clusters' checksums
+  bool lost_packet_ = false;     // a packet of the stream was left out as damaged
   bool pts_are_times_ = false;  // each frame's pts is its presentation time (MP4, Matroska)
   // Frames that came out not after the one before them, so far and as of
   // the last answer: one since then means the frame found may not be the
@@ -166,20 +155,6 @@ class FrameReader {
   int skipped_to_key_ = 0;
   std::uint64_t serial_ = 0;  // counts the frames made current
   DropBook drops_;  // frames no request shows (see expect_steps)
-  // Gaps in the timeline of packets read in order (stream ticks: from,
-  // to); the end of the last packet read, where the next one should start.
-  std::vector<std::pair<std::int64_t, std::int64_t>> gaps_;
-  // Frames predicted from a damaged one show its damage until a keyframe
-  // starts afresh: while `tainted_`, the packets given to the decoder are
-  // noted (their time, or position without one) and the frames they make
-  // are damaged.
-  bool tainted_ = false;
-  std::vector<std::int64_t> tainted_packets_;
-  // The keyframe that ended a taint, until it comes out: frames decoded
-  // after it that come out before it are shown before it, and refer to the
-  // frames before it too (an open group of pictures).
-  std::int64_t awaited_key_ = AV_NOPTS_VALUE;
-  std::vector<std::int64_t> leading_packets_;
+  TaintBook taints_;  // frames predicted from damaged ones
   void untaint();
-  std::int64_t read_end_ = AV_NOPTS_VALUE;
 };
