@@ -11,7 +11,17 @@ int plot_command(const ScoreOptions& options);
 int summarize_command(const ScoreOptions& options);
 int noise_command(const ScoreOptions& options);
 int locate_command(const ScoreOptions& options);
+int report_command(const ScoreOptions& options);
+
+// The report's name when -o does not give one.
+constexpr const char* kReportName = "report.html";
+// Writes the report of the results `inputs` names (files, or folders of
+// them) to `output`, counting in `not_ok` those not ok; false, told on
+// standard error, when it cannot.
+bool write_report(const std::string& output, const std::vector<std::string>& inputs, const ScoreOptions& options,
+                  std::size_t* not_ok = nullptr);
 
 // A result already written, as a summary row: a verdict file as it is, a
-// movement index file scored again with the options' thresholds.
-ScoreLine read_result_file(const std::string& path, const ScoreOptions& options);
+// movement index file scored again with the options' thresholds. What was
+// taken from its record is told on standard error, or kept in `told`.
+ScoreLine read_result_file(const std::string& path, const ScoreOptions& options, std::string* told = nullptr);

@@ -26,5 +26,6 @@ int main(int argc, char** argv) {
   if (options.command == "summarize") return summarize_command(options);
   if (options.command == "noise") return noise_command(options);
   if (options.command == "locate") return locate_command(options);
+  if (options.command == "report") return report_command(options);
   return batch_command(options);
 }

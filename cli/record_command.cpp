@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "output_paths.h"
 #include "progress.h"
+#include "scoring/result_names.h"
 #include "score_video.h"
 #include "summary.h"
 #include "system/paths.h"
@@ -171,5 +172,14 @@ int record_command(const ScoreOptions& options) {
     return 130;
   }
   progress.done();
-  return summary_written(results.all_ok() ? 0 : 1);
+  bool reported = true;
+  if (!o.report.empty()) {
+    std::vector<std::string> written;
+    for (const VideoJob& j : jobs)
+      for (std::size_t k = 0; k < j.circles.size(); ++k)
+        written.push_back(movement_file_name(
+            result_base(o.out_dir.empty() ? folder_of(j.video) : o.out_dir, file_name_of(j.video), k, j.circles.size())));
+    reported = write_report(o.report, written, o);
+  }
+  return summary_written(results.all_ok() && reported ? 0 : 1);
 }

@@ -63,7 +63,9 @@ int batch_command(const ScoreOptions& o) {
   // Entries are scored into the summary and the batch file only: their
   // verdict files would overwrite one another in a shared folder.
   std::vector<ScoreLine> rows;
+  std::vector<std::string> paths;
   const Error written = batch_process_list(list, output, [&](const std::string& entry, const std::string& path) {
+    paths.push_back(path);
     rows.push_back(rescore_one(entry, path, std::string(), o));
     return rows.back().total;
   });
@@ -74,5 +76,6 @@ int batch_command(const ScoreOptions& o) {
     all_ok = all_ok && l.status == "ok";
   }
   if (!written.ok()) std::fprintf(stderr, "kavrel-score: %s\n", written.message().c_str());
-  return summary_written(all_ok && written.ok() ? 0 : 1);
+  const bool reported = o.report.empty() || write_report(o.report, paths, o);
+  return summary_written(all_ok && written.ok() && reported ? 0 : 1);
 }

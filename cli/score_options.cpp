@@ -6,6 +6,7 @@
 
 #include "analysis/animal_finder.h"
 #include "analysis/number_format.h"
+#include "commands.h"
 #include "media/frame_limit.h"
 #include "summary.h"
 #include "worker_pool.h"
@@ -42,6 +43,10 @@ const std::string& score_usage() {
       "  kavrel-score summarize [options] FILE... the summary of existing _II.txt or _MI.txt files\n"
       "                                           (_MI.txt with the thresholds of its _run.json,\n"
       "                                           unless thresholds are given)\n"
+      "  kavrel-score report [-o REPORT.html] FILE_OR_FOLDER...\n"
+      "                                           one HTML page of results (a folder: its _MI.txt\n"
+      "                                           files): the table, each circle on its frame, the\n"
+      "                                           traces and how each was scored (" + std::string(kReportName) + ")\n"
       "\n"
       "Options (the window's defaults and ranges):\n"
       "  --x0 N                  left of the circle's square, in the video's pixels (" +
@@ -71,6 +76,7 @@ const std::string& score_usage() {
       "  --noise-floor N         calibrate: say so when the best Movement Threshold is below\n"
       "                          what kavrel-score noise suggested for the empty arena\n"
       "  --jobs N                videos scored at once (one per core)\n"
+      "  --report FILE.html      record, batch: also write the report of their results there\n"
       "  --help                  this text\n"
       "  --                      every word after it is an input file\n"
       "\n"
@@ -125,6 +131,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--out") return o.out_dir = v, true;
   if (a == "-o" || a == "--output") return o.output = v, true;
   if (a == "--table") return o.table = v, true;
+  if (a == "--report") return o.report = v, true;
   if (a == "--manual") return o.manual.push_back(v), true;
   if (a == "--plots") return o.plots_dir = v, true;
   if (a == "--noise-floor") return in_range(a, v, kMovementThreshold, o.noise_floor, error);
@@ -161,7 +168,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
 bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
   if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
       o.command != "plot" && o.command != "summarize" && o.command != "noise" &&
-      o.command != "locate")
+      o.command != "locate" && o.command != "report")
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
   else if (single_circle && !o.circles.empty())
     error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";
@@ -177,8 +184,10 @@ bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
     error = "--raster is for plot";
   else if (o.raster && o.output.empty())
     error = "plot --raster needs -o FILE.svg";
-  else if (!o.raster && !o.output.empty())
-    error = "-o is for plot --raster";
+  else if (!o.raster && !o.output.empty() && o.command != "report")
+    error = "-o is for plot --raster and report";
+  else if (!o.report.empty() && o.command != "record" && o.command != "batch")
+    error = "--report is for record and batch (report writes one of result files)";
   else if (o.command == "batch" && o.inputs.size() != 1)
     error = "batch takes one list file";
   return error.empty();

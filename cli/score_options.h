@@ -20,7 +20,8 @@ struct ScoreOptions {
   std::string plots_dir;  // calibrate: where its plots go
   double noise_floor = 0;  // calibrate: the Movement Threshold an empty arena's noise needs (0: none given)
   bool raster = false;    // plot: one raster of every input
-  std::string output;     // plot --raster: the SVG file (-o)
+  std::string output;     // plot --raster: the SVG file (-o); report: the page
+  std::string report;     // record, batch: the report of their results (--report)
   int animals = 1;  // locate: animals in each video, left to right
   int jobs = 0;  // 0: one per core
   int segments = 1;         // stretches of each video sampled at once

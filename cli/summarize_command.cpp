@@ -23,21 +23,22 @@ bool is_movement_file(const std::string& path) {
 
 }  // namespace
 
-ScoreLine read_result_file(const std::string& path, const ScoreOptions& o) {
+ScoreLine read_result_file(const std::string& path, const ScoreOptions& o, std::string* told) {
   ScoreLine l;
   l.file = path;
   if (is_movement_file(path)) {
     // By the protocol it was recorded with, when its record of the run is there, but for what is given.
     const RecordingRescored r = rescore_recording(path, std::string(), o.protocol, o.given);
-    if (!r.told.empty()) std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), r.told.c_str());
+    if (told) *told = r.told;
+    else if (!r.told.empty()) std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), r.told.c_str());
     return rescored_line(path, r);
   }
   // A verdict file is judged against its recording's window too.
   ProtocolGiven given = o.given;
   given.thresholds = true;  // verdicts are scored already: the record's thresholds do not matter
   const RecordedRun recorded = recorded_run_of(path, given);
-  std::string told;
-  const Protocol p = rescore_protocol(recorded, o.protocol, o.given, told);
+  std::string ignored;
+  const Protocol p = rescore_protocol(recorded, o.protocol, o.given, ignored);
   const Error read = read_verdict_file(path, p, l.immobile_bins, l.total);
   if (!read.ok()) {
     l.samples = -1;

@@ -40,28 +40,51 @@ std::string csv_field(const std::string& s) {
   return q + "\"";
 }
 
-std::string Summary::header() const {
-  std::string h = std::string(kSummaryColumns) + ",latency_s,bouts,longest_bout_s";
+std::vector<std::string> Summary::header_cells() const {
+  std::vector<std::string> h;
+  for (std::string columns = kSummaryColumns;;) {
+    const std::size_t comma = columns.find(',');
+    h.push_back(columns.substr(0, comma));
+    if (comma == std::string::npos) break;
+    columns.erase(0, comma + 1);
+  }
+  for (const char* c : {"latency_s", "bouts", "longest_bout_s"}) h.push_back(c);
   const Endpoints none = endpoints_of({}, protocol_);
-  for (std::size_t m = 1; m <= none.minutes_s.size(); ++m) h += ",min" + std::to_string(m) + "_s";
-  h += ",outside_pct";
-  return labels_ ? h + ",label" : h;
+  for (std::size_t m = 1; m <= none.minutes_s.size(); ++m) h.push_back("min" + std::to_string(m) + "_s");
+  h.push_back("outside_pct");
+  if (labels_) h.push_back("label");
+  return h;
+}
+
+std::vector<std::string> Summary::cells(const ScoreLine& l) const {
+  std::vector<std::string> r{l.file, std::to_string(l.total), std::to_string(l.bins),
+                             l.samples < 0 ? std::string() : std::to_string(l.samples), l.status};
+  const Endpoints e = endpoints_of(l.immobile_bins, protocol_, l.measured_bins);
+  if (l.immobile_bins.empty()) {  // nothing judged: nothing to report
+    r.resize(r.size() + 3 + e.minutes_s.size());
+  } else {
+    r.push_back(number_or_empty(e.latency_s));
+    r.push_back(std::to_string(e.bouts));
+    r.push_back(std::to_string(e.longest_bout_s));
+    for (const std::optional<int>& m : e.minutes_s) r.push_back(number_or_empty(m));
+  }
+  // The circle check, where a recording made one.
+  r.push_back(l.outside < 0 ? std::string() : format_fixed(100 * l.outside, 1));
+  if (labels_) r.push_back(l.label);
+  return r;
+}
+
+std::string Summary::header() const {
+  std::string h;
+  for (const std::string& c : header_cells()) h += (h.empty() ? "" : ",") + c;
+  return h;
 }
 
 std::string Summary::row(const ScoreLine& l) const {
-  std::string r = csv_field(l.file) + "," + std::to_string(l.total) + "," + std::to_string(l.bins) + "," +
-                  (l.samples < 0 ? std::string() : std::to_string(l.samples)) + "," + csv_field(l.status);
-  const Endpoints e = endpoints_of(l.immobile_bins, protocol_, l.measured_bins);
-  if (l.immobile_bins.empty()) {  // nothing judged: nothing to report
-    r += ",,,";
-    for (std::size_t m = 0; m < e.minutes_s.size(); ++m) r += ",";
-  } else {
-    r += "," + number_or_empty(e.latency_s) + "," + std::to_string(e.bouts) + "," + std::to_string(e.longest_bout_s);
-    for (const std::optional<int>& m : e.minutes_s) r += "," + number_or_empty(m);
-  }
-  // The circle check, where a recording made one.
-  r += "," + (l.outside < 0 ? std::string() : format_fixed(100 * l.outside, 1));
-  return labels_ ? r + "," + csv_field(l.label) : r;
+  std::string r;
+  bool first = true;
+  for (const std::string& c : cells(l)) r += (first ? "" : ",") + csv_field(c), first = false;
+  return r;
 }
 
 void Summary::print_header() const {

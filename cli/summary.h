@@ -30,6 +30,9 @@ class Summary {
   // `protocol`: its span sets the minute columns, its bins the endpoints.
   // `labels`: a last column with each row's label.
   Summary(const Protocol& protocol, bool labels) : protocol_(protocol), labels_(labels) {}
+  // The columns and a row's cells as text, unquoted.
+  std::vector<std::string> header_cells() const;
+  std::vector<std::string> cells(const ScoreLine& line) const;
   std::string header() const;
   // The row of `line`, without its line break.
   std::string row(const ScoreLine& line) const;

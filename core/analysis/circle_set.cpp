@@ -13,7 +13,7 @@ constexpr std::uint64_t kCheckLeast = 200;
 void check_spans(int width, int height, const Circle& circle, MeasuredCircle& c) {
   if (width <= 0 || height <= 0 || !(circle.r > 0)) return;
   const long x = static_cast<long>(circle.x0), y = static_cast<long>(circle.y0);
-  const double r = circle.r, outer = r + std::max(kRingLeast, kRingWidth * r);
+  const double r = circle.r, outer = ring_outer_radius(r);
   const double cx = x + r, cy = y + r;
   std::vector<std::int32_t> inside, ring;
   for (long m = std::max(0L, static_cast<long>(std::floor(cy - outer))); m < height && m <= cy + outer; ++m) {

@@ -46,6 +46,8 @@ void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8
 // in it, narrow enough to stay off a neighbour's cylinder.
 constexpr double kRingWidth = 0.15;
 constexpr double kRingLeast = 3;
+// The ring's outer radius for a circle of radius `r`.
+inline double ring_outer_radius(double r) { return r + (kRingWidth * r > kRingLeast ? kRingWidth * r : kRingLeast); }
 // Every how many samples a recording checks its circles (a second's), and
 // on every how many rows: enough for an animal's body, a small part of the
 // recording's work.

@@ -105,6 +105,21 @@ bool read_run_record(const std::string& path, RunRecord& out) {
     if (c->number_of("x0", x0) && c->number_of("y0", y0) && c->number_of("r", radius)) r.circle = Circle{x0, y0, radius};
   }
   if (const JsonValue* s = j.find("status"); s && s->kind == JsonValue::Kind::string) r.status = s->text;
+  // What it says of the program and the video, as told (a report shows it).
+  const auto text_of = [&](const char* name, std::string& to) {
+    if (const JsonValue* s = j.find(name); s && s->kind == JsonValue::Kind::string) to = s->text;
+  };
+  text_of("program", r.program_version);
+  if (r.program_version.rfind("Kavrel ", 0) == 0) r.program_version.erase(0, 7);
+  text_of("video", r.video);
+  text_of("video_modified", r.video_modified);
+  text_of("decoder", r.decoder);
+  double number = 0;
+  if (j.number_of("video_bytes", number) && number >= 0 && number < 9e18) r.video_bytes = static_cast<long long>(number);
+  if (j.number_of("frame_width", number) && number >= 0 && number <= 1e6) r.width = static_cast<int>(number);
+  if (j.number_of("frame_height", number) && number >= 0 && number <= 1e6) r.height = static_cast<int>(number);
+  j.number_of("frame_rate", r.frame_rate);
+  j.number_of("stream_length_s", r.stream_length);
   out = r;
   return true;
 }

@@ -43,9 +43,8 @@ using RunRecordHook = std::function<std::string(std::size_t k, const RecordResul
 RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,
                               const Protocol& protocol, const std::vector<Thresholds>& thresholds);
 
-// What a run record names: its thresholds (false without them), and its
-// circle, samples, circle check and status when it has them. The rest
-// stays as made.
+// What a run record names: its thresholds (false without them), and the
+// rest of what it holds where it has it (otherwise as made).
 bool read_run_record(const std::string& path, RunRecord& record);
 // The record beside a result file ("<base>_MI.txt" or "<base>_II.txt").
 bool read_run_record_of(const std::string& result_file, RunRecord& record);

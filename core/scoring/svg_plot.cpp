@@ -105,10 +105,11 @@ std::string point(const Chart& c, double x, double y) {
 }  // namespace
 
 MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples,
-                             const Protocol& protocol) {
+                             const Protocol& protocol, const std::vector<Interval>* human) {
   const Thresholds& t = protocol.thresholds;
   CalibrationVideo video;
   video.samples = samples;
+  if (human) video.human = *human;
   const std::vector<Bin> bins = rule_bins(video, protocol);
   ImmobilityRule rule(protocol);
   std::vector<bool> immobile;
@@ -122,19 +123,25 @@ MovementTrace movement_trace(const std::string& name, const std::vector<Movement
   for (const MovementSample& s : samples)
     if (std::isfinite(s.mi)) top = std::max(top, s.mi);
   trace.top = top > 0 ? top * 1.1 : 1;
-  for (std::size_t b = 0; b < bins.size(); ++b)
+  for (std::size_t b = 0; b < bins.size(); ++b) {
     if (immobile[b]) trace.immobile.emplace_back(bins[b].start - t0, bins[b].end - t0);
+    if (human && bins[b].human_immobile) trace.human_immobile.emplace_back(bins[b].start - t0, bins[b].end - t0);
+    if (human && bins[b].human_immobile != immobile[b]) trace.disagree.emplace_back(bins[b].start - t0, bins[b].end - t0);
+  }
   for (const MovementSample& s : samples)
     if (std::isfinite(s.mi)) trace.points.emplace_back(s.video_time - t0, s.mi);
   trace.threshold = t.movement;
   trace.title = name + ": immobile " + std::to_string(rule.total()) + " s (thresholds " + format_double(t.movement) +
                 ", " + format_double(t.length) + "; shaded: immobile bins)";
+  if (human)
+    trace.title += "; hand-scored " + std::to_string(trace.human_immobile.size() * protocol.bin) + " s, " +
+                   std::to_string(trace.disagree.size()) + " of " + std::to_string(bins.size()) + " bins disagree";
   return trace;
 }
 
 std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples,
-                              const Protocol& protocol) {
-  const MovementTrace trace = movement_trace(name, samples, protocol);
+                              const Protocol& protocol, const std::vector<Interval>* human) {
+  const MovementTrace trace = movement_trace(name, samples, protocol, human);
   Chart c(0, trace.span, 0, trace.top);
   for (const auto& [from, to] : trace.immobile)
     c.add("<rect class=\"immobile\" x=\"" + num(c.x(from)) + "\" y=\"" + num(c.y(trace.top)) + "\" width=\"" +
@@ -144,6 +151,15 @@ std::string movement_plot_svg(const std::string& name, const std::vector<Movemen
   for (const auto& [x, y] : trace.points) line += num(c.x(x)) + "," + num(c.y(y)) + " ";
   if (!line.empty()) c.add("<polyline fill=\"none\" stroke=\"#333333\" stroke-width=\"1\" points=\"" + line + "\"/>");
   c.hline(trace.threshold, "#c0392b", "Movement Threshold " + format_double(trace.threshold), true);
+  const double band = trace.top * 0.05;
+  for (const auto& [from, to] : trace.human_immobile)
+    c.add("<rect class=\"human\" x=\"" + num(c.x(from)) + "\" y=\"" + num(c.y(trace.top)) + "\" width=\"" +
+          num(c.x(to) - c.x(from)) + "\" height=\"" + num(c.y(trace.top - band) - c.y(trace.top)) +
+          "\" fill=\"#2f5fb3\"/>");
+  for (const auto& [from, to] : trace.disagree)
+    c.add("<rect class=\"disagree\" x=\"" + num(c.x(from)) + "\" y=\"" + num(c.y(trace.top)) + "\" width=\"" +
+          num(c.x(to) - c.x(from)) + "\" height=\"" + num(c.y(0) - c.y(trace.top)) +
+          "\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"1.5\"/>");
   return c.svg(trace.title, "Record time (s)", "Movement index (mean change per channel, 0-255)");
 }
 

@@ -13,14 +13,20 @@ struct MovementTrace {
   std::vector<std::pair<double, double>> immobile;  // record time from, to: the bins the rule finds immobile
   double threshold = 0;
   std::string title;
+  // With a person's marks: the bins they call immobile, and the bins where
+  // they and the rule disagree (record time from, to).
+  std::vector<std::pair<double, double>> human_immobile, disagree;
 };
+// `human`: a person's immobile intervals (video time), or null for none.
 MovementTrace movement_trace(const std::string& name, const std::vector<MovementSample>& samples,
-                             const Protocol& protocol);
+                             const Protocol& protocol, const std::vector<Interval>* human = nullptr);
 
 // The movement index over record time, the movement threshold, and the
-// bins the rule finds immobile shaded; the total in the title.
+// bins the rule finds immobile shaded; the total in the title. With
+// `human`, a band along the top shows the bins the person marked immobile,
+// and the bins where person and rule disagree are outlined.
 std::string movement_plot_svg(const std::string& name, const std::vector<MovementSample>& samples,
-                              const Protocol& protocol);
+                              const Protocol& protocol, const std::vector<Interval>* human = nullptr);
 // Kavrel's total against the person's, per video, with the identity line.
 std::string totals_plot_svg(const Agreement& a);
 // Kavrel minus human against their mean, with the bias and its 95 % limits.

@@ -3,12 +3,16 @@
 // each operating system lets it be done safely.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // What a name is, not following a link.
 enum class FileKind { none, regular, link, directory, other };
 FileKind kind_of(const std::string& name);
+
+// The names in a folder (not "." or ".."), sorted; false when it cannot be read.
+bool names_in(const std::string& folder, std::vector<std::string>& names);
 
 // Opens a file the program reads: only a regular file, and never waiting
 // on the way (a FIFO would wait for a writer forever). Null with the

@@ -1,10 +1,12 @@
 #include "system/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +19,19 @@ FileKind kind_of(const std::string& name) {
          : S_ISLNK(st.st_mode) ? FileKind::link
          : S_ISDIR(st.st_mode) ? FileKind::directory
                                : FileKind::other;
+}
+
+bool names_in(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return false;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return true;
 }
 
 std::FILE* open_for_reading(const std::string& path, std::string& why) {

@@ -20,6 +20,20 @@ FileKind kind_of(const std::string& name) {
                                             : FileKind::regular;
 }
 
+bool names_in(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW(wide_of(folder + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::string n = utf8_of(found.cFileName);
+    if (n != "." && n != "..") names.push_back(n);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
 std::FILE* open_for_reading(const std::string& path, std::string& why) {
   if (kind_of(path) == FileKind::directory) {
     why = "cannot open: Is a directory";
