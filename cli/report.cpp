@@ -20,7 +20,8 @@ std::string base64(const std::uint8_t* data, std::size_t n) {
 }
 
 std::string svg_image(const std::string& svg, const std::string& alt) {
-  return "<img class=\"plot\" alt=\"" + html_escape(alt) + "\" src=\"data:image/svg+xml;base64," +
+  return "<img class=\"plot\" loading=\"lazy\" decoding=\"async\" alt=\"" + html_escape(alt) +
+         "\" src=\"data:image/svg+xml;base64," +
          base64(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()) + "\">";
 }
 
@@ -154,7 +155,9 @@ std::string report_html(const ReportPage& page) {
          (it.status == "ok" ? "all-ok" : "not-ok") + "\">Status: " + html_escape(it.status) + "</p>\n";
     h += "<div class=\"pictures\">\n<figure class=\"still\">";
     if (!it.still.empty())
-      h += "<img alt=\"" + html_escape("The frame of " + it.name) + "\" src=\"data:image/jpeg;base64," +
+      // Lazy: a 100-video day opens at once, each picture decoded as it is scrolled to.
+      h += "<img loading=\"lazy\" decoding=\"async\" alt=\"" + html_escape("The frame of " + it.name) +
+           "\" src=\"data:image/jpeg;base64," +
            base64(it.still.data(), it.still.size()) + "\">";
     h += "<figcaption>" + html_escape(it.still_caption);
     if (!it.still.empty())

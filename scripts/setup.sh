@@ -9,9 +9,11 @@ build_dir=${KAVREL_BUILD_DIR:-build}
 packages=(g++ make cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 # To run the tests: the encoders that make test videos, a virtual display, X events as a
 # person makes them (XTest) and a window manager to make them under, the fuzzers,
-# dpkg-dev for the package check, and strace to hold a worker in its renames.
+# dpkg-dev for the package check, strace to hold a worker in its renames, and a
+# browser (driven from Python) to open reports in.
 [ -n "${KAVREL_TESTS:-}" ] &&
-  packages+=(libgtest-dev ffmpeg xvfb xauth xdotool libxtst-dev openbox x11-utils clang libclang-rt-14-dev dpkg-dev file strace)
+  packages+=(libgtest-dev ffmpeg xvfb xauth xdotool libxtst-dev openbox x11-utils clang libclang-rt-14-dev dpkg-dev file strace
+             chromium python3)
 
 missing=()
 for p in "${packages[@]}"; do

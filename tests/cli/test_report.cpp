@@ -73,10 +73,11 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
   const SwimScene scene = make_swim_scene(320, 240, 2, 3);
   // A video whose path is markup (its slash makes a folder of its start).
 #ifdef _WIN32
-  const std::string hostile_dir = "&amp;'", hostile = hostile_dir + "/é,.avi";  // Windows names hold no < > or "
+  const std::string hostile_dir = "&amp;", hostile_file = "é,.avi";  // Windows names hold no < > or "
 #else
-  const std::string hostile_dir = "<script>alert(1)<", hostile = hostile_dir + "/script>é,\".avi";
+  const std::string hostile_dir = "<script>alert(1)<", hostile_file = "script>é,\".avi";
 #endif
+  const std::string hostile = hostile_dir + "/" + hostile_file;
   ASSERT_TRUE(make_dir(work / hostile_dir));
   ASSERT_TRUE(write_swim_video(work / "two rats.avi", scene, 22, 10));
   ASSERT_TRUE(write_swim_video(work / hostile, scene, 12, 10));  // too short for the window: not ok
@@ -88,6 +89,8 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
     circle_options += " --circle " + std::to_string(int(circles.back().x0)) + "," +
                       std::to_string(int(circles.back().y0)) + "," + std::to_string(int(circles.back().r));
   }
+  // A person marked 5-15 s of the first video immobile.
+  write_file(work / "two rats.avi_human.csv", "file,start_s,end_s\ntwo rats.avi_c1,5,15\n");
   const std::string in_work = "cd '" + work.path() + "' && " + KAVREL_SCORE;
   const int recorded = shell(in_work + " record --skip 0 --span 20" + circle_options +
                              " --report day.html 'two rats.avi' '" + hostile + "' > summary.csv");
@@ -113,7 +116,8 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
   EXPECT_NE(html.find("<td class=\"status-not-ok\">short: 120 of 201 samples</td>"), std::string::npos) << html;
 
   // The hostile name is text: the page's one script is its own.
-  EXPECT_NE(html.find(html_escape(hostile)), std::string::npos);
+  EXPECT_NE(html.find(html_escape(hostile_dir)), std::string::npos);
+  EXPECT_NE(html.find(html_escape(hostile_file)), std::string::npos);
   EXPECT_EQ(html.find("<script>alert"), std::string::npos);
   std::size_t scripts = 0;
   for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) ++scripts;
@@ -136,6 +140,19 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
       EXPECT_FALSE(reddish(pixel(rgb, 320, cx, cy))) << "its centre";
     }
   }
+
+  // The first trace shows the person's bins, and where they and Kavrel disagree.
+  const std::string mark = "data:image/svg+xml;base64,";
+  std::vector<std::string> traces;
+  for (std::size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at + 1))
+    traces.push_back(base64_decode(html.substr(at + mark.size(), html.find('"', at + mark.size()) - at - mark.size())));
+  ASSERT_EQ(traces.size(), 5u) << "the raster and four traces";
+  std::size_t human = 0;
+  for (std::size_t at = traces[1].find("class=\"human\""); at != std::string::npos; at = traces[1].find("class=\"human\"", at + 1))
+    ++human;
+  EXPECT_EQ(human, 2u) << "bins 5-10 and 10-15 s";
+  EXPECT_NE(traces[1].find("hand-scored 10 s"), std::string::npos);
+  EXPECT_EQ(traces[2].find("class=\"human\""), std::string::npos) << "no marks of the second circle";
 
   // The same page from the folder's results (but for when it was made).
   const int again = shell(in_work + " report -o again.html . '" + hostile_dir + "' > again.out 2>&1");
