@@ -132,10 +132,10 @@ MovementTrace movement_trace(const std::string& name, const std::vector<Movement
     if (std::isfinite(s.mi)) trace.points.emplace_back(s.video_time - t0, s.mi);
   trace.threshold = t.movement;
   trace.title = name + ": immobile " + std::to_string(rule.total()) + " s (thresholds " + format_double(t.movement) +
-                ", " + format_double(t.length) + "; shaded: immobile bins)";
-  if (human)
+                ", " + format_double(t.length) + (human ? ")" : "; shaded: immobile bins)");
+  if (human)  // the legend is the report's, beside the plot: the title must fit
     trace.title += "; hand-scored " + std::to_string(trace.human_immobile.size() * protocol.bin) + " s, " +
-                   std::to_string(trace.disagree.size()) + " of " + std::to_string(bins.size()) + " bins disagree";
+                   std::to_string(trace.disagree.size()) + " of " + std::to_string(bins.size()) + " bins differ";
   return trace;
 }
 

@@ -121,6 +121,7 @@ def main():
     ap.add_argument("--text", action="append", default=[], help="must show as text")
     ap.add_argument("--images", type=int, help="images the page must hold")
     ap.add_argument("--max-load-ms", type=float, default=2000)
+    ap.add_argument("--shot-of", help="the screenshot shows the element of this CSS selector at its top")
     args = ap.parse_args()
 
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
@@ -203,7 +204,10 @@ def main():
                          f"k === 0 || f[k - 1].localeCompare(x) <= 0); }})()")
             if not ordered:
                 failures.append("file does not sort")
-            js("window.scrollTo(0, 0)")
+            if args.shot_of:
+                js(f"document.querySelector({json.dumps(args.shot_of)}).scrollIntoView()")
+            else:
+                js("window.scrollTo(0, 0)")
 
             shot = b.call("Page.captureScreenshot", {"format": "png"}, session=s)
             pathlib.Path(args.screenshot).write_bytes(base64.b64decode(shot["data"]))
