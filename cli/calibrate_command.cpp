@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -37,7 +38,7 @@ std::string label(const std::string& rater) { return rater.empty() ? "human" : r
 bool read_raters(const ScoreOptions& o, std::vector<Rater>& raters) {
   for (const std::string& path : o.manual) {
     HumanScores one;
-    if (const Error read = read_human_scores(path, one); !read.ok()) {
+    if (const Error read = read_human_scores(path, one, o.confidence); !read.ok()) {
       std::fprintf(stderr, "kavrel-score: %s\n", read.message().c_str());
       return false;
     }
@@ -52,6 +53,13 @@ bool read_raters(const ScoreOptions& o, std::vector<Rater>& raters) {
                      path.c_str(), key.c_str(), label(name).c_str());
         return false;
       }
+    for (auto& [key, spans] : one.rated) {
+      if (spans.empty()) {
+        std::fprintf(stderr, "kavrel-score: %s: no bin of %s confidence\n", path.c_str(), o.confidence.c_str());
+        return false;
+      }
+      r->scores.rated.emplace(key, spans);
+    }
   }
   return true;
 }
@@ -66,14 +74,15 @@ bool read_videos(const ScoreOptions& o, const Rater& first, std::vector<Calibrat
       std::fprintf(stderr, "kavrel-score: %s: %s\n", path.c_str(), read.message().c_str());
       return false;
     }
-    const auto found = first.scores.intervals.find(v.name);
-    if (found == first.scores.intervals.end()) {
+    const std::vector<Interval>* marks = marks_of(first.scores, v.name);
+    if (!marks) {
       std::fprintf(stderr, "kavrel-score: %s: no %s scores for %s in %s (a video never immobile is listed as %s,,)\n",
                    path.c_str(), label(first.name).c_str(), v.name.c_str(), o.manual.front().c_str(),
                    v.name.c_str());
       return false;
     }
-    v.human = found->second;
+    v.human = *marks;
+    if (const std::vector<Interval>* rated = rated_of(first.scores, v.name)) v.rated = *rated;
     videos.push_back(std::move(v));
   }
   return true;
@@ -83,9 +92,10 @@ bool read_videos(const ScoreOptions& o, const Rater& first, std::vector<Calibrat
 std::vector<CalibrationVideo> marked_by(const std::vector<CalibrationVideo>& videos, const Rater& r, const Rater& also) {
   std::vector<CalibrationVideo> out;
   for (const CalibrationVideo& v : videos) {
-    const auto mine = r.scores.intervals.find(v.name);
-    if (mine != r.scores.intervals.end() && also.scores.intervals.count(v.name))
-      out.push_back(CalibrationVideo{v.name, v.samples, mine->second});
+    const std::vector<Interval>* mine = marks_of(r.scores, v.name);
+    const std::vector<Interval>* rated = rated_of(r.scores, v.name);
+    if (mine && marks_of(also.scores, v.name))
+      out.push_back(CalibrationVideo{v.name, v.samples, *mine, rated ? *rated : std::vector<Interval>{}});
   }
   return out;
 }
@@ -114,26 +124,43 @@ void print_raters(const std::vector<Rater>& raters, const std::vector<Calibratio
     }
 }
 
+// Kappa is not a number where neither side varies: said as such.
+std::string kappa_text(double k) { return std::isnan(k) ? "none (no variation)" : format_fixed(k, 3); }
+std::string kappa_cell(double k) { return std::isnan(k) ? "" : format_fixed(k, 3); }
+
 void print_report(const Calibration& c) {
   const Agreement& a = c.at_best;
-  std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s\n",
+  std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s (best agreement with the person's "
+              "bins, Cohen's kappa; totals break ties)\n",
               format_fixed(c.best.movement, 1).c_str(), format_fixed(c.best.length, 1).c_str());
+  long bins = 0, agreeing = 0;
+  for (const VideoAgreement& v : a.videos) bins += v.bins, agreeing += v.bins_agreeing;
+  std::printf("Cohen's kappa: %s; bins agreeing: %ld of %ld (%s)\n", kappa_text(a.kappa).c_str(), agreeing, bins,
+              format_fixed(a.bin_accuracy, 3).c_str());
   std::printf("Mean absolute error of totals: %s s\n", format_fixed(a.mean_abs_error, 2).c_str());
-  std::printf("Leave-one-video-out error: %s s\n", format_fixed(c.cross_validated_error, 2).c_str());
   std::printf("Pearson r of totals: %s\n", format_fixed(a.pearson_r, 3).c_str());
   std::printf("Bland-Altman bias (Kavrel - human): %s s, 95%% limits %s to %s s\n",
               format_fixed(a.bias, 2).c_str(), format_fixed(a.lower, 2).c_str(), format_fixed(a.upper, 2).c_str());
-  std::printf("Bin accuracy: %s, Cohen's kappa: %s\n\n", format_fixed(a.bin_accuracy, 3).c_str(),
-              format_fixed(a.kappa, 3).c_str());
-  std::printf("file,human_s,kavrel_s,bins,bins_agreeing,held_out_movement,held_out_length,held_out_error_s\n");
-  for (std::size_t i = 0; i < a.videos.size(); ++i) {
-    const VideoAgreement& v = a.videos[i];
-    const bool held = i < c.held_out_best.size();
-    std::printf("%s,%s,%d,%d,%d,%s,%s,%s\n", v.name.c_str(), format_double(v.human_total).c_str(), v.kavrel_total,
-                v.bins, v.bins_agreeing, held ? format_fixed(c.held_out_best[i].movement, 1).c_str() : "",
-                held ? format_fixed(c.held_out_best[i].length, 1).c_str() : "",
-                held ? format_double(c.held_out_error[i]).c_str() : "");
-  }
+  if (!c.held_out_best.empty())
+    std::printf("Leave one out (%s, each judged by the thresholds the rest chose): kappa %s, bins agreeing "
+                "%s, mean absolute error of totals %s s\n",
+                a.videos.size() > 1 ? "each video" : "each half of the video",
+                kappa_text(c.held_out.kappa).c_str(), format_fixed(c.held_out.bin_accuracy, 3).c_str(),
+                format_fixed(c.cross_validated_error, 2).c_str());
+  for (const std::string& why : c.degenerate) std::printf("Degenerate fit: %s\n", why.c_str());
+  const auto row = [](const VideoAgreement& v) {
+    return csv_field(v.name) + "," + format_double(v.human_total) + "," + std::to_string(v.kavrel_total) + "," +
+           format_double(std::fabs(v.kavrel_total - v.human_total)) + "," + std::to_string(v.bins) + "," +
+           std::to_string(v.bins_agreeing) + "," + kappa_cell(v.kappa);
+  };
+  std::printf("\nfile,human_s,kavrel_s,error_s,bins,bins_agreeing,kappa\n");
+  for (const VideoAgreement& v : a.videos) std::printf("%s\n", row(v).c_str());
+  if (c.held_out_best.empty()) return;
+  std::printf("\nLeft out in turn, judged by the thresholds the rest chose:\n"
+              "held_out,human_s,kavrel_s,error_s,bins,bins_agreeing,kappa,movement_threshold,length_threshold\n");
+  for (std::size_t i = 0; i < c.held_out.videos.size() && i < c.held_out_best.size(); ++i)
+    std::printf("%s,%s,%s\n", row(c.held_out.videos[i]).c_str(), format_fixed(c.held_out_best[i].movement, 1).c_str(),
+                format_fixed(c.held_out_best[i].length, 1).c_str());
 }
 
 bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>& videos, const Protocol& best,

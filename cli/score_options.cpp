@@ -72,6 +72,9 @@ const std::string& score_usage() {
       "                          writes them; give it once per file. Files named ..._human_NAME.csv\n"
       "                          are rater NAME's, any other name the unnamed rater's; the rater of\n"
       "                          the first file is the one thresholds are chosen for\n"
+      "                          or a video rated bin by bin, <video>_rated_bins.csv:\n"
+      "                          bin_start,immobile,confidence (the bins not listed are not judged)\n"
+      "  --confidence WORD       calibrate: of rated bins, judge only those of this confidence (high)\n"
       "  --plots DIR             calibrate: write plots for the best thresholds there\n"
       "  --noise-floor N         calibrate: say so when the best Movement Threshold is below\n"
       "                          what kavrel-score noise suggested for the empty arena\n"
@@ -133,6 +136,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--table") return o.table = v, true;
   if (a == "--report") return o.report = v, true;
   if (a == "--manual") return o.manual.push_back(v), true;
+  if (a == "--confidence") return o.confidence = v, true;
   if (a == "--plots") return o.plots_dir = v, true;
   if (a == "--noise-floor") return in_range(a, v, kMovementThreshold, o.noise_floor, error);
   if (a == "--circle") {
@@ -180,6 +184,8 @@ bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
     error = "no input files";
   else if (o.command == "calibrate" && o.manual.empty())
     error = "calibrate needs --manual HUMAN.csv";
+  else if (!o.confidence.empty() && o.command != "calibrate")
+    error = "--confidence is for calibrate";
   else if (o.raster && o.command != "plot")
     error = "--raster is for plot";
   else if (o.raster && o.output.empty())

@@ -17,6 +17,7 @@ struct ScoreOptions {
   std::string out_dir;
   std::string table;  // record: the videos and their circles from a CSV table
   std::vector<std::string> manual;  // calibrate: people's scores, the first file's person chooses
+  std::string confidence;  // calibrate: of rated-bins files, only bins of this confidence count
   std::string plots_dir;  // calibrate: where its plots go
   double noise_floor = 0;  // calibrate: the Movement Threshold an empty arena's noise needs (0: none given)
   bool raster = false;    // plot: one raster of every input

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/immobility_rule.h"
+#include "analysis/number_format.h"
 #include "analysis/protocol.h"
 
 namespace {
@@ -34,12 +35,6 @@ double covered(const std::vector<Interval>& merged_intervals, double start, doub
   return sum;
 }
 
-int kavrel_total(const CalibrationVideo& v, const Protocol& protocol) {
-  ImmobilityRule rule(protocol);
-  for (const MovementSample& s : v.samples) rule.take(s.index, s.mi);
-  return rule.total();
-}
-
 // How many of the length steps j make a bin with `still` samples immobile,
 // by the rule's own test.
 int immobile_steps(int still, const Protocol& protocol) {
@@ -55,20 +50,34 @@ struct Prepared {
   double human_total = 0;
 };
 
+// A candidate's agreement: kappa first (a rule that never varies where the
+// person does has none: the worst), then the totals' error, then bins.
 struct Score {
+  double kappa = -std::numeric_limits<double>::infinity();
   double error = std::numeric_limits<double>::infinity();
   long agreeing = -1;
   bool better_than(const Score& o) const {
+    if (kappa > o.kappa + 1e-12) return true;
+    if (kappa < o.kappa - 1e-12) return false;
     if (error < o.error - 1e-9) return true;
     return error <= o.error + 1e-9 && agreeing > o.agreeing;
   }
 };
 
+// The overlap of two sets of merged intervals within [from, to).
+double overlap(const std::vector<Interval>& a, const std::vector<Interval>& b, double from, double to) {
+  double sum = 0;
+  for (const Interval& i : a)
+    for (const Interval& j : b)
+      sum += std::max(0.0, std::min({to, i.end, j.end}) - std::max({from, i.start, j.start}));
+  return sum;
+}
+
 }  // namespace
 
 std::vector<Bin> rule_bins(const CalibrationVideo& video, const Protocol& protocol) {
   const ImmobilityRule rule(protocol);
-  const std::vector<Interval> marked = merged(video.human);
+  const std::vector<Interval> marked = merged(video.human), judged = merged(video.rated);
   std::vector<Bin> bins;
   int first = 0;
   for (std::size_t i = 1; i < video.samples.size(); ++i) {  // the first sample never closes a bin
@@ -79,6 +88,7 @@ std::vector<Bin> rule_bins(const CalibrationVideo& video, const Protocol& protoc
     b.start = video.samples[first].video_time;
     b.end = video.samples[i].video_time + protocol.step;  // a sample stands for a step of video
     b.human_immobile = covered(marked, b.start, b.end) > (b.end - b.start) / 2;
+    b.rated = video.rated.empty() || covered(judged, b.start, b.end) > (b.end - b.start) / 2;
     bins.push_back(b);
     first = static_cast<int>(i) + 1;
   }
@@ -87,8 +97,9 @@ std::vector<Bin> rule_bins(const CalibrationVideo& video, const Protocol& protoc
 
 double human_total(const CalibrationVideo& video, const Protocol& protocol) {
   if (video.samples.empty()) return 0;
-  return covered(merged(video.human), video.samples.front().video_time,
-                 video.samples.back().video_time + protocol.step);
+  const double from = video.samples.front().video_time, to = video.samples.back().video_time + protocol.step;
+  if (!video.rated.empty()) return overlap(merged(video.human), merged(video.rated), from, to);
+  return covered(merged(video.human), from, to);
 }
 
 namespace {
@@ -98,26 +109,35 @@ struct BinTally {
   long bins = 0, agreeing = 0, kavrel_immobile = 0, human_immobile = 0;
 };
 
-// One video's totals and bins under `t`, its bins added to `tally`.
+double cohen_kappa(const BinTally& t);
+
+// One video's totals and judged bins under `protocol`, its bins added to `tally`.
 VideoAgreement agree_on(const CalibrationVideo& v, const Protocol& protocol, BinTally& tally) {
   VideoAgreement va;
   va.name = v.name;
   va.human_total = human_total(v, protocol);
   const std::vector<Bin> bins = rule_bins(v, protocol);
   ImmobilityRule rule(protocol);
+  BinTally own;
   std::size_t b = 0;
   for (const MovementSample& s : v.samples) {
     if (auto verdict = rule.take(s.index, s.mi)) {
-      const bool human = bins.at(b++).human_immobile;
-      va.bins_agreeing += verdict->immobile == human;
-      tally.kavrel_immobile += verdict->immobile;
-      tally.human_immobile += human;
+      const Bin& bin = bins.at(b++);
+      if (!bin.rated) continue;
+      ++own.bins;
+      own.agreeing += verdict->immobile == bin.human_immobile;
+      own.kavrel_immobile += verdict->immobile;
+      own.human_immobile += bin.human_immobile;
     }
   }
-  va.kavrel_total = rule.total();
-  va.bins = static_cast<int>(bins.size());
-  tally.bins += va.bins;
-  tally.agreeing += va.bins_agreeing;
+  va.kavrel_total = static_cast<int>(own.kavrel_immobile) * protocol.bin;
+  va.bins = static_cast<int>(own.bins);
+  va.bins_agreeing = static_cast<int>(own.agreeing);
+  va.kappa = cohen_kappa(own);
+  tally.bins += own.bins;
+  tally.agreeing += own.agreeing;
+  tally.kavrel_immobile += own.kavrel_immobile;
+  tally.human_immobile += own.human_immobile;
   return va;
 }
 
@@ -205,6 +225,7 @@ Agreement between_raters(const std::vector<CalibrationVideo>& first, const std::
   for (std::size_t v = 0; v < first.size() && v < second.size(); ++v) {
     const std::vector<Bin> one = rule_bins(first[v], protocol), other = rule_bins(second[v], protocol);
     for (std::size_t b = 0; b < one.size() && b < other.size(); ++b) {
+      if (!one[b].rated || !other[b].rated) continue;
       ++tally.bins;
       tally.agreeing += one[b].human_immobile == other[b].human_immobile;
       tally.kavrel_immobile += one[b].human_immobile;
@@ -226,6 +247,7 @@ std::vector<Prepared> prepare(const std::vector<CalibrationVideo>& videos, const
   largest_bin = 0;
   for (std::size_t v = 0; v < videos.size(); ++v) {
     for (const Bin& b : rule_bins(videos[v], protocol)) {
+      if (!b.rated) continue;
       std::vector<double> mi;
       for (int i = b.first; i <= b.last; ++i) {
         const double x = videos[v].samples[i].mi;
@@ -258,7 +280,16 @@ Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin, const Pr
   for (std::size_t v = 0; v < n; ++v) still[v].assign(prep[v].bin_mi.size(), 0);
   constexpr int L = kLengthSteps + 1;
   std::vector<std::array<double, L>> error(n);
-  std::vector<std::array<long, L>> agree(n);
+  std::vector<std::array<long, L>> agree(n), immobile(n);
+  // Each video's judged bins, and those the person calls immobile.
+  std::vector<long> bins(n, 0), human(n, 0);
+  BinTally everything;
+  for (std::size_t v = 0; v < n; ++v) {
+    bins[v] = static_cast<long>(prep[v].human.size());
+    human[v] = static_cast<long>(std::count(prep[v].human.begin(), prep[v].human.end(), true));
+    everything.bins += bins[v];
+    everything.human_immobile += human[v];
+  }
   Score best;
   Sweep result;
   std::vector<Score> held_best(n);
@@ -282,24 +313,80 @@ Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin, const Pr
         lo_at_or_below -= lo[j + 1];
         error[v][j] = std::fabs(double(protocol.bin) * immobile_above - prep[v].human_total);
         agree[v][j] = hi_above + lo_at_or_below;
+        immobile[v][j] = immobile_above;
       }
     }
     for (int j = 0; j < L; ++j) {
-      Score all{0, 0};
+      Score all{0, 0, 0};
+      BinTally tally = everything;
       for (std::size_t v = 0; v < n; ++v) {
         all.error += error[v][j];
         all.agreeing += agree[v][j];
+        tally.kavrel_immobile += immobile[v][j];
       }
+      tally.agreeing = all.agreeing;
+      const auto kappa_of = [](const BinTally& t) {
+        const double k = cohen_kappa(t);
+        return std::isnan(k) ? -std::numeric_limits<double>::infinity() : k;
+      };
+      all.kappa = kappa_of(tally);
       const Thresholds t{mt, j / 10.0};
       if (all.better_than(best)) best = all, result.best = t;
       for (std::size_t v = 0; v < n && n > 1; ++v) {
-        const Score others{all.error - error[v][j], all.agreeing - agree[v][j]};
+        const BinTally others_tally{tally.bins - bins[v], tally.agreeing - agree[v][j],
+                                    tally.kavrel_immobile - immobile[v][j], tally.human_immobile - human[v]};
+        const Score others{kappa_of(others_tally), all.error - error[v][j], all.agreeing - agree[v][j]};
         if (others.better_than(held_best[v])) held_best[v] = others, held_t[v] = t;
       }
     }
   }
   if (n > 1) result.held_out_best = held_t;
   return result;
+}
+
+}  // namespace
+
+namespace {
+
+// A video's judged bins in two halves, as two videos: with one video, the
+// fit on one half is judged on the other. None when it has under two bins.
+std::vector<CalibrationVideo> halves(const CalibrationVideo& video, const Protocol& protocol) {
+  std::vector<Bin> judged;
+  for (const Bin& b : rule_bins(video, protocol))
+    if (b.rated) judged.push_back(b);
+  if (judged.size() < 2) return {};
+  std::vector<CalibrationVideo> two(2, video);
+  two[0].name += " (first half)";
+  two[1].name += " (second half)";
+  two[0].rated.clear();
+  two[1].rated.clear();
+  for (std::size_t i = 0; i < judged.size(); ++i)
+    two[i < judged.size() / 2 ? 0 : 1].rated.push_back(Interval{judged[i].start, judged[i].end});
+  return two;
+}
+
+// A fit that only a trick of the rule makes: it will not carry to other videos.
+std::vector<std::string> degenerate_fit(const std::vector<CalibrationVideo>& videos, const Protocol& p) {
+  std::vector<std::string> why;
+  const double length = p.thresholds.length, movement = p.thresholds.movement;
+  const int per_bin = p.samples_per_bin();
+  const auto samples_text = [&](double needed) {
+    return std::to_string(static_cast<int>(std::floor(needed)) + 1) + " of its " + std::to_string(per_bin) + " samples";
+  };
+  if (length < 0.5)
+    why.push_back("Length Threshold " + format_fixed(length, 1) + " s: a bin is immobile once " +
+                  samples_text(p.still_samples_needed()) + " are still");
+  if (length > p.bin - 0.5)
+    why.push_back("Length Threshold " + format_fixed(length, 1) + " s: a bin is immobile only when " +
+                  samples_text(p.still_samples_needed()) + " are still");
+  long measured = 0, below = 0;
+  for (const CalibrationVideo& v : videos)
+    for (const MovementSample& s : v.samples)
+      if (std::isfinite(s.mi)) ++measured, below += s.mi < movement;
+  if (measured > 0 && below * 100 < measured)
+    why.push_back("Movement Threshold " + format_fixed(movement, 1) + ": at the index's floor, " +
+                  format_fixed(100.0 * below / measured, 1) + " % of the samples are below it");
+  return why;
 }
 
 }  // namespace
@@ -311,14 +398,30 @@ Calibration calibrate(const std::vector<CalibrationVideo>& videos, const Protoco
   Calibration c;
   c.best = found.best;
   c.at_best = agreement(videos, protocol.with(found.best));
-  // Leave one video out: its error under the thresholds the others chose.
-  c.held_out_best = found.held_out_best;
-  double sum = 0;
-  for (std::size_t v = 0; v < c.held_out_best.size(); ++v) {
-    const int total = kavrel_total(videos[v], protocol.with(c.held_out_best[v]));
-    c.held_out_error.push_back(std::fabs(total - prep[v].human_total));
-    sum += c.held_out_error.back();
+  // Leave one out: each video (one video: each half of it) judged by the
+  // thresholds the others chose.
+  const std::vector<CalibrationVideo> folds = videos.size() == 1 ? halves(videos[0], protocol) : videos;
+  c.held_out_best = videos.size() > 1 ? found.held_out_best : std::vector<Thresholds>();
+  if (videos.size() == 1 && folds.size() == 2) {
+    std::size_t largest = 0;
+    const std::vector<Prepared> halves_prep = prepare(folds, protocol, largest);
+    c.held_out_best = sweep(halves_prep, largest, protocol).held_out_best;
   }
-  c.cross_validated_error = videos.size() > 1 ? sum / static_cast<double>(videos.size()) : kNaN;
+  c.cross_validated_error = kNaN;
+  if (!c.held_out_best.empty()) {
+    BinTally tally;
+    std::vector<double> kavrel, human;
+    double sum = 0;
+    for (std::size_t v = 0; v < folds.size(); ++v) {
+      c.held_out.videos.push_back(agree_on(folds[v], protocol.with(c.held_out_best[v]), tally));
+      kavrel.push_back(c.held_out.videos.back().kavrel_total);
+      human.push_back(c.held_out.videos.back().human_total);
+      c.held_out_error.push_back(std::fabs(kavrel.back() - human.back()));
+      sum += c.held_out_error.back();
+    }
+    c.cross_validated_error = sum / static_cast<double>(folds.size());
+    summarise(human, kavrel, tally, c.held_out);
+  }
+  c.degenerate = degenerate_fit(videos, protocol.with(c.best));
   return c;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "analysis/number_format.h"
+#include "analysis/protocol_settings.h"
 #include "scoring/csv_reader.h"
 #include "scoring/input_file.h"
 #include "scoring/result_file.h"
@@ -26,13 +27,46 @@ std::string video_key(const std::string& name) {
   return base;
 }
 
-Error read_human_scores(const std::string& path, HumanScores& scores) {
+namespace {
+
+constexpr const char* kRatedSuffix = "_rated_bins.csv";
+
+// What "<video>_rated_bins.csv" names: "<video>".
+std::string rated_key(const std::string& path) {
+  std::string key = file_name_of(path);
+  strip_suffix(key, kRatedSuffix);
+  return key;
+}
+
+std::string without_extension(const std::string& key) {
+  const std::size_t dot = key.rfind('.');
+  return dot == std::string::npos || dot == 0 ? key : key.substr(0, dot);
+}
+
+const std::vector<Interval>* find_key(const std::map<std::string, std::vector<Interval>>& m, const std::string& key) {
+  auto found = m.find(key);
+  if (found == m.end()) found = m.find(without_extension(key));
+  return found == m.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+const std::vector<Interval>* marks_of(const HumanScores& scores, const std::string& key) {
+  return find_key(scores.intervals, key);
+}
+
+const std::vector<Interval>* rated_of(const HumanScores& scores, const std::string& key) {
+  return find_key(scores.rated, key);
+}
+
+Error read_human_scores(const std::string& path, HumanScores& scores, const std::string& confidence) {
   Error opened;
   const InputFile in = open_input_file(path, opened);
   if (!in) return Error::failed(path + ": " + opened.message());
   CsvReader csv(in.get());
   std::vector<std::string> f;
-  bool header = false;
+  bool header = false, rated = false;
+  const std::string key = rated_key(path);
   while (csv.next(f)) {
     for (std::string& field : f) field = trim(field);
     if (f.size() == 1 && f[0].empty()) continue;
@@ -43,6 +77,18 @@ Error read_human_scores(const std::string& path, HumanScores& scores) {
       if (f.size() >= 2 && parse_number(f[1], x))
         return Error::failed(where + "a header row (file,start_s,end_s) must come first");
       header = true;
+      rated = f.size() >= 2 && f[0] == "bin_start" && f[1] == "immobile";
+      if (rated) scores.intervals[key], scores.rated[key];  // judged, if only in part
+      continue;
+    }
+    if (rated) {
+      double start = 0, immobile = 0;
+      if (f.size() < 2 || !parse_number(f[0], start) || start < 0 || !parse_number(f[1], immobile) ||
+          (immobile != 0 && immobile != 1))
+        return Error::failed(where + "expected bin_start,immobile with immobile 0 or 1");
+      if (!confidence.empty() && (f.size() < 3 || f[2] != confidence)) continue;  // not judged firmly enough
+      scores.rated[key].push_back(Interval{start, start + kBinSeconds});
+      if (immobile == 1) scores.intervals[key].push_back(Interval{start, start + kBinSeconds});
       continue;
     }
     if (f.size() < 3 || f[0].empty()) return Error::failed(where + "expected file,start_s,end_s");

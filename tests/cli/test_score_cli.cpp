@@ -7,6 +7,7 @@
 
 #include <csignal>
 #endif
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "support/broken_videos.h"
 #include "support/fixtures.h"
 #include "support/swim_scene.h"
+#include "system/paths.h"
 
 namespace {
 
@@ -172,6 +174,39 @@ TEST_F(ScoreCli, CalibrateAndPlot) {
   const Outcome p = score("plot --movement-threshold 30 '" + work / "a.avi_MI.txt'");
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.out, work / "a.avi_MI.svg\n");
+}
+
+// The shared swim test, rated bin by bin: calibrate reads the rated file as
+// it is, chooses by the bins, and says how well it carries.
+TEST(ScoreCliRealClip, CalibratesOnTheRatedSwimTest) {
+  const std::string clip = real_clip("swim_test_mouse_h264.mp4");
+  if (clip.empty()) {
+    if (real_clips_required()) FAIL() << "no swim_test_mouse_h264.mp4 (set KAVREL_DATA_DIR)";
+    GTEST_SKIP() << "the shared swim test is not here";
+  }
+  const std::string rated = folder_of(clip) + "/swim_test_mouse_h264_rated_bins.csv";
+  TempDir work;
+  ASSERT_EQ(score("record --start 0 --skip 60 --circle 4,46,75 --out '" + work.path() + "' '" + clip + "'").status, 0);
+  const std::string mi = " '" + work / "swim_test_mouse_h264.mp4_MI.txt'";
+  const auto kappa_after = [](const std::string& out, const std::string& what) {
+    const std::size_t at = out.find(what);
+    return at == std::string::npos ? -9.0 : std::atof(out.c_str() + at + what.size());
+  };
+  // At the defaults, on the 28 bins rated with high confidence.
+  const Outcome at_defaults = score("calibrate --confidence high --manual '" + rated + "'" + mi);
+  ASSERT_EQ(at_defaults.status, 0) << at_defaults.out;
+  EXPECT_NE(at_defaults.out.find("bins agreeing: "), std::string::npos) << at_defaults.out;
+  EXPECT_NE(at_defaults.out.find(" of 28 ("), std::string::npos) << at_defaults.out;
+  const double best = kappa_after(at_defaults.out, "Cohen's kappa: ");
+  EXPECT_GE(best, 0.78) << "no worse than the defaults' kappa on the firm bins" << at_defaults.out;
+  // One video: each half is judged by the thresholds the other half chose.
+  EXPECT_NE(at_defaults.out.find("Leave one out (each half of the video"), std::string::npos) << at_defaults.out;
+  EXPECT_NE(at_defaults.out.find("\nswim_test_mouse_h264.mp4 (second half),"), std::string::npos) << at_defaults.out;
+  const Outcome all = score("calibrate --manual '" + rated + "'" + mi);
+  ASSERT_EQ(all.status, 0) << all.out;
+  EXPECT_NE(all.out.find(" of 48 ("), std::string::npos) << all.out;
+  EXPECT_GE(kappa_after(all.out, "Cohen's kappa: "), 0.26) << all.out;
+  EXPECT_EQ(score("summarize --confidence high" + mi).status, 2) << "--confidence is for calibrate";
 }
 
 // A video's result set (every file of every circle, the records of the run

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "analysis/calibration.h"
@@ -108,6 +109,67 @@ TEST(Calibration, FindsThresholdsThatReproduceThePersonsScoring) {
   EXPECT_NEAR(c.best.length, truth.length, 0.35);
   ASSERT_EQ(c.held_out_error.size(), videos.size());
   EXPECT_LT(c.cross_validated_error, 2.0);
+  EXPECT_GT(c.held_out.kappa, 0.95);
+  EXPECT_TRUE(c.degenerate.empty()) << c.degenerate.front();
+
+  // A person who calls a bin immobile at 3 still samples: the fit says it leans on a trick of the rule.
+  for (CalibrationVideo& v : videos) {
+    v.human.clear();
+    for (const Bin& b : rule_bins(v, Protocol())) {
+      int still = 0;
+      for (int i = b.first; i <= b.last; ++i) still += v.samples[i].mi < truth.movement;
+      if (still > 2) v.human.push_back(Interval{b.start, b.end});
+    }
+  }
+  const Calibration lean = calibrate(videos, Protocol());
+  EXPECT_NEAR(lean.best.length, 0.2, 0.05);
+  ASSERT_EQ(lean.degenerate.size(), 1u);
+  EXPECT_EQ(lean.degenerate[0], "Length Threshold 0.2 s: a bin is immobile once 3 of its 50 samples are still");
+}
+
+// A recording whose every sample in bin k has movement index mi(k).
+CalibrationVideo video_by_bin(const std::function<double(int)>& mi, std::vector<Interval> human) {
+  CalibrationVideo v;
+  v.name = "v";
+  for (int i = 0; i < kSamples; ++i) v.samples.push_back(MovementSample{i, 120 + i * 0.1, mi(i <= 50 ? 0 : (i - 1) / 50)});
+  v.human = std::move(human);
+  return v;
+}
+
+double start_of(int bin) { return bin == 0 ? 120 : bin_start(bin); }
+
+TEST(Calibration, ChoosesTheBinsThePersonMarkedOverAMatchingTotal) {
+  // The person marks bins 0-11 immobile (index 3). Bins 12-23 are stiller
+  // still (index 1) yet marked mobile; the rest move (index 20). A
+  // Movement Threshold in 1-3 matches the total exactly on the wrong bins;
+  // one above 3 gets bins 0-11 right at the price of 12-23.
+  const CalibrationVideo v = video_by_bin([](int b) { return b < 12 ? 3.0 : b < 24 ? 1.0 : 20.0; },
+                                          {{start_of(0), start_of(12)}});
+  const Calibration c = calibrate({v}, Protocol());
+  EXPECT_GT(c.best.movement, 3.0);
+  EXPECT_LE(c.best.movement, 20.0);
+  EXPECT_NEAR(c.at_best.kappa, 0.5, 1e-9);
+  EXPECT_EQ(c.at_best.videos[0].bins_agreeing, 36);
+  EXPECT_NEAR(agreement({v}, Protocol().with(Thresholds{2, 2.5})).mean_abs_error, 0, 0.11) << "the total matches";
+}
+
+TEST(Calibration, OnlyTheBinsThePersonJudgedCount) {
+  // Bins 0-9 judged (0-4 immobile); bins 20-30 are still too, but nobody judged them.
+  CalibrationVideo v = video_by_bin([](int b) { return b < 5 || (b >= 20 && b <= 30) ? 1.0 : 20.0; },
+                                    {{start_of(0), start_of(5)}});
+  v.rated = {{start_of(0), start_of(10)}};
+  const Agreement judged = agreement({v}, Protocol());
+  ASSERT_EQ(judged.videos.size(), 1u);
+  EXPECT_EQ(judged.videos[0].bins, 10);
+  EXPECT_EQ(judged.videos[0].bins_agreeing, 10);
+  EXPECT_EQ(judged.videos[0].kavrel_total, 25);
+  EXPECT_NEAR(judged.videos[0].human_total, 25.1, 1e-9) << "bin 0 holds 51 samples";
+  EXPECT_NEAR(judged.kappa, 1.0, 1e-9);
+  v.rated.clear();
+  const Agreement whole = agreement({v}, Protocol());
+  EXPECT_EQ(whole.videos[0].bins, 48);
+  EXPECT_EQ(whole.videos[0].kavrel_total, 80);
+  EXPECT_EQ(calibrate({v}, Protocol()).at_best.videos[0].bins, 48);
 }
 
 TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
@@ -127,7 +189,25 @@ TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
   EXPECT_TRUE(h.intervals["rat2.wmv"].empty());
   EXPECT_EQ(video_key("/x/rat1.wmv_MI.txt"), "rat1.wmv");
 
+  // A video rated bin by bin: only the bins listed are judged; --confidence keeps some.
+  write_file(dir / "clip_rated_bins.csv",
+             "bin_start,immobile,confidence,note\n60,0,low,treading\n65,1,high,\"floats, still\"\n70,1,low,\n");
+  HumanScores rated;
+  ASSERT_TRUE(read_human_scores(dir / "clip_rated_bins.csv", rated).ok());
+  ASSERT_NE(marks_of(rated, "clip.mp4"), nullptr) << "the video's name without its extension";
+  EXPECT_EQ(marks_of(rated, "clip.mp4")->size(), 2u);
+  ASSERT_NE(rated_of(rated, "clip.mp4"), nullptr);
+  EXPECT_EQ(rated_of(rated, "clip.mp4")->size(), 3u);
+  EXPECT_EQ(rated_of(h, "rat1.wmv"), nullptr) << "intervals judge the whole video";
+  HumanScores firm;
+  ASSERT_TRUE(read_human_scores(dir / "clip_rated_bins.csv", firm, "high").ok());
+  ASSERT_EQ(rated_of(firm, "clip")->size(), 1u);
+  EXPECT_EQ(rated_of(firm, "clip")->front().start, 65);
+  EXPECT_EQ(rated_of(firm, "clip")->front().end, 70);
+  EXPECT_EQ(marks_of(firm, "clip")->size(), 1u);
+
   const std::vector<std::pair<std::string, std::string>> bad = {
+      {"bin_start,immobile\n60,2\n", ":2: expected bin_start,immobile with immobile 0 or 1"},
       {"rat1.wmv,130,140\n", ":1: a header row"},
       {"file,start,end\nrat1.wmv,130\n", ":2: expected file,start_s,end_s"},
       {"file,start,end\nrat1.wmv,1,2\nrat1.wmv,140,130\n", ":3: start and end"},
