@@ -191,6 +191,7 @@ FoundAnimals find_animals(const ChangeMap& map, int count) {
   for (std::size_t i = 0; i < cells; ++i) total += weight_of(i);
   if (out.regions > count) out.rival = regions[count].weight / regions[count - 1].weight;
   const double cell = map.cell;
+  std::vector<double> xs, ys, reaches;
   for (int k = 0; k < count; ++k) {
     const Region& region = regions[static_cast<std::size_t>(k)];
     // The smallest circle holding the region's cells that stand above the
@@ -213,12 +214,36 @@ FoundAnimals find_animals(const ChangeMap& map, int count) {
     double reach = 0;
     for (const auto& [x, y] : at) reach = std::max(reach, std::hypot(x - cx, y - cy));
     reach += cell * 0.71;  // to the cell's far corner
+    xs.push_back(cx);
+    ys.push_back(cy);
+    reaches.push_back(reach);
+  }
+  // Neighbours apart: a circle's margin stops short of a neighbour's
+  // region (its swimming would count for this animal) and of the
+  // neighbour's circle, the room between two regions shared as their
+  // sizes are. Two pixels spare: a circle's corner is a whole pixel.
+  std::vector<double> radius(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) radius[k] = std::ceil(reaches[k] * kMargin);
+  for (int k = 0; k < count; ++k)
+    for (int j = 0; j < count; ++j) {
+      if (j == k) continue;
+      const double d = std::hypot(xs[k] - xs[j], ys[k] - ys[j]) - 2;
+      const double room = d - reaches[k] - reaches[j];
+      if (room < 2) {
+        out.status = "two animals move too close together to keep their circles apart";
+        out.animals.clear();
+        return out;
+      }
+      radius[k] = std::min(radius[k], std::floor(reaches[k] + room * reaches[k] / (reaches[k] + reaches[j])));
+    }
+  for (int k = 0; k < count; ++k) {
+    const Region& region = regions[static_cast<std::size_t>(k)];
     FoundAnimal a;
-    const double r = std::ceil(reach * kMargin);
+    const double r = radius[k];
     // The circle's square starts inside the frame, as the controls allow.
     a.circle.r = r;
-    a.circle.x0 = std::max(0.0, std::floor(cx - r));
-    a.circle.y0 = std::max(0.0, std::floor(cy - r));
+    a.circle.x0 = std::max(0.0, std::floor(xs[k] - r));
+    a.circle.y0 = std::max(0.0, std::floor(ys[k] - r));
     a.share = total > 0 ? region.weight / total : 0;
     out.animals.push_back(a);
   }

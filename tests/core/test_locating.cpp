@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/animal_finder.h"
 #include "scoring/locating.h"
 
 #include "analysis/protocol.h"
@@ -64,6 +65,27 @@ TEST_P(LocatingGeneratedSwimTests, EachCircleHoldsItsAnimalAndLittleMore) {
                                     << px - pr << "," << py - pr << "," << pr;
     EXPECT_LE(circle.r * circle.r, 2 * pr * pr) << "circle r " << circle.r << ", the path's " << pr;
   }
+  // Neighbours apart: no two circles overlap, and no circle takes in a
+  // neighbour's body (in more than 1 % of the samples), whose swimming
+  // would count for it.
+  for (int k = 0; k < c.animals; ++k)
+    for (int j = 0; j < c.animals; ++j) {
+      if (j == k) continue;
+      SCOPED_TRACE("circle " + std::to_string(k + 1) + ", animal " + std::to_string(j + 1));
+      const Circle& a = found.animals[static_cast<std::size_t>(k)].circle;
+      const Circle& b = found.animals[static_cast<std::size_t>(j)].circle;
+      // Centres by the circle's own rule: the corner in whole pixels.
+      const double ax = std::trunc(a.x0) + a.r, ay = std::trunc(a.y0) + a.r;
+      const double bx = std::trunc(b.x0) + b.r, by = std::trunc(b.y0) + b.r;
+      EXPECT_GE(std::hypot(ax - bx, ay - by), a.r + b.r) << "the circles overlap";
+      int intruding = 0;
+      for (int i = 0; i < p.full_samples(); ++i) {
+        double x, y;
+        scene.where(j, p.start + p.skip + i * p.step, x, y);
+        intruding += std::hypot(x - ax, y - ay) - scene.animals[static_cast<std::size_t>(j)].body < a.r;
+      }
+      EXPECT_LE(intruding, 0.01 * p.full_samples());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LocatingGeneratedSwimTests,
@@ -71,6 +93,59 @@ INSTANTIATE_TEST_SUITE_P(Scenes, LocatingGeneratedSwimTests,
                                            Scene{640, 480, 2, 3, 25, 120}, Scene{640, 480, 4, 4, 25, 120},
                                            Scene{800, 600, 4, 5, 25, 120}, Scene{1920, 1080, 1, 6, 10, 40},
                                            Scene{1920, 1080, 4, 7, 10, 40}));
+
+// Two animals whose regions of change lie 15 pixels apart: each circle
+// holds its own region with what margin the gap leaves, and neither takes
+// in the other's region or overlaps the other's circle.
+TEST(FindAnimals, KeepsNeighboursApartOrSaysTheyCannotBe) {
+  const auto map_of = [](double gap) {
+    ChangeMap map;
+    start_change_map(map, 320, 160);
+    map.pairs = 100;
+    const double ax = 110, bx = ax + 80 + gap, y = 80, r = 40;
+    for (int row = 0; row < map.rows; ++row)
+      for (int col = 0; col < map.columns; ++col) {
+        const double x = (col + 0.5) * map.cell, yy = (row + 0.5) * map.cell;
+        if (std::hypot(x - ax, yy - y) <= r || std::hypot(x - bx, yy - y) <= r)
+          map.changed[static_cast<std::size_t>(row) * map.columns + col] = 50 * map.cell * map.cell;
+      }
+    return map;
+  };
+  const FoundAnimals found = find_animals(map_of(15), 2);
+  ASSERT_EQ(found.status, "ok");
+  ASSERT_EQ(found.animals.size(), 2u);
+  const Circle& a = found.animals[0].circle;
+  const Circle& b = found.animals[1].circle;
+  const double ax = std::trunc(a.x0) + a.r, bx = std::trunc(b.x0) + b.r;
+  const double ay = std::trunc(a.y0) + a.r, by = std::trunc(b.y0) + b.r;
+  const double d = std::hypot(ax - bx, ay - by);
+  EXPECT_LE(a.r + b.r, d) << "the circles overlap";
+  EXPECT_GE(a.r, 40) << "each holds its own region";
+  EXPECT_GE(b.r, 40);
+  // Neither reaches the other's region (centre 80 + 15 px along, radius 40).
+  EXPECT_GE(std::hypot(ax - (110 + 95), ay - 80), a.r + 40);
+  EXPECT_GE(std::hypot(bx - 110, by - 80), b.r + 40);
+  // Far apart, each keeps its whole margin.
+  const FoundAnimals far = find_animals(map_of(100), 2);
+  ASSERT_EQ(far.status, "ok");
+  EXPECT_GT(far.animals[0].circle.r, 50);
+
+  // One animal's region bends around the other's: no circle holds one
+  // without the other, and the row says so instead of giving circles.
+  ChangeMap bent;
+  start_change_map(bent, 320, 160);
+  bent.pairs = 100;
+  for (int row = 0; row < bent.rows; ++row)
+    for (int col = 0; col < bent.columns; ++col) {
+      const double x = (col + 0.5) * bent.cell, y = (row + 0.5) * bent.cell;
+      const bool l_shape = (y >= 20 && y <= 32 && x >= 20 && x <= 200) || (x >= 188 && x <= 200 && y >= 20 && y <= 150);
+      if (l_shape || std::hypot(x - 150, y - 100) <= 18)
+        bent.changed[static_cast<std::size_t>(row) * bent.columns + col] = 50 * bent.cell * bent.cell;
+    }
+  const FoundAnimals tangled = find_animals(bent, 2);
+  EXPECT_EQ(tangled.status, "two animals move too close together to keep their circles apart");
+  EXPECT_TRUE(tangled.animals.empty());
+}
 
 // Where the animals asked for are not there, or more animals move than
 // asked for, the status says so and no circle is made up.
