@@ -128,7 +128,7 @@ void print_raters(const std::vector<Rater>& raters, const std::vector<Calibratio
 std::string kappa_text(double k) { return std::isnan(k) ? "none (no variation)" : format_fixed(k, 3); }
 std::string kappa_cell(double k) { return std::isnan(k) ? "" : format_fixed(k, 3); }
 
-void print_report(const Calibration& c) {
+void print_report(const Calibration& c, const Agreement& given, const Thresholds& given_thresholds) {
   const Agreement& a = c.at_best;
   std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s (best agreement with the person's "
               "bins, Cohen's kappa; totals break ties)\n",
@@ -148,6 +148,11 @@ void print_report(const Calibration& c) {
                 kappa_text(c.held_out.kappa).c_str(), format_fixed(c.held_out.bin_accuracy, 3).c_str(),
                 format_fixed(c.cross_validated_error, 2).c_str());
   for (const std::string& why : c.degenerate) std::printf("Degenerate fit: %s\n", why.c_str());
+  std::printf("At Movement Threshold %s, Length Threshold %s (as given): kappa %s, bins agreeing %s, mean absolute "
+              "error of totals %s s\n",
+              format_fixed(given_thresholds.movement, 1).c_str(), format_fixed(given_thresholds.length, 1).c_str(),
+              kappa_text(given.kappa).c_str(), format_fixed(given.bin_accuracy, 3).c_str(),
+              format_fixed(given.mean_abs_error, 2).c_str());
   const auto row = [](const VideoAgreement& v) {
     return csv_field(v.name) + "," + format_double(v.human_total) + "," + std::to_string(v.kavrel_total) + "," +
            format_double(std::fabs(v.kavrel_total - v.human_total)) + "," + std::to_string(v.bins) + "," +
@@ -181,7 +186,7 @@ int calibrate_command(const ScoreOptions& o) {
   if (!read_raters(o, raters) || !read_videos(o, raters.front(), videos)) return 1;
   const Calibration c = calibrate(videos, o.protocol);
   const Protocol best = o.protocol.with(c.best);
-  print_report(c);
+  print_report(c, agreement(videos, o.protocol), o.protocol.thresholds);
   if (raters.size() > 1) print_raters(raters, videos, best);
   if (o.noise_floor > 0 && c.best.movement < o.noise_floor)
     std::printf("\nNote: Movement Threshold %s is below the noise floor %s of the empty arena: its noise alone "
