@@ -1,6 +1,6 @@
 #include "report.h"
 
-#include "system/paths.h"
+#include "scoring/markup.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ std::string base64(const std::uint8_t* data, std::size_t n) {
 }
 
 std::string svg_image(const std::string& svg, const std::string& alt) {
-  return "<img class=\"plot\" loading=\"lazy\" decoding=\"async\" alt=\"" + html_escape(alt) +
+  return "<img class=\"plot\" loading=\"lazy\" decoding=\"async\" alt=\"" + markup_text(alt) +
          "\" src=\"data:image/svg+xml;base64," +
          base64(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()) + "\">";
 }
 
 std::string facts_table(const std::vector<Fact>& facts, const char* css) {
   std::string t = std::string("<table class=\"") + css + "\">";
-  for (const Fact& f : facts) t += "<tr><th>" + html_escape(f.first) + "</th><td>" + html_escape(f.second) + "</td></tr>";
+  for (const Fact& f : facts) t += "<tr><th>" + markup_text(f.first) + "</th><td>" + markup_text(f.second) + "</td></tr>";
   return t + "</table>\n";
 }
 
@@ -89,21 +89,6 @@ section.result { border-top: 2px solid #ddd; }
 
 }  // namespace
 
-std::string html_escape(const std::string& text) {
-  std::string out;
-  for (char c : as_utf8(text)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? '?' : c;
-    }
-  }
-  return out;
-}
-
 std::string report_html(const ReportPage& page) {
   std::string h =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -111,8 +96,8 @@ std::string report_html(const ReportPage& page) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
       "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-      html_escape(page.title) + "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + html_escape(page.title) +
-      "</h1>\n<p class=\"made\">" + html_escape(page.made) + "</p>\n";
+      markup_text(page.title) + "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + markup_text(page.title) +
+      "</h1>\n<p class=\"made\">" + markup_text(page.made) + "</p>\n";
 
   std::vector<std::size_t> not_ok;
   for (std::size_t i = 0; i < page.items.size(); ++i)
@@ -124,19 +109,19 @@ std::string report_html(const ReportPage& page) {
     h += "<p class=\"not-ok\">" + std::to_string(not_ok.size()) + " of " + std::to_string(page.items.size()) +
          " results are not ok:</p>\n<ul class=\"not-ok\">\n";
     for (std::size_t i : not_ok)
-      h += "<li><a href=\"#" + anchor(i) + "\">" + html_escape(page.items[i].name) + "</a>: " +
-           html_escape(page.items[i].status) + "</li>\n";
+      h += "<li><a href=\"#" + anchor(i) + "\">" + markup_text(page.items[i].name) + "</a>: " +
+           markup_text(page.items[i].status) + "</li>\n";
     h += "</ul>\n";
   }
 
   h += "<table class=\"sortable\" id=\"results\">\n<thead><tr>";
-  for (const std::string& c : page.columns) h += "<th>" + html_escape(c) + "</th>";
+  for (const std::string& c : page.columns) h += "<th>" + markup_text(c) + "</th>";
   h += "</tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < page.items.size(); ++i) {
     const ReportItem& it = page.items[i];
     h += "<tr>";
     for (std::size_t c = 0; c < it.cells.size(); ++c) {
-      const std::string text = html_escape(it.cells[c]);
+      const std::string text = markup_text(it.cells[c]);
       if (c == 0) h += "<td><a href=\"#" + anchor(i) + "\">" + text + "</a></td>";
       else if (c < page.columns.size() && page.columns[c] == "status")
         h += std::string("<td class=\"") + (it.status == "ok" ? "status-ok" : "status-not-ok") + "\">" + text + "</td>";
@@ -151,15 +136,15 @@ std::string report_html(const ReportPage& page) {
 
   for (std::size_t i = 0; i < page.items.size(); ++i) {
     const ReportItem& it = page.items[i];
-    h += "<section class=\"result\" id=\"" + anchor(i) + "\">\n<h2>" + html_escape(it.name) + "</h2>\n<p class=\"" +
-         (it.status == "ok" ? "all-ok" : "not-ok") + "\">Status: " + html_escape(it.status) + "</p>\n";
+    h += "<section class=\"result\" id=\"" + anchor(i) + "\">\n<h2>" + markup_text(it.name) + "</h2>\n<p class=\"" +
+         (it.status == "ok" ? "all-ok" : "not-ok") + "\">Status: " + markup_text(it.status) + "</p>\n";
     h += "<div class=\"pictures\">\n<figure class=\"still\">";
     if (!it.still.empty())
       // Lazy: a 100-video day opens at once, each picture decoded as it is scrolled to.
-      h += "<img loading=\"lazy\" decoding=\"async\" alt=\"" + html_escape("The frame of " + it.name) +
+      h += "<img loading=\"lazy\" decoding=\"async\" alt=\"" + markup_text("The frame of " + it.name) +
            "\" src=\"data:image/jpeg;base64," +
            base64(it.still.data(), it.still.size()) + "\">";
-    h += "<figcaption>" + html_escape(it.still_caption);
+    h += "<figcaption>" + markup_text(it.still_caption);
     if (!it.still.empty())
       h += "<br><span class=\"legend\"><span style=\"background:#ff2020\"></span>this result's circle"
            "<span style=\"background:#00c8ff\"></span>the ring the circle check reads"
@@ -167,7 +152,7 @@ std::string report_html(const ReportPage& page) {
     h += "</figcaption></figure>\n";
     if (!it.trace_svg.empty())
       h += "<figure class=\"trace\">" + svg_image(it.trace_svg, "Movement index of " + it.name) + "<figcaption>" +
-           html_escape(it.trace_caption) + "</figcaption></figure>\n";
+           markup_text(it.trace_caption) + "</figcaption></figure>\n";
     h += "</div>\n";
     if (!it.endpoints.empty()) h += "<h3>Endpoints</h3>\n" + facts_table(it.endpoints, "facts endpoints");
     if (!it.scored_with.empty()) h += "<h3>Scored with</h3>\n" + facts_table(it.scored_with, "facts scored-with");

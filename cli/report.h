@@ -33,6 +33,3 @@ struct ReportPage {
 // The page as HTML. Every name and text is escaped: a file named
 // "<script>..." shows as that name and runs nothing.
 std::string report_html(const ReportPage& page);
-
-// Text as HTML shows it, in an element or an attribute.
-std::string html_escape(const std::string& text);

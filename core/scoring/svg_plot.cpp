@@ -8,6 +8,7 @@
 #include "analysis/immobility_rule.h"
 #include "analysis/number_format.h"
 #include "analysis/protocol.h"
+#include "scoring/markup.h"
 #include "system/paths.h"
 
 namespace {
@@ -15,21 +16,6 @@ namespace {
 constexpr double kWidth = 800, kHeight = 400;
 constexpr double kLeft = 70, kRight = 20, kTop = 40, kBottom = 55;
 
-// Text for XML: valid UTF-8 whatever a file name's bytes are, markup
-// escaped, and no control character (XML has none but tab and line ends).
-std::string escape(const std::string& text) {
-  std::string out;
-  for (char c : as_utf8(text)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? '?' : c;
-    }
-  }
-  return out;
-}
 
 std::string num(double v) {
   char buf[32];
@@ -43,7 +29,7 @@ void begin_svg(std::ostringstream& s, double width, double height, const std::st
     << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
     << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\">\n"
     << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-    << "  <text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">" << escape(title)
+    << "  <text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">" << markup_text(title)
     << "</text>\n";
 }
 
@@ -68,7 +54,7 @@ class Chart {
         "\" stroke=\"" + colour + "\" stroke-width=\"1.5\"" + (dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>");
     if (!label.empty())
       add("<text x=\"" + num(x(x1_) - 4) + "\" y=\"" + num(y(v) - 4) + "\" text-anchor=\"end\" fill=\"" + colour +
-          "\" font-size=\"12\">" + escape(label) + "</text>");
+          "\" font-size=\"12\">" + markup_text(label) + "</text>");
   }
   std::string svg(const std::string& title, const std::string& x_label, const std::string& y_label) const {
     std::ostringstream s;
@@ -86,9 +72,9 @@ class Chart {
     s << "  <rect x=\"" << num(x(x0_)) << "\" y=\"" << num(y(y1_)) << "\" width=\"" << num(x(x1_) - x(x0_))
       << "\" height=\"" << num(y(y0_) - y(y1_)) << "\" fill=\"none\" stroke=\"black\"/>\n"
       << "  <text x=\"" << num((x(x0_) + x(x1_)) / 2) << "\" y=\"" << kHeight - 12
-      << "\" text-anchor=\"middle\" font-size=\"13\">" << escape(x_label) << "</text>\n"
+      << "\" text-anchor=\"middle\" font-size=\"13\">" << markup_text(x_label) << "</text>\n"
       << "  <text transform=\"translate(18 " << num((y(y0_) + y(y1_)) / 2)
-      << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">" << escape(y_label) << "</text>\n"
+      << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">" << markup_text(y_label) << "</text>\n"
       << "</svg>\n";
     return s.str();
   }
@@ -170,7 +156,7 @@ std::string totals_plot_svg(const Agreement& a) {
   c.add("<line x1=\"" + num(c.x(0)) + "\" y1=\"" + num(c.y(0)) + "\" x2=\"" + num(c.x(top * 1.05)) + "\" y2=\"" +
         num(c.y(top * 1.05)) + "\" stroke=\"#888888\" stroke-dasharray=\"6 4\"/>");
   for (const VideoAgreement& v : a.videos)
-    c.add(point(c, v.human_total, v.kavrel_total) + "<title>" + escape(v.name) + "</title>");
+    c.add(point(c, v.human_total, v.kavrel_total) + "<title>" + markup_text(v.name) + "</title>");
   return c.svg("Immobility per video: Kavrel against the human score (dashed: identity), r = " + num(a.pearson_r),
                "Human immobility (s)", "Kavrel immobility (s)");
 }
@@ -189,7 +175,7 @@ std::string bland_altman_svg(const Agreement& a) {
   c.hline(a.upper, "#c0392b", "+1.96 SD " + num(a.upper) + " s", true);
   for (const VideoAgreement& v : a.videos)
     c.add(point(c, (v.human_total + v.kavrel_total) / 2, v.kavrel_total - v.human_total) + "<title>" +
-          escape(v.name) + "</title>");
+          markup_text(v.name) + "</title>");
   return c.svg("Bland-Altman: Kavrel minus human, against their mean", "Mean of Kavrel and human immobility (s)",
                "Kavrel minus human (s)");
 }
@@ -210,7 +196,7 @@ std::string raster_svg(const std::string& title, const std::vector<RasterRow>& r
     // Long labels keep their end, where the file names differ; never part of a character.
     if (utf8_tail(label, kLabelChars).size() < label.size()) label = "…" + utf8_tail(label, kLabelChars - 1);
     s << "  <text x=\"" << kLabels - 6 << "\" y=\"" << num(top + kRow - 2)
-      << "\" text-anchor=\"end\" font-size=\"10\">" << escape(label) << "</text>\n"
+      << "\" text-anchor=\"end\" font-size=\"10\">" << markup_text(label) << "</text>\n"
       << "  <rect x=\"" << kLabels << "\" y=\"" << num(top) << "\" width=\"" << kPlotWidth << "\" height=\"" << kRow
       << "\" fill=\"#f2f2f2\"/>\n";
     // Runs of immobile bins as one rectangle each.

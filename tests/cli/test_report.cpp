@@ -7,6 +7,7 @@
 
 #include "analysis/region.h"
 #include "report.h"
+#include "scoring/markup.h"
 #include "support/fixtures.h"
 #include "support/swim_scene.h"
 
@@ -116,8 +117,8 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
   EXPECT_NE(html.find("<td class=\"status-not-ok\">short: 120 of 201 samples</td>"), std::string::npos) << html;
 
   // The hostile name is text: the page's one script is its own.
-  EXPECT_NE(html.find(html_escape(hostile_dir)), std::string::npos);
-  EXPECT_NE(html.find(html_escape(hostile_file)), std::string::npos);
+  EXPECT_NE(html.find(markup_text(hostile_dir)), std::string::npos);
+  EXPECT_NE(html.find(markup_text(hostile_file)), std::string::npos);
   EXPECT_EQ(html.find("<script>alert"), std::string::npos);
   std::size_t scripts = 0;
   for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) ++scripts;
