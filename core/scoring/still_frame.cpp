@@ -9,6 +9,8 @@
 
 namespace {
 
+const double kPi = std::acos(-1.0);  // M_PI is not standard C++
+
 void put(std::uint8_t* rgb, int width, int height, long x, long y, const std::uint8_t* colour) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   std::uint8_t* p = rgb + (static_cast<std::size_t>(y) * width + x) * 3;
@@ -26,7 +28,7 @@ void ring(std::uint8_t* rgb, int width, int height, double cx, double cy, double
     for (long x = std::max(0L, left); x <= right && x < width; ++x) {
       const double d = std::hypot(x - cx, y - cy);
       if (d > r || d <= r - thickness) continue;
-      if (dash > 0 && static_cast<long>((std::atan2(y - cy, x - cx) + M_PI) * r / dash) % 2) continue;
+      if (dash > 0 && static_cast<long>((std::atan2(y - cy, x - cx) + kPi) * r / dash) % 2) continue;
       put(rgb, width, height, x, y, colour);
     }
 }
