@@ -51,18 +51,29 @@ struct Prepared {
 };
 
 // A candidate's agreement: kappa first (a rule that never varies where the
-// person does has none: the worst), then the totals' error, then bins.
+// person does has none: the worst), then the totals' error, then bins,
+// then nearness to the thresholds given: among rules that judge alike, the
+// one a lab already uses, not the edge of the range.
 struct Score {
   double kappa = -std::numeric_limits<double>::infinity();
   double error = std::numeric_limits<double>::infinity();
   long agreeing = -1;
+  double distance = std::numeric_limits<double>::infinity();
   bool better_than(const Score& o) const {
     if (kappa > o.kappa + 1e-12) return true;
     if (kappa < o.kappa - 1e-12) return false;
     if (error < o.error - 1e-9) return true;
-    return error <= o.error + 1e-9 && agreeing > o.agreeing;
+    if (error > o.error + 1e-9) return false;
+    if (agreeing != o.agreeing) return agreeing > o.agreeing;
+    return distance < o.distance - 1e-12;
   }
 };
+
+// How far thresholds lie from the given ones, each in its range's terms.
+double distance(const Thresholds& t, const Thresholds& given) {
+  return std::fabs(t.movement - given.movement) / kMovementThreshold.high +
+         std::fabs(t.length - given.length) / kLengthThreshold.high;
+}
 
 // The overlap of two sets of merged intervals within [from, to).
 double overlap(const std::vector<Interval>& a, const std::vector<Interval>& b, double from, double to) {
@@ -317,7 +328,8 @@ Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin, const Pr
       }
     }
     for (int j = 0; j < L; ++j) {
-      Score all{0, 0, 0};
+      const Thresholds t{mt, j / 10.0};
+      Score all{0, 0, 0, distance(t, protocol.thresholds)};
       BinTally tally = everything;
       for (std::size_t v = 0; v < n; ++v) {
         all.error += error[v][j];
@@ -330,12 +342,11 @@ Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin, const Pr
         return std::isnan(k) ? -std::numeric_limits<double>::infinity() : k;
       };
       all.kappa = kappa_of(tally);
-      const Thresholds t{mt, j / 10.0};
       if (all.better_than(best)) best = all, result.best = t;
       for (std::size_t v = 0; v < n && n > 1; ++v) {
         const BinTally others_tally{tally.bins - bins[v], tally.agreeing - agree[v][j],
                                     tally.kavrel_immobile - immobile[v][j], tally.human_immobile - human[v]};
-        const Score others{kappa_of(others_tally), all.error - error[v][j], all.agreeing - agree[v][j]};
+        const Score others{kappa_of(others_tally), all.error - error[v][j], all.agreeing - agree[v][j], all.distance};
         if (others.better_than(held_best[v])) held_best[v] = others, held_t[v] = t;
       }
     }

@@ -81,6 +81,6 @@ struct Calibration {
 // Searches Movement Threshold 0 to 256 and Length Threshold 0 to 5, both in
 // steps of 0.1, for the best agreement with the person's bins (Cohen's
 // kappa on all bins pooled), ties broken by the smaller error of per-video
-// totals, then by more agreeing bins, then by the lower thresholds; the
-// rest of the protocol as given.
+// totals, then by more agreeing bins, then by nearness to the protocol's
+// thresholds (the rest of the protocol as given).
 Calibration calibrate(const std::vector<CalibrationVideo>& videos, const Protocol& protocol);

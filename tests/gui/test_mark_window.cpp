@@ -296,7 +296,7 @@ TEST_F(Marking, CalibrationOnMarksMadeHereRecoversTheStillStretches) {
                                        status);
   ASSERT_EQ(status, 0) << report;
   EXPECT_NE(report.find("Mean absolute error of totals: 0.00 s"), std::string::npos) << report;
-  EXPECT_NE(report.find("Bin accuracy: 1.000"), std::string::npos) << report;
+  EXPECT_NE(report.find("bins agreeing: 48 of 48 (1.000)"), std::string::npos) << report;
   EXPECT_NE(report.find("\nhuman,Kavrel,1,n/a,0.00,0.00,0.00,1.000\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\nB,Kavrel,1,n/a,-5.00,-5.00,-5.00,"), std::string::npos) << report;
   // 47 of 48 bins agree; 19 and 20 immobile.
