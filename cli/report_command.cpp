@@ -115,7 +115,12 @@ Gathered gather(const std::string& path, const ScoreOptions& o, const Summary& s
 
   if (g.has_run) {
     const RunRecord& r = g.run;
-    const Protocol& p = r.protocol;
+    const Protocol& p = g.protocol;  // what the row was scored by: the record's, but for what options give
+    const auto thresholds_text = [](const Thresholds& t) {
+      return "Movement " + format_double(t.movement) + ", Length " + format_double(t.length) + " s";
+    };
+    const bool rescored = p.thresholds.movement != r.protocol.thresholds.movement ||
+                          p.thresholds.length != r.protocol.thresholds.length;
     it.scored_with = {
         {"Program", "Kavrel " + r.program_version},
         {"Video", r.video},
@@ -125,8 +130,8 @@ Gathered gather(const std::string& path, const ScoreOptions& o, const Summary& s
                        format_fixed(r.frame_rate, 3) + " fps, " + format_fixed(r.stream_length, 2) + " s, " + r.decoder},
         {"Circle", "X0 " + format_double(r.circle.x0) + ", Y0 " + format_double(r.circle.y0) + ", R " +
                        format_double(r.circle.r)},
-        {"Thresholds", "Movement " + format_double(p.thresholds.movement) + ", Length " +
-                           format_double(p.thresholds.length) + " s"},
+        {"Thresholds", thresholds_text(p.thresholds) +
+                           (rescored ? " (recorded with " + thresholds_text(r.protocol.thresholds) + ")" : "")},
         {"Window", "from " + seconds(p.start) + ", " + seconds(p.skip) + " skipped, " + seconds(p.span) +
                        " scored; a sample every " + seconds(p.step) + ", a verdict every " + std::to_string(p.bin) + " s"},
         {"Samples", std::to_string(r.samples)},

@@ -164,6 +164,13 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
   };
   std::string folder_page = read_file(work / "again.html");
   EXPECT_EQ(without_made(folder_page), without_made(html));
+  EXPECT_NE(html.find("<th>Thresholds</th><td>Movement 6, Length 2.5 s</td>"), std::string::npos);
+
+  // Re-scored with other thresholds, the page says both.
+  ASSERT_EQ(shell(in_work + " report --movement-threshold 4 -o other.html . > /dev/null 2>&1"), 0);
+  EXPECT_NE(read_file(work / "other.html").find("<th>Thresholds</th><td>Movement 4, Length 2.5 s (recorded with "
+                                                "Movement 6, Length 2.5 s)</td>"),
+            std::string::npos);
 }
 
 TEST(Report, EscapesEveryTextItShows) {
