@@ -57,8 +57,8 @@ tar -xf "$ffmpeg_tar" -C "$cache/build"
 tar -xf "$fltk_tar" -C "$cache/build"
 
 # FFmpeg: only what Kavrel opens: the containers and video decoders labs'
-# files and the tests use, the scaler, files. No programs, no network, no
-# libraries found on this machine.
+# files and the tests use, the scaler, files; and the JPEG encoder, for the
+# report's stills. No programs, no network, no libraries found on this machine.
 ffmpeg_src=$(ls -d "$cache"/build/ffmpeg-*/ | head -n 1)
 (
   cd "$ffmpeg_src"
@@ -70,7 +70,7 @@ ffmpeg_src=$(ls -d "$cache"/build/ffmpeg-*/ | head -n 1)
     --enable-demuxer=avi,asf,mov,matroska,mpegts,mpegps,mpegvideo,nut,rawvideo,yuv4mpegpipe,h264,hevc,m4v,mjpeg \
     --enable-decoder=mpeg4,h263,h264,hevc,wmv1,wmv2,wmv3,vc1,mjpeg,msmpeg4v1,msmpeg4v2,msmpeg4v3,ffv1,rawvideo \
     --enable-decoder=mpeg1video,mpeg2video,msvideo1,cinepak,indeo3,huffyuv,utvideo,dvvideo,theora,vp8,vp9 \
-    --enable-parser=mpeg4video,h263,h264,hevc,vc1,mjpeg,mpegvideo,vp8,vp9 >&2
+    --enable-parser=mpeg4video,h263,h264,hevc,vc1,mjpeg,mpegvideo,vp8,vp9 --enable-encoder=mjpeg >&2
   make -j"$jobs" >&2
   make install >&2
 )
