@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/immobility_rule.h"
+#include "analysis/protocol.h"
 #include "scoring/movement_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
