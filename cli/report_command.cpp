@@ -83,7 +83,8 @@ struct Gathered {
   Protocol protocol;
 };
 
-Gathered gather(const std::string& path, const ScoreOptions& o, const Summary& summary) {
+// `protocol`: the row's, from its record but for what options give.
+Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOptions& o, const Summary& summary) {
   Gathered g;
   std::string told;
   g.line = read_result_file(path, o, &told);  // the report says what it was scored with
@@ -95,8 +96,7 @@ Gathered gather(const std::string& path, const ScoreOptions& o, const Summary& s
   for (std::size_t c = 5; c < columns.size() && c < it.cells.size(); ++c)
     it.endpoints.emplace_back(columns[c], it.cells[c].empty() ? "-" : it.cells[c]);
 
-  const RecordedRun recorded = recorded_run_of(path, o.given);
-  g.protocol = rescore_protocol(recorded, o.protocol, o.given, told);
+  g.protocol = protocol;
   g.has_run = read_run_record_of(path, g.run);
   if (g.has_run) g.video = video_of(g.run, path);
 
@@ -154,19 +154,17 @@ bool write_report(const std::string& output, const std::vector<std::string>& inp
     for (const std::string& f : result_files(input)) paths.push_back(f);
   // The table's minute columns and the raster follow the results' own
   // window when they share one (as a day's recordings do).
-  Protocol shared = o.protocol;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
+  std::vector<Protocol> protocols;
+  for (const std::string& path : paths) {
     std::string told;
-    const Protocol p = rescore_protocol(recorded_run_of(paths[i], o.given), o.protocol, o.given, told);
-    if (i == 0) shared = p;
-    if (p.span != shared.span || p.bin != shared.bin || p.step != shared.step) {
-      shared = o.protocol;
-      break;
-    }
+    protocols.push_back(rescore_protocol(recorded_run_of(path, o.given), o.protocol, o.given, told));
   }
+  Protocol shared = protocols.empty() ? o.protocol : protocols.front();
+  for (const Protocol& p : protocols)
+    if (p.span != shared.span || p.bin != shared.bin || p.step != shared.step) shared = o.protocol;
   const Summary summary(shared, false);
   std::vector<Gathered> all;
-  for (const std::string& p : paths) all.push_back(gather(p, o, summary));
+  for (std::size_t i = 0; i < paths.size(); ++i) all.push_back(gather(paths[i], protocols[i], o, summary));
 
   // Every circle of a video is drawn on each of its stills.
   std::map<std::string, std::vector<Circle>> circles_of;
