@@ -10,6 +10,7 @@
 #include "scoring/human_scores.h"
 #include "scoring/movement_file.h"
 #include "scoring/result_file.h"
+#include "scoring/run_record.h"
 #include "scoring/svg_plot.h"
 #include "system/paths.h"
 
@@ -128,11 +129,13 @@ void print_raters(const std::vector<Rater>& raters, const std::vector<Calibratio
 std::string kappa_text(double k) { return std::isnan(k) ? "none (no variation)" : format_fixed(k, 3); }
 std::string kappa_cell(double k) { return std::isnan(k) ? "" : format_fixed(k, 3); }
 
-void print_report(const Calibration& c, const Agreement& given, const Thresholds& given_thresholds) {
+void print_report(const Calibration& c, const Agreement& given, const Protocol& protocol) {
+  const Thresholds& given_thresholds = protocol.thresholds;
+  const int decimals = movement_decimals(protocol.measure);
   const Agreement& a = c.at_best;
   std::printf("Best thresholds: Movement Threshold %s, Length Threshold %s (best agreement with the person's "
               "bins, Cohen's kappa; totals break ties)\n",
-              format_fixed(c.best.movement, 1).c_str(), format_fixed(c.best.length, 1).c_str());
+              format_fixed(c.best.movement, decimals).c_str(), format_fixed(c.best.length, 1).c_str());
   long bins = 0, agreeing = 0;
   for (const VideoAgreement& v : a.videos) bins += v.bins, agreeing += v.bins_agreeing;
   std::printf("Cohen's kappa: %s; bins agreeing: %ld of %ld (%s)\n", kappa_text(a.kappa).c_str(), agreeing, bins,
@@ -150,7 +153,7 @@ void print_report(const Calibration& c, const Agreement& given, const Thresholds
   for (const std::string& why : c.degenerate) std::printf("Degenerate fit: %s\n", why.c_str());
   std::printf("At Movement Threshold %s, Length Threshold %s (as given): kappa %s, bins agreeing %s, mean absolute "
               "error of totals %s s\n",
-              format_fixed(given_thresholds.movement, 1).c_str(), format_fixed(given_thresholds.length, 1).c_str(),
+              format_fixed(given_thresholds.movement, decimals).c_str(), format_fixed(given_thresholds.length, 1).c_str(),
               kappa_text(given.kappa).c_str(), format_fixed(given.bin_accuracy, 3).c_str(),
               format_fixed(given.mean_abs_error, 2).c_str());
   const auto row = [](const VideoAgreement& v) {
@@ -164,7 +167,7 @@ void print_report(const Calibration& c, const Agreement& given, const Thresholds
   std::printf("\nLeft out in turn, judged by the thresholds the rest chose:\n"
               "held_out,human_s,kavrel_s,error_s,bins,bins_agreeing,kappa,movement_threshold,length_threshold\n");
   for (std::size_t i = 0; i < c.held_out.videos.size() && i < c.held_out_best.size(); ++i)
-    std::printf("%s,%s,%s\n", row(c.held_out.videos[i]).c_str(), format_fixed(c.held_out_best[i].movement, 1).c_str(),
+    std::printf("%s,%s,%s\n", row(c.held_out.videos[i]).c_str(), format_fixed(c.held_out_best[i].movement, decimals).c_str(),
                 format_fixed(c.held_out_best[i].length, 1).c_str());
 }
 
@@ -178,20 +181,40 @@ bool write_plots(const std::string& folder, const std::vector<CalibrationVideo>&
   return ok;
 }
 
+// The protocol of the options in the measure the files were recorded with
+// (their records say; one without is the index's): thresholds of one
+// measure mean nothing for another's numbers.
+bool files_protocol(const ScoreOptions& o, Protocol& p) {
+  p = o.protocol;
+  for (std::size_t i = 0; i < o.inputs.size(); ++i) {
+    RunRecord r;
+    const Measure m = read_run_record_of(o.inputs[i], r) ? r.protocol.measure : Measure::index;
+    if ((i > 0 || o.given.measure) && m != p.measure) {
+      std::fprintf(stderr, "kavrel-score: %s was recorded with the %s measure, not the %s: calibrate files of one "
+                   "measure at a time\n", o.inputs[i].c_str(), measure_name(m), measure_name(p.measure));
+      return false;
+    }
+    p.measure = m;
+  }
+  if (!o.given.movement) p.thresholds.movement = default_movement_threshold(p.measure);
+  return true;
+}
+
 }  // namespace
 
 int calibrate_command(const ScoreOptions& o) {
   std::vector<Rater> raters;
   std::vector<CalibrationVideo> videos;
-  if (!read_raters(o, raters) || !read_videos(o, raters.front(), videos)) return 1;
-  const Calibration c = calibrate(videos, o.protocol);
-  const Protocol best = o.protocol.with(c.best);
-  print_report(c, agreement(videos, o.protocol), o.protocol.thresholds);
+  Protocol p;
+  if (!files_protocol(o, p) || !read_raters(o, raters) || !read_videos(o, raters.front(), videos)) return 1;
+  const Calibration c = calibrate(videos, p);
+  const Protocol best = p.with(c.best);
+  print_report(c, agreement(videos, p), p);
   if (raters.size() > 1) print_raters(raters, videos, best);
   if (o.noise_floor > 0 && c.best.movement < o.noise_floor)
     std::printf("\nNote: Movement Threshold %s is below the noise floor %s of the empty arena: its noise alone "
                 "would make still samples count as movement there\n",
-                format_fixed(c.best.movement, 1).c_str(), format_fixed(o.noise_floor, 1).c_str());
+                format_fixed(c.best.movement, movement_decimals(p.measure)).c_str(), format_fixed(o.noise_floor, 1).c_str());
   return o.plots_dir.empty() || write_plots(o.plots_dir, videos, best, c) ? 0 : 1;
 }
 

@@ -57,7 +57,12 @@ const std::string& score_usage() {
       "); a circle with no pixel in a video's frame is\n"
       "                          an error for that video\n"
       "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
-      "  --movement-threshold N  " + range_of(kMovementThreshold) + "\n" +
+      "  --measure index|relative  what a sample measures: the movement index (the mean change\n"
+      "                          of the circle's pixels), or the relative movement (the circle's\n"
+      "                          moved pixels as a share of the animal's swimming in the skipped\n"
+      "                          stretch; the same for any circle around the animal, any\n"
+      "                          resolution and animal size; needs a skip of " + format_double(kLeastScaleSeconds) + " s or more)\n"
+      "  --movement-threshold N  " + range_of(kMovementThreshold) + "; " + format_double(kRelativeMovementThreshold) + " for the relative movement\n" +
       "  --length-threshold N    " + range_of(kLengthThreshold) + "\n" +
       "  --start SECONDS         position before the skip, " + range_of(kStartPosition) + "\n" +
       "  --skip SECONDS          video skipped after the position, " + range_of(kSkipSetting) + "\n" +
@@ -128,6 +133,11 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   Protocol& p = o.protocol;
   if (a == "--movement-threshold") return in_range(a, v, kMovementThreshold, p.thresholds.movement, error);
   if (a == "--length-threshold") return in_range(a, v, kLengthThreshold, p.thresholds.length, error);
+  if (a == "--measure") {
+    if (measure_named(v, p.measure)) return true;
+    error = "--measure: index or relative, not '" + v + "'";
+    return false;
+  }
   if (a == "--start") return in_range(a, v, kStartPosition, p.start, error);
   if (a == "--skip") return in_range(a, v, kSkipSetting, p.skip, error);
   if (a == "--span") return in_range(a, v, kSpanSetting, p.span, error);
@@ -223,11 +233,15 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
       single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
       ProtocolGiven& g = o.given;
       g.thresholds = g.thresholds || a == "--movement-threshold" || a == "--length-threshold";
+      g.movement = g.movement || a == "--movement-threshold";
+      g.measure = g.measure || a == "--measure";
       g.start = g.start || a == "--start";
       g.skip = g.skip || a == "--skip";
       g.span = g.span || a == "--span";
       if (!apply_option(a, args[++i], o, error)) return false;
     }
   }
+  // A measure scores by its own Movement Threshold unless one is given.
+  if (!o.given.movement) o.protocol.thresholds.movement = default_movement_threshold(o.protocol.measure);
   return complete(o, single_circle, error);
 }

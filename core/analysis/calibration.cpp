@@ -306,7 +306,7 @@ Sweep sweep(const std::vector<Prepared>& prep, std::size_t largest_bin, const Pr
   std::vector<Score> held_best(n);
   std::vector<Thresholds> held_t(n);
   for (int k = 0; k <= kMovementSteps; ++k) {
-    const double mt = k / 10.0;
+    const double mt = k * movement_step(protocol.measure);
     for (std::size_t v = 0; v < n; ++v) {
       std::array<long, L + 1> hi{}, lo{};  // bins by how many length steps find them immobile
       for (std::size_t b = 0; b < prep[v].bin_mi.size(); ++b) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/measure.h"
 #include "analysis/movement_index.h"
 #include "analysis/region.h"
 
@@ -15,7 +16,11 @@ struct MeasuredCircle {
   // and those of a ring just outside it.
   std::vector<Span> check_inside, check_ring;
   std::int32_t count = 0;       // how many pixels those are
-  double movement_index = 0.0;  // between the last two frames measured
+  // Between the last two frames measured: the movement index, or with a
+  // scale the relative movement (moved / scale).
+  double movement_index = 0.0;
+  std::uint32_t moved = 0;  // pixels that moved, when counted
+  double scale = 0;         // the relative movement's; 0: the index
 };
 
 struct CircleSet {
@@ -25,6 +30,7 @@ struct CircleSet {
   std::vector<std::int32_t> region_pixels;
   std::vector<MeasuredCircle> circles;   // one at least, once made
   std::vector<std::uint8_t> difference;  // the first circle's change; empty when nothing shows it
+  bool count_moved = false;              // count every circle's moved pixels (to find its scale)
 
   double movement_index() const { return circles.empty() ? 0.0 : circles[0].movement_index; }
   std::int32_t region_count() const { return circles.empty() ? 0 : circles[0].count; }

@@ -3,6 +3,7 @@
 // is sampled and binned, and the thresholds that judge it. Each front end
 // makes one (the window from its controls, kavrel-score from its options)
 // and hands it down; nothing below it picks a number of its own.
+#include "analysis/measure.h"
 #include "analysis/protocol_settings.h"
 #include "analysis/thresholds.h"
 
@@ -13,6 +14,7 @@ struct Protocol {
   double step = kSampleStep;
   int bin = kBinSeconds;
   Thresholds thresholds{kMovementThreshold.initial, kLengthThreshold.initial};
+  Measure measure = Measure::index;  // what each sample's number is
 
   // The sample loop goes on while record time, summed step by step, is
   // below the span. Half a step of slack keeps a running sum that lands a

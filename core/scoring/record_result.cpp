@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "analysis/measure.h"
 #include "analysis/number_format.h"
 
 std::string length_status(int samples, int full_samples) {
@@ -31,6 +32,15 @@ std::string recording_status(const RecordResult& r) {
       std::snprintf(why, sizeof why, "too few frames: %.3g per second; a sample every %.3g s needs at least %.3g",
                     r.frame_rate, r.step, 1.0 / r.step);
       return why;
+    case RecordOutcome::no_scale:
+      if (r.skip < kLeastScaleSeconds)
+        return "no scale: the relative movement needs at least " + format_double(kLeastScaleSeconds) +
+               " s before the window to scale by, not " + format_double(r.skip);
+      if (r.unscaled_circle < 0)
+        return "no scale: only " + std::to_string(r.scale_samples) +
+               " samples before the window could be measured to scale by";
+      return (r.unscaled_circle > 0 ? "circle " + std::to_string(r.unscaled_circle) + ": " : std::string()) +
+             "no scale: the animal barely moved before the window";
     case RecordOutcome::recorded: break;
   }
   if (!r.write.ok()) return "write failed: " + r.write.message();

@@ -24,7 +24,9 @@ std::string frames_end_status(double at);
 
 // too_few_frames: fewer frames a second than samples (below 10 fps), so
 // that samples would compare a frame with itself.
-enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write, too_few_frames };
+// no_scale: the relative movement found too little before the window to
+// scale by (too few seconds of it, or a circle where the animal barely moved).
+enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write, too_few_frames, no_scale };
 
 // One circle's result.
 struct RecordResult {
@@ -46,6 +48,12 @@ struct RecordResult {
   // too few moved to tell.
   double outside = -1;
   double cut_at = -1;  // the file was cut inside a frame: where its frames end; -1: it was not
+  // The relative movement's: the circle's scale in moved pixels (0: the
+  // index), and for no_scale the circle (from 1, with several) that had
+  // none, or -1 when too little before the window could be measured.
+  double scale = 0;
+  int scale_samples = 0;  // measured samples before the window it was found from
+  int unscaled_circle = 0;
 };
 
 // From this share of the movement outside, the circle misses the animal.

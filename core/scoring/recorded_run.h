@@ -25,7 +25,9 @@ struct RecordedRun {
 // Which numbers of the protocol the caller chose: the rest come from the
 // record (the window's own controls, or options on a command line).
 struct ProtocolGiven {
-  bool thresholds = false;
+  bool thresholds = false;  // either
+  bool movement = false;    // the Movement Threshold itself
+  bool measure = false;
   bool start = false, skip = false, span = false;
 };
 

@@ -92,6 +92,40 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
 
 namespace {
 
+// Sets every circle's scale for the relative movement from the samples of
+// the skipped stretch before the window, taken as the window's are. Gives
+// 0, the circle (from 1) in which too little moved, or -1 when too little
+// of the stretch could be measured; a stop leaves the scales as they came.
+int scale_circles(MediaSource& m, CircleSet& set, const Protocol& protocol, const std::function<bool()>& keep_going,
+                  int& measured_samples) {
+  Protocol before = protocol;
+  before.span = protocol.skip - protocol.step;  // the window's first sample is not the stretch's
+  std::vector<std::vector<std::uint32_t>> moved(set.circles.size());
+  set.count_moved = true;
+  run_samples(m, set, protocol.start, before, keep_going, [&](int, double, double, bool measured) {
+    if (!measured) return;
+    for (std::size_t k = 0; k < moved.size(); ++k) moved[k].push_back(set.circles[k].moved);
+  });
+  set.count_moved = false;
+  measured_samples = moved.empty() ? 0 : static_cast<int>(moved[0].size());
+  if (!keep_going()) return 0;
+  if (measured_samples < kLeastScaleSeconds / protocol.step / 2) return -1;
+  for (std::size_t k = 0; k < moved.size(); ++k) {
+    set.circles[k].scale = scale_of(moved[k]);
+    if (set.circles[k].scale < kLeastScalePixels) return static_cast<int>(k + 1);
+  }
+  return 0;
+}
+
+// Leaves the circles measuring the movement index, whatever a recording set.
+struct UnscaledAfter {
+  CircleSet& set;
+  ~UnscaledAfter() {
+    for (MeasuredCircle& c : set.circles) c.scale = 0;
+    set.count_moved = false;
+  }
+};
+
 // Takes one sample of every circle: their movement indexes, or nan for all
 // when the sample was not measured.
 // `check`: every circle's check on this sample, or null when it was not checked.
@@ -102,7 +136,7 @@ using Sampler = std::function<SampleRun(double first, const SampleSink& sink)>;
 
 // What Record does around its sample loop, whichever loop it is: the
 // checks, both files of every circle, and their end.
-std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, const Protocol& protocol,
+std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Protocol& protocol,
                                       const std::string& video_name, const std::string& out_dir,
                                       const std::vector<Thresholds>& thresholds, const RecordHooks& hooks,
                                       const Sampler& sample) {
@@ -136,6 +170,21 @@ std::vector<RecordResult> record_with(MediaSource& m, const CircleSet& set, cons
       }
       return results;
     }
+  const UnscaledAfter unscaled_after{set};
+  if (protocol.measure == Measure::relative) {
+    int measured = 0;
+    const int unscaled =
+        protocol.skip < kLeastScaleSeconds ? -1 : scale_circles(m, set, protocol, hooks.keep_going, measured);
+    for (std::size_t k = 0; k < circles; ++k) {
+      RecordResult& r = results[k];
+      r.scale = set.circles[k].scale;
+      r.scale_samples = measured;
+      if (unscaled == 0) continue;
+      r.outcome = RecordOutcome::no_scale;
+      r.unscaled_circle = unscaled < 0 || circles > 1 ? unscaled : 0;
+    }
+    if (unscaled != 0) return results;
+  }
   std::vector<std::unique_ptr<RecordingFiles>> files;
   for (std::size_t k = 0; k < circles; ++k) {
     const Thresholds t = thresholds_of(protocol, thresholds, k);

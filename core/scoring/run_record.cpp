@@ -39,6 +39,7 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   r.protocol = protocol;
   r.samples = result.run.samples;
   r.outside = result.outside;
+  r.scale = result.scale;
   r.status = recording_status(result);
   return r;
 }
@@ -59,6 +60,12 @@ std::string run_record_text(const RunRecord& r) {
   field("decoder", json_string(r.decoder));
   field("circle", "{\"x0\": " + json_number(r.circle.x0) + ", \"y0\": " + json_number(r.circle.y0) +
                       ", \"r\": " + json_number(r.circle.r) + "}");
+  // The index's records are as they always were: a measure is named only
+  // when it is another, with the scale it was taken by.
+  if (r.protocol.measure != Measure::index) {
+    field("measure", json_string(measure_name(r.protocol.measure)));
+    field("scale_moved_pixels", json_number(r.scale));
+  }
   field("movement_threshold", json_number(r.protocol.thresholds.movement));
   field("length_threshold", json_number(r.protocol.thresholds.length));
   field("start_s", json_number(r.protocol.start));
@@ -88,6 +95,10 @@ bool read_run_record(const std::string& path, RunRecord& out) {
   if (!j.number_of("movement_threshold", r.protocol.thresholds.movement) ||
       !j.number_of("length_threshold", r.protocol.thresholds.length))
     return false;
+  // A measure this program does not know scores nothing it could tell.
+  if (const JsonValue* m = j.find("measure"))
+    if (m->kind != JsonValue::Kind::string || !measure_named(m->text, r.protocol.measure)) return false;
+  j.number_of("scale_moved_pixels", r.scale);
   // The window: as the defaults where a record from before did not say.
   j.number_of("start_s", r.protocol.start);
   j.number_of("skip_s", r.protocol.skip);

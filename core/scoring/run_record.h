@@ -25,6 +25,7 @@ struct RunRecord {
   Protocol protocol;  // its start, window and the circle's thresholds
   int samples = 0;
   double outside = -1;  // the circle check's share outside; negative: too little moved to tell
+  double scale = 0;     // the relative movement's scale in moved pixels; 0: the index
   std::string status;
 };
 

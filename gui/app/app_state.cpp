@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
 
@@ -15,6 +16,7 @@ Protocol AppState::scoring_protocol() const {
   Protocol p;
   p.step = step;
   p.thresholds = Thresholds{ui->movement_threshold->value(), ui->length_threshold->value()};
+  p.measure = ui->measure->value() == 1 ? Measure::relative : Measure::index;
   p.start = position;
   // As typed, Enter or not; in range whatever the field shows meanwhile.
   p.skip = std::clamp(ui->skip->value(), kSkipSetting.low, kSkipSetting.high);

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Preferences.H>
 #include <FL/Fl_Value_Input.H>
 
@@ -8,7 +9,9 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "media/frame_limit.h"
+#include "analysis/protocol.h"
 #include "system/paths.h"
+#include "ui/callbacks.h"
 #include "ui/main_ui.h"
 
 namespace {
@@ -58,10 +61,16 @@ void load_settings() {
     if (circle && v > field->maximum() && v <= kMaxFrameSide) field->maximum(v);
     field->value(field->clamp(v));
   }
+  char name[32] = "";
+  store().get("measure", name, measure_name(Measure::index), sizeof name);
+  Measure m = Measure::index;
+  ui->measure->value(measure_named(name, m) && m == Measure::relative ? 1 : 0);
+  show_measure();
 }
 
 void save_settings() {
   for (const Remembered& r : kRemembered) store().set(r.key, (ui->*r.field)->value());
+  store().set("measure", measure_name(app->scoring_protocol().measure));
   // A folder that does not exist (a failed open) is not worth remembering.
   if (is_folder(app->dir)) store().set("folder", app->dir.c_str());
   store().flush();

@@ -1,4 +1,5 @@
 // The Record toggle: records the open video from 120 s after the position.
+#include <FL/Fl_Choice.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
@@ -37,7 +38,7 @@ void lock_controls(bool locked) {
     const bool button = dynamic_cast<Fl_Button*>(c) != nullptr;
     const bool control = c == ui->x0 || c == ui->y0 || c == ui->radius || c == ui->video_time ||
                          c == ui->movement_threshold || c == ui->length_threshold || c == ui->skip ||
-                         c == ui->span;
+                         c == ui->span || c == ui->measure;
     if ((!button && !control) || c == ui->record_toggle || c == ui->boundary_toggle ||
         (c->label() && std::string(c->label()) == "Information"))
       return;
@@ -199,7 +200,7 @@ void record() {
                    " and " + run_record_name(base) + (circles.size() > 1 ? " (and each other circle's)" : "") + ": " +
                    status);
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region ||
-      r.outcome == RecordOutcome::too_few_frames)
+      r.outcome == RecordOutcome::too_few_frames || r.outcome == RecordOutcome::no_scale)
     complain("Recording not started: " + status);
   else if (r.outcome == RecordOutcome::recorded && !stopped && r.kept_earlier)
     complain("Recording not saved: " + status + ".");

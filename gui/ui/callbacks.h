@@ -19,6 +19,10 @@ void open_marking();
 void on_number_typed(Fl_Widget*, void*);
 // Skip or Span changed: what Record scores, and what the window says it will.
 void on_protocol_change(Fl_Widget*, void*);
+// The measure chosen: its own Movement Threshold, shown to its decimals.
+void on_measure_change(Fl_Widget*, void*);
+// The Movement Threshold's field shows the chosen measure's decimals.
+void show_measure();
 void on_draw_boundary(Fl_Widget*, void*);
 void on_play(Fl_Widget*, void*);
 void on_video_time(Fl_Widget*, void*);

@@ -4,6 +4,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Output.H>
@@ -171,6 +172,16 @@ MainUi::MainUi() {
   length_threshold->align(FL_ALIGN_RIGHT);
   find_animal = new Fl_Button(795, 392, 105, 24, "Find Animal");
   find_animal->callback(on_find_animal);
+  // Each measure has a Movement Threshold of its own.
+  measure = new Fl_Choice(800, 422, 100, 24);
+  measure->add("Index");
+  measure->add("Relative");
+  measure->value(0);
+  measure->tooltip(
+      "What a sample measures: the movement index (the mean change of the circle's pixels), or the relative "
+      "movement (the circle's pixels that moved, as a share of the animal's swimming in the skip: the same in any "
+      "circle around the animal; needs a skip of 30 s or more)");
+  measure->callback(on_measure_change);
   Fl_Group::current()->end();
 
   (new Fl_Button(815, 11, 85, 24, "Information"))->callback(on_information);  // 31

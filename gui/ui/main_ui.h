@@ -12,6 +12,7 @@ class Fl_Check_Button;
 class Fl_Text_Display;
 class VideoBox;
 class Fl_Box;
+class Fl_Choice;
 
 struct MainUi {
   MainUi();  // builds both windows, neither shown
@@ -34,6 +35,7 @@ struct MainUi {
   Fl_Output* immobility_time;
   Fl_Value_Input* movement_threshold;
   Fl_Value_Input* length_threshold;
+  Fl_Choice* measure;  // what a sample measures: "Index" (0) or "Relative" (1)
   // The scored window after the position: seconds skipped, seconds scored.
   Fl_Value_Input* skip;
   Fl_Value_Input* span;

@@ -17,6 +17,7 @@
 #include "media/media_source.h"
 #include "ui/callbacks.h"
 #include "ui/main_ui.h"
+#include "ui/video_box.h"
 
 namespace {
 // "%d : %2.1f": rounded to the tenth once, then split, so that 119.99 s
@@ -44,6 +45,14 @@ void AppState::show_position() {
 void on_protocol_change(Fl_Widget* w, void*) {
   on_number_typed(w, nullptr);
   app->show_scored_window();
+}
+
+void show_measure() { ui->movement_threshold->step(movement_step(app->scoring_protocol().measure)); }
+
+void on_measure_change(Fl_Widget*, void*) {
+  show_measure();
+  ui->movement_threshold->value(default_movement_threshold(app->scoring_protocol().measure));
+  ui->video_box->redraw();
 }
 
 void AppState::show_scored_window() {

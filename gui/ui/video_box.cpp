@@ -1,5 +1,6 @@
 #include "ui/video_box.h"
 
+#include <FL/Fl_Choice.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Value_Input.H>
@@ -98,7 +99,10 @@ void draw_boundary() {
   if (!ui->boundary_toggle->value()) return;
   const double r = ui->radius->value();
   // Not-a-number is never below the threshold: red, as the rule counts it.
-  if (ui->movement_threshold->value() > circle_set->movement_index())
+  // The relative movement has a number only while Record has its scale.
+  const bool relative =
+      ui->measure->value() == 1 && (circle_set->circles.empty() || !(circle_set->circles[0].scale > 0));
+  if (!relative && ui->movement_threshold->value() > circle_set->movement_index())
     fl_color(0, 0, 255);
   else
     fl_color(255, 0, 0);

@@ -209,6 +209,55 @@ TEST(ScoreCliRealClip, CalibratesOnTheRatedSwimTest) {
   EXPECT_EQ(score("summarize --confidence high" + mi).status, 2) << "--confidence is for calibrate";
 }
 
+// The relative movement on the rated swim test: a circle twice the size and
+// off the animal's centre gives the same verdicts, and the total is near
+// the rated one (the index's is twice it). Re-scoring keeps the measure.
+TEST(ScoreCliRealClip, TheRelativeMovementIsTheAnimalsInAnyCircle) {
+  const std::string clip = real_clip("swim_test_mouse_h264.mp4");
+  if (clip.empty()) {
+    if (real_clips_required()) FAIL() << "no swim_test_mouse_h264.mp4 (set KAVREL_DATA_DIR)";
+    GTEST_SKIP() << "the shared swim test is not here";
+  }
+  int rated = 0;
+  std::istringstream rows(read_file(folder_of(clip) + "/swim_test_mouse_h264_rated_bins.csv"));
+  std::string row;
+  std::getline(rows, row);
+  while (std::getline(rows, row)) rated += row.find(",1,") != std::string::npos ? 5 : 0;
+  ASSERT_EQ(rated, 80);
+  TempDir work;
+  const Outcome got = score("record --measure relative --start 0 --skip 60 --circle 4,46,75 --circle 0,21,100 --out '" +
+                            work.path() + "' '" + clip + "'");
+  ASSERT_EQ(got.status, 0) << got.out;
+  std::vector<std::string> verdicts;
+  std::vector<int> totals;
+  for (int k = 1; k <= 2; ++k) {
+    const std::string base = work / ("swim_test_mouse_h264.mp4_c" + std::to_string(k));
+    EXPECT_NE(read_file(base + "_run.json").find("\"measure\": \"relative\""), std::string::npos);
+    std::istringstream ii(read_file(base + "_II.txt"));
+    std::string line, bins;
+    int total = -1;
+    while (std::getline(ii, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("Im. Time\t", 0) == 0)
+        total = std::atoi(line.c_str() + 9);
+      else if (line.size() > 2 && line[line.size() - 2] == '\t')
+        bins += line.back();
+    }
+    ASSERT_EQ(bins.size(), 48u) << base;
+    EXPECT_NEAR(total, rated, 20) << base;
+    verdicts.push_back(bins);
+    totals.push_back(total);
+  }
+  int same = 0;
+  for (std::size_t b = 0; b < 48; ++b) same += verdicts[0][b] == verdicts[1][b];
+  EXPECT_GE(same, 46) << verdicts[0] << "\n" << verdicts[1];
+  // Only the Length Threshold given: the Movement Threshold is the measure's, not the index's 6.
+  const std::string mi = " '" + work / "swim_test_mouse_h264.mp4_c1_MI.txt'";
+  const Outcome again = score("rescore --length-threshold 2.5" + mi);
+  EXPECT_NE(again.out.find("," + std::to_string(totals[0]) + ",48,2401,ok,"), std::string::npos) << again.out;
+  EXPECT_EQ(score("record --measure silhouette --circle 4,46,75 '" + clip + "'").status, 2);
+}
+
 // A video's result set (every file of every circle, the records of the run
 // among them) replaces the earlier one whole or not at all.
 TEST_F(ScoreCli, AResultSetIsReplacedWholeOrNotAtAll) {

@@ -40,6 +40,8 @@ void expect_same(const RunRecord& a, const RunRecord& b) {
   EXPECT_EQ(a.protocol.span, b.protocol.span);
   EXPECT_EQ(a.protocol.step, b.protocol.step);
   EXPECT_EQ(a.protocol.bin, b.protocol.bin);
+  EXPECT_EQ(a.protocol.measure, b.protocol.measure);
+  EXPECT_EQ(a.scale, b.scale);
   EXPECT_EQ(a.circle.x0, b.circle.x0);
   EXPECT_EQ(a.circle.y0, b.circle.y0);
   EXPECT_EQ(a.circle.r, b.circle.r);
@@ -81,6 +83,29 @@ TEST(RunRecordFile, ReadsWhatItWroteInAnyOrderAndSpacing) {
     ASSERT_TRUE(read_run_record(dir / "b_run.json", again));
     expect_same(again, written);
   }
+}
+
+// The index's records stay as they were; another measure is named, with
+// its scale, and one this program does not know is not read as the index.
+TEST(RunRecordFile, NamesTheMeasureOnlyWhenItIsNotTheIndex) {
+  TempDir dir;
+  RunRecord index = sample_record();
+  EXPECT_EQ(run_record_text(index).find("measure"), std::string::npos);
+  RunRecord relative = sample_record();
+  relative.protocol.measure = Measure::relative;
+  relative.scale = 1481;
+  const std::string text = run_record_text(relative);
+  EXPECT_NE(text.find("\"measure\": \"relative\",\n  \"scale_moved_pixels\": 1481,\n  \"movement_threshold\""),
+            std::string::npos)
+      << text;
+  write_file(dir / "a_run.json", text);
+  RunRecord read;
+  ASSERT_TRUE(read_run_record(dir / "a_run.json", read));
+  expect_same(read, relative);
+  std::string unknown = text;
+  unknown.replace(unknown.find("relative"), 8, "silhouette");
+  write_file(dir / "b_run.json", unknown);
+  EXPECT_FALSE(read_run_record(dir / "b_run.json", read));
 }
 
 TEST(Json, ReadsWellFormedTextAndRefusesTheRest) {

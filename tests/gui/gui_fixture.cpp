@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Value_Input.H>
@@ -189,6 +190,8 @@ void GuiTest::SetUp() {
   gui::chooser_titles.clear();
   gui::chooser_patterns.clear();
   gui::set_circle(Circle{});
+  ui->measure->value(0);
+  show_measure();
   gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
   gui::set_window(kSkipSetting.initial, kSpanSetting.initial);
   ui->boundary_toggle->value(1);

@@ -5,6 +5,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
@@ -271,6 +272,30 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
   EXPECT_EQ(std::count(mi.begin(), mi.end(), '\n'), 3602) << "3601 samples";
   for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt", "moving.avi_run.json"})
     EXPECT_EQ(read_file(cli / f), read_file(gui_dir / f)) << f;
+  // The relative movement chosen: its own Movement Threshold, and the bytes of --measure relative.
+  ui->measure->value(1);
+  ui->measure->do_callback();
+  EXPECT_EQ(ui->movement_threshold->value(), 0.5);
+  gui::set_window(30, 60);
+  ui->length_threshold->value(3.7);
+  ui->video_time->value(3.2);
+  on_video_time(nullptr, nullptr);
+  press_record();
+  const int relative = std::system((std::string(KAVREL_SCORE) + " record --measure relative --x0 8 --y0 4 --r 20 "
+                                    "--length-threshold 3.7 --start 3.2 --skip 30 --span 60 --out '" + cli.path() +
+                                    "' '" + gui_dir / "moving.avi' > /dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(relative) && WEXITSTATUS(relative) == 1) << relative;
+  EXPECT_NE(read_file(gui_dir / "moving.avi_run.json").find("\"measure\": \"relative\""), std::string::npos);
+  for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt", "moving.avi_run.json"})
+    EXPECT_EQ(read_file(cli / f), read_file(gui_dir / f)) << f;
+  // A skip too short to scale by: nothing starts, and the window says why.
+  gui::set_window(10, 60);
+  ui->video_time->value(3.2);
+  on_video_time(nullptr, nullptr);
+  press_record();
+  ASSERT_FALSE(gui::alerts.empty());
+  EXPECT_EQ(gui::alerts.back(), "Recording not started: no scale: the relative movement needs at least 30 s before "
+                                "the window to scale by, not 10");
   enter_dir(start_dir_);  // out of the folder before it goes
 }
 

@@ -38,7 +38,15 @@ void SwimScene::where(int k, double t, double& x, double& y) const {
   y = a.cy + a.range * dy + bob;
 }
 
-SwimScene make_swim_scene(int width, int height, int count, unsigned seed) {
+double SwimScene::floating(int k, double t0, double t1) const {
+  const SwimAnimal& a = animals[static_cast<std::size_t>(k)];
+  double floated = 0, from = 0;
+  for (std::size_t i = 0; i < a.bout_end.size() && from < t1; from = a.bout_end[i++])
+    if (i % 2 == 1) floated += std::max(0.0, std::min(t1, a.bout_end[i]) - std::max(t0, from));
+  return floated;
+}
+
+SwimScene make_swim_scene(int width, int height, int count, unsigned seed, double body) {
   SwimScene s;
   s.width = width;
   s.height = height;
@@ -52,7 +60,7 @@ SwimScene make_swim_scene(int width, int height, int count, unsigned seed) {
     a.cylinder = cylinder;
     a.cx = slot * (k + 0.5) + (slot / 2 - cylinder - 2) * (2 * u(rng) - 1);
     a.cy = cylinder + 2 + (height - 2 * cylinder - 4) * u(rng);
-    a.body = cylinder * (0.16 + 0.06 * u(rng));
+    a.body = cylinder * (0.16 + 0.06 * u(rng)) * body;
     a.range = (cylinder - a.body - 3) * (0.5 + 0.4 * u(rng));
     for (double& p : a.phase) p = 2 * kPi * u(rng);
     a.speed[0] = 2 * kPi / (6 + 6 * u(rng));
@@ -108,7 +116,7 @@ bool write_swim_video(const std::string& path, const SwimScene& s, double second
     const int shift = static_cast<int>(std::lround(t * 256 * 0.8)) & 255;
     for (std::size_t i = 0; i < water.size(); ++i) {
       noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
-      const int jitter = static_cast<int>(noise % 5) - 2 + (water[i] ? wave[(ripple_phase[i] + shift) & 255] : 0);
+      const int jitter = static_cast<int>(noise % (2 * s.noise + 1)) - s.noise + (water[i] ? wave[(ripple_phase[i] + shift) & 255] : 0);
       for (int c = 0; c < 3; ++c)
         frame[i * 3 + c] = static_cast<std::uint8_t>(std::clamp(still[i * 3 + c] + jitter, 0, 255));
     }
@@ -117,13 +125,16 @@ bool write_swim_video(const std::string& path, const SwimScene& s, double second
       const SwimAnimal& a = s.animals[static_cast<std::size_t>(k)];
       double ax, ay;
       s.where(k, t, ax, ay);
+      const bool paddles = s.paddling && !s.floats(k, t);
+      const int stroke = f;  // the legs move on each frame
       for (int y = std::max(0, int(ay - a.body)); y < std::min(h, int(ay + a.body) + 2); ++y)
         for (int x = std::max(0, int(ax - a.body)); x < std::min(w, int(ax + a.body) + 2); ++x) {
           const double d = std::hypot(x - ax, y - ay);
           if (d > a.body) continue;
           const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
           // A lighter flank, so that the body's inside changes as it turns.
-          const int shade = kAnimal + (x - ax > a.body * 0.3 ? 25 : 0);
+          int shade = kAnimal + (x - ax > a.body * 0.3 ? 25 : 0);
+          if (paddles && y > ay && (x + y + stroke) % 4 < 2) shade += 40;
           frame[i] = frame[i + 1] = frame[i + 2] = static_cast<std::uint8_t>(shade);
         }
     }

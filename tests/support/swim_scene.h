@@ -21,13 +21,22 @@ struct SwimScene {
   int width = 0, height = 0;
   std::vector<SwimAnimal> animals;
   unsigned seed = 0;
+  int noise = 2;  // the camera's: each pixel off by up to this, frame by frame
+  // Swimming animals paddle: their lower half (legs under the body) changes
+  // frame by frame while they swim, and rests while they float.
+  bool paddling = false;
   // The centre of animal k at time t.
   void where(int k, double t, double& x, double& y) const;
+  // Whether animal k floats at time t.
+  bool floats(int k, double t) const { return floating(k, t, t + 1e-6) > 0; }
+  // Seconds animal k floats between t0 and t1.
+  double floating(int k, double t0, double t1) const;
 };
 
 // `count` cylinders in a row across a width x height frame, placed and
-// moving by `seed`.
-SwimScene make_swim_scene(int width, int height, int count, unsigned seed);
+// moving by `seed`; `body` scales the animals (their paths keep to the
+// cylinders). One seed at another frame size gives much the same scene, scaled.
+SwimScene make_swim_scene(int width, int height, int count, unsigned seed, double body = 1.0);
 
 // Writes the scene's first `seconds` at `fps` with FFmpeg's MPEG-4 encoder.
 // `shown` lists the animals drawn (empty: all).

@@ -1,0 +1,36 @@
+#include "analysis/measure.h"
+
+#include <algorithm>
+
+#include "analysis/protocol_settings.h"
+
+const char* measure_name(Measure m) { return m == Measure::relative ? "relative" : "index"; }
+
+bool measure_named(const std::string& name, Measure& m) {
+  for (Measure each : {Measure::index, Measure::relative})
+    if (name == measure_name(each)) return m = each, true;
+  return false;
+}
+
+double default_movement_threshold(Measure m) {
+  return m == Measure::relative ? kRelativeMovementThreshold : kMovementThreshold.initial;
+}
+
+double movement_step(Measure m) { return m == Measure::relative ? 0.01 : 0.1; }
+
+int movement_decimals(Measure m) { return m == Measure::relative ? 2 : 1; }
+
+std::uint32_t moved_pixels(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans) {
+  std::uint32_t changes[kPixelChanges] = {};
+  add_changes(current, previous, spans, changes);
+  std::uint64_t looked = 0;
+  for (std::uint32_t n : changes) looked += n;
+  return static_cast<std::uint32_t>(changed_above(changes, moved_level(changes, looked)));
+}
+
+double scale_of(std::vector<std::uint32_t>& moved) {
+  if (moved.empty()) return 0;
+  const std::size_t at = std::min(moved.size() - 1, static_cast<std::size_t>(kScalePercentile * moved.size()));
+  std::nth_element(moved.begin(), moved.begin() + static_cast<long>(at), moved.end());
+  return moved[at];
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What a sample's number measures. The movement index is the mean change
+// of the circle's pixels, so the same animal scores lower in a larger
+// circle, at a finer resolution or as a smaller animal. The relative
+// movement counts the circle's pixels that moved (by the circle check's
+// level) as a share of how many moved while the animal swam before the
+// scored window: the 90th percentile of the skipped stretch's samples.
+// Pixels off the animal's path do not move, and a finer camera or a larger
+// animal grows both counts alike, so its verdicts are the animal's own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/movement_index.h"
+
+enum class Measure { index, relative };
+
+// As options, settings and run records name them: "index", "relative".
+const char* measure_name(Measure m);
+bool measure_named(const std::string& name, Measure& m);
+
+// The Movement Threshold a measure is scored by unless one is given: a
+// relative sample is still below half the animal's swimming.
+constexpr double kRelativeMovementThreshold = 0.5;
+double default_movement_threshold(Measure m);
+// The finest step of the Movement Threshold calibrate tries, and the
+// decimals that show it: 0.1 for the index, 0.01 for the relative movement.
+double movement_step(Measure m);
+int movement_decimals(Measure m);
+
+// The scale: which percentile of the samples before the window, from at
+// least this many seconds of them, and at least this many moved pixels
+// (below it the animal barely moved, and noise would set the scale).
+constexpr double kScalePercentile = 0.9;
+constexpr double kLeastScaleSeconds = 30;
+constexpr double kLeastScalePixels = 10;
+
+// Pixels among the spans' whose change exceeds the circle check's level
+// (kPixelChangeFloor over the spans' median change).
+std::uint32_t moved_pixels(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans);
+// The scale of a circle from its moved pixels before the window (reordered).
+double scale_of(std::vector<std::uint32_t>& moved);
