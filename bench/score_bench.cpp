@@ -1,6 +1,7 @@
 // kavrel-score against FFmpeg's own single-thread decode of the same 240 s,
 // per codec, in the same run: paired runs, medians of their ratios.
-//   build/bench/score_bench [runs] [codec]     (default: 3 runs, every codec)
+//   build/bench/score_bench [runs] [codec] [record options]
+//   (default: 3 runs, every codec; e.g. "--measure relative", whose skip is decoded too)
 // Prints, per codec, the whole process's wall and CPU time as ratios to
 // `ffmpeg -threads 1 -ss 120 -t 240`, for one video on one core (--jobs 1:
 // the work around the decoder) and on every core (the default: the video's
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   const std::string want = argc > 2 ? argv[2] : "";
   const std::string out = "/tmp/kavrel-score-bench";
   std::system(("rm -rf " + out + " && mkdir -p " + out).c_str());
-  const std::string score = std::string(KAVREL_SCORE) + " record --out " + out;
+  const std::string options = argc > 3 ? std::string(" ") + argv[3] : "";
+  const std::string score = std::string(KAVREL_SCORE) + " record" + options + " --out " + out;
   std::printf("%-10s %8s %8s | %-21s | %-21s | %s\n", "", "", "", "one video, --jobs 1", "one video, all cores",
               "four videos");
   std::printf("%-10s %8s %8s | %10s %10s | %10s %10s | %s\n", "codec", "decode s", "score s", "wall", "CPU", "wall",

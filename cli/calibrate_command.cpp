@@ -196,7 +196,7 @@ bool files_protocol(const ScoreOptions& o, Protocol& p) {
     }
     p.measure = m;
   }
-  if (!o.given.movement) p.thresholds.movement = default_movement_threshold(p.measure);
+  if (!o.given.thresholds || o.given.length_only) p.thresholds.movement = default_movement_threshold(p.measure);
   return true;
 }
 

@@ -108,7 +108,8 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
     std::string marks_file;
     const bool marked = !g.video.empty() && hand_marks(g.video, path, marks, marks_file);
     it.trace_svg = movement_plot_svg(video_key(path), samples, g.protocol, marked ? &marks : nullptr);
-    it.trace_caption = "Movement index over record time; green: bins judged immobile; red line: the Movement Threshold.";
+    it.trace_caption = std::string(g.protocol.measure == Measure::relative ? "Relative movement" : "Movement index") +
+                       " over record time; green: bins judged immobile; red line: the Movement Threshold.";
     if (marked)
       it.trace_caption += " Blue band: bins " + marks_file + " marks immobile; outlined in red: bins where it and Kavrel disagree.";
   }
@@ -130,6 +131,10 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
                        format_fixed(r.frame_rate, 3) + " fps, " + format_fixed(r.stream_length, 2) + " s, " + r.decoder},
         {"Circle", "X0 " + format_double(r.circle.x0) + ", Y0 " + format_double(r.circle.y0) + ", R " +
                        format_double(r.circle.r)},
+        {"Measure", r.protocol.measure == Measure::relative
+                        ? "relative movement: moved pixels as a share of the " + format_double(r.scale) +
+                              " that moved while the animal swam before the window"
+                        : "movement index: the mean change of the circle's pixels"},
         {"Thresholds", thresholds_text(p.thresholds) +
                            (rescored ? " (recorded with " + thresholds_text(r.protocol.thresholds) + ")" : "")},
         {"Window", "from " + seconds(p.start) + ", " + seconds(p.skip) + " skipped, " + seconds(p.span) +

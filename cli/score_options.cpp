@@ -213,6 +213,7 @@ bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
 
 bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  bool movement = false;  // --movement-threshold given
   bool options_ended = false;  // after "--" every word is an input, even "--x"
   bool single_circle = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -233,7 +234,7 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
       single_circle = single_circle || a == "--x0" || a == "--y0" || a == "--r";
       ProtocolGiven& g = o.given;
       g.thresholds = g.thresholds || a == "--movement-threshold" || a == "--length-threshold";
-      g.movement = g.movement || a == "--movement-threshold";
+      movement = movement || a == "--movement-threshold";
       g.measure = g.measure || a == "--measure";
       g.start = g.start || a == "--start";
       g.skip = g.skip || a == "--skip";
@@ -242,6 +243,7 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     }
   }
   // A measure scores by its own Movement Threshold unless one is given.
-  if (!o.given.movement) o.protocol.thresholds.movement = default_movement_threshold(o.protocol.measure);
+  if (!movement) o.protocol.thresholds.movement = default_movement_threshold(o.protocol.measure);
+  o.given.length_only = o.given.thresholds && !movement;
   return complete(o, single_circle, error);
 }

@@ -78,7 +78,7 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
   if (given.thresholds) {
     p.thresholds = caller.thresholds;
     // Its values are in its own measure: so is the Movement Threshold not given.
-    if (!given.movement) p.thresholds.movement = default_movement_threshold(rec.measure);
+    if (given.length_only) p.thresholds.movement = default_movement_threshold(rec.measure);
   } else {
     said.push_back("scored with the thresholds of " + recorded.record + ": " +
                    number("movement", rec.thresholds.movement) + ", " + number("length", rec.thresholds.length));
@@ -101,10 +101,11 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
   tell("step", caller.step, rec.step, false);
   tell("bin", caller.bin, rec.bin, false);
   if (!window.empty()) said.push_back("scored with the window of " + recorded.record + ": " + window);
-  if (given.measure && caller.measure != rec.measure)
-    differs += (differs.empty() ? "" : ", ") + std::string("measure ") + measure_name(caller.measure) +
-               " given, its recording's " + measure_name(rec.measure);
   if (!differs.empty()) said.push_back("not the window it was recorded with: " + differs);
+  // Its numbers are its measure's whatever is asked: scored as they are, and said.
+  if (given.measure && caller.measure != rec.measure)
+    said.push_back(std::string("scored as the ") + measure_name(rec.measure) + " it was recorded with, not the " +
+                   measure_name(caller.measure) + " given");
   for (const std::string& s : said) told += (told.empty() ? "" : "; ") + s;
   return p;
 }

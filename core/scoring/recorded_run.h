@@ -26,7 +26,9 @@ struct RecordedRun {
 // record (the window's own controls, or options on a command line).
 struct ProtocolGiven {
   bool thresholds = false;  // either
-  bool movement = false;    // the Movement Threshold itself
+  // Only the Length Threshold given: the Movement Threshold is the default
+  // of the recording's measure, not the caller's.
+  bool length_only = false;
   bool measure = false;
   bool start = false, skip = false, span = false;
 };

@@ -255,6 +255,12 @@ TEST(ScoreCliRealClip, TheRelativeMovementIsTheAnimalsInAnyCircle) {
   const std::string mi = " '" + work / "swim_test_mouse_h264.mp4_c1_MI.txt'";
   const Outcome again = score("rescore --length-threshold 2.5" + mi);
   EXPECT_NE(again.out.find("," + std::to_string(totals[0]) + ",48,2401,ok,"), std::string::npos) << again.out;
+  // Another measure asked: its numbers are still the recording's measure's, and it says so.
+  ASSERT_EQ(shell(std::string(KAVREL_SCORE) + " rescore --measure index" + mi + " > '" + work / "out'" + " 2> '" +
+                  work / "err'"), 0);
+  EXPECT_NE(read_file(work / "out").find("," + std::to_string(totals[0]) + ",48,2401,ok,"), std::string::npos);
+  EXPECT_NE(read_file(work / "err").find("scored as the relative it was recorded with, not the index given"),
+            std::string::npos) << read_file(work / "err");
   EXPECT_EQ(score("record --measure silhouette --circle 4,46,75 '" + clip + "'").status, 2);
 }
 
