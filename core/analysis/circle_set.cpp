@@ -64,11 +64,9 @@ void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8
   for (std::size_t k = 0; k < s.circles.size(); ++k) {
     MeasuredCircle& c = s.circles[k];
     std::uint8_t* difference = k == 0 && !s.difference.empty() ? s.difference.data() : nullptr;
-    c.movement_index = measure_change(current, previous, difference, c.spans, c.count);
-    if (s.count_moved || c.scale > 0) {
-      c.moved = moved_pixels(current, previous, c.spans);
-      if (c.scale > 0) c.movement_index = c.moved / c.scale;
-    }
+    // Scaled, the index is worked out only for the difference image it draws.
+    if (!(c.scale > 0) || difference) c.movement_index = measure_change(current, previous, difference, c.spans, c.count);
+    if (c.scale > 0) c.movement_index = moved_pixels(current, previous, c.spans) / c.scale;
   }
 }
 

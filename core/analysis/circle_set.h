@@ -17,10 +17,9 @@ struct MeasuredCircle {
   std::vector<Span> check_inside, check_ring;
   std::int32_t count = 0;       // how many pixels those are
   // Between the last two frames measured: the movement index, or with a
-  // scale the relative movement (moved / scale).
+  // scale the relative movement (its moved pixels / the scale).
   double movement_index = 0.0;
-  std::uint32_t moved = 0;  // pixels that moved, when counted
-  double scale = 0;         // the relative movement's; 0: the index
+  double scale = 0;  // the relative movement's; 0: the index
 };
 
 struct CircleSet {
@@ -30,7 +29,6 @@ struct CircleSet {
   std::vector<std::int32_t> region_pixels;
   std::vector<MeasuredCircle> circles;   // one at least, once made
   std::vector<std::uint8_t> difference;  // the first circle's change; empty when nothing shows it
-  bool count_moved = false;              // count every circle's moved pixels (to find its scale)
 
   double movement_index() const { return circles.empty() ? 0.0 : circles[0].movement_index; }
   std::int32_t region_count() const { return circles.empty() ? 0 : circles[0].count; }

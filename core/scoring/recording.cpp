@@ -92,37 +92,11 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
 
 namespace {
 
-// Sets every circle's scale for the relative movement from the samples of
-// the skipped stretch before the window, taken as the window's are. Gives
-// 0, the circle (from 1) in which too little moved, or -1 when too little
-// of the stretch could be measured; a stop leaves the scales as they came.
-int scale_circles(MediaSource& m, CircleSet& set, const Protocol& protocol, const std::function<bool()>& keep_going,
-                  int& measured_samples) {
-  Protocol before = protocol;
-  before.span = protocol.skip - protocol.step;  // the window's first sample is not the stretch's
-  std::vector<std::vector<std::uint32_t>> moved(set.circles.size());
-  set.count_moved = true;
-  run_samples(m, set, protocol.start, before, keep_going, [&](int, double, double, bool measured) {
-    if (!measured) return;
-    for (std::size_t k = 0; k < moved.size(); ++k) moved[k].push_back(set.circles[k].moved);
-  });
-  set.count_moved = false;
-  measured_samples = moved.empty() ? 0 : static_cast<int>(moved[0].size());
-  if (!keep_going()) return 0;
-  if (measured_samples < kLeastScaleSeconds / protocol.step / 2) return -1;
-  for (std::size_t k = 0; k < moved.size(); ++k) {
-    set.circles[k].scale = scale_of(moved[k]);
-    if (set.circles[k].scale < kLeastScalePixels) return static_cast<int>(k + 1);
-  }
-  return 0;
-}
-
 // Leaves the circles measuring the movement index, whatever a recording set.
 struct UnscaledAfter {
   CircleSet& set;
   ~UnscaledAfter() {
     for (MeasuredCircle& c : set.circles) c.scale = 0;
-    set.count_moved = false;
   }
 };
 
@@ -131,8 +105,33 @@ struct UnscaledAfter {
 // `check`: every circle's check on this sample, or null when it was not checked.
 using SampleSink = std::function<void(int counter, double record_time, double position, bool measured,
                                       const double* mi, const CircleCheckCount* check)>;
-// Runs the sample loop from the first sample's position into a sink.
-using Sampler = std::function<SampleRun(double first, const SampleSink& sink)>;
+// Runs the sample loop of `p` from the first sample's position into a
+// sink; `counted`: its samples are the recording's (RecordHooks::taken).
+using Sampler = std::function<SampleRun(double first, const Protocol& p, bool counted, const SampleSink& sink)>;
+
+// Sets every circle's scale for the relative movement from the samples of
+// the skipped stretch before the window, taken as the window's are. Gives
+// 0, the circle (from 1) in which too little moved, or -1 when too little
+// of the stretch could be measured; a stop leaves the scales as they came.
+int scale_circles(CircleSet& set, const Protocol& protocol, const std::function<bool()>& keep_going,
+                  const Sampler& sample, int& measured_samples) {
+  Protocol before = protocol;
+  before.span = protocol.skip - protocol.step;  // the window's first sample is not the stretch's
+  for (MeasuredCircle& c : set.circles) c.scale = 1;  // each sample's number is then its moved pixels
+  std::vector<std::vector<std::uint32_t>> moved(set.circles.size());
+  sample(protocol.start, before, false,
+         [&](int, double, double, bool measured, const double* mi, const CircleCheckCount*) {
+           if (!measured) return;
+           for (std::size_t k = 0; k < moved.size(); ++k) moved[k].push_back(static_cast<std::uint32_t>(mi[k]));
+         });
+  measured_samples = moved.empty() ? 0 : static_cast<int>(moved[0].size());
+  for (std::size_t k = 0; k < moved.size(); ++k) set.circles[k].scale = scale_of(moved[k]);
+  if (!keep_going()) return 0;
+  if (measured_samples < kLeastScaleSeconds / protocol.step / 2) return -1;
+  for (std::size_t k = 0; k < moved.size(); ++k)
+    if (set.circles[k].scale < kLeastScalePixels) return static_cast<int>(k + 1);
+  return 0;
+}
 
 // What Record does around its sample loop, whichever loop it is: the
 // checks, both files of every circle, and their end.
@@ -174,7 +173,7 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
   if (protocol.measure == Measure::relative) {
     int measured = 0;
     const int unscaled =
-        protocol.skip < kLeastScaleSeconds ? -1 : scale_circles(m, set, protocol, hooks.keep_going, measured);
+        protocol.skip < kLeastScaleSeconds ? -1 : scale_circles(set, protocol, hooks.keep_going, sample, measured);
     for (std::size_t k = 0; k < circles; ++k) {
       RecordResult& r = results[k];
       r.scale = set.circles[k].scale;
@@ -201,7 +200,7 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
     }
     if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
   };
-  const SampleRun run = sample(protocol.start + protocol.skip, write);
+  const SampleRun run = sample(protocol.start + protocol.skip, protocol, true, write);
   for (std::size_t k = 0; k < circles; ++k) {
     RecordResult& r = results[k];
     r.outcome = RecordOutcome::recorded;
@@ -311,14 +310,15 @@ std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, con
                                          const std::string& out_dir, const RecordHooks& hooks, int segments) {
   if (segments > 1 && media_seeks_exactly(m))
     return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
-                       [&](double first, const SampleSink& sink) {
-                         return sample_in_segments(m, circles, first, protocol, segments, hooks.taken, sink);
+                       [&](double first, const Protocol& p, bool counted, const SampleSink& sink) {
+                         return sample_in_segments(m, circles, first, p, segments,
+                                                   counted ? hooks.taken : std::function<void(int)>(), sink);
                        });
   return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
-                     [&](double first, const SampleSink& sink) {
+                     [&](double first, const Protocol& p, bool counted, const SampleSink& sink) {
                        std::vector<double> mi(circles.circles.size());
                        std::vector<CircleCheckCount> check(circles.circles.size());
-                       return run_samples(m, circles, first, protocol, hooks.keep_going,
+                       return run_samples(m, circles, first, p, hooks.keep_going,
                                           [&](int counter, double record_time, double at, bool measured) {
                                             for (std::size_t k = 0; k < mi.size(); ++k)
                                               mi[k] = circles.circles[k].movement_index;
@@ -328,7 +328,7 @@ std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, con
                                                             check.data());
                                             sink(counter, record_time, at, measured, mi.data(),
                                                  checking ? check.data() : nullptr);
-                                            if (hooks.taken) hooks.taken(counter + 1);
+                                            if (counted && hooks.taken) hooks.taken(counter + 1);
                                           });
                      });
 }

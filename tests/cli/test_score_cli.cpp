@@ -228,6 +228,13 @@ TEST(ScoreCliRealClip, TheRelativeMovementIsTheAnimalsInAnyCircle) {
   const Outcome got = score("record --measure relative --start 0 --skip 60 --circle 4,46,75 --circle 0,21,100 --out '" +
                             work.path() + "' '" + clip + "'");
   ASSERT_EQ(got.status, 0) << got.out;
+  // One stretch at a time (the window's way) writes the bytes the stretches taken at once do.
+  ASSERT_TRUE(make_dir(work / "one"));
+  ASSERT_EQ(score("record --jobs 1 --measure relative --start 0 --skip 60 --circle 4,46,75 --circle 0,21,100 --out '" +
+                  work / "one" + "' '" + clip + "'").status, 0);
+  for (const char* f : {"_c1_MI.txt", "_c1_II.txt", "_c1_run.json", "_c2_MI.txt", "_c2_II.txt", "_c2_run.json"})
+    EXPECT_EQ(read_file(work / (std::string("one/swim_test_mouse_h264.mp4") + f)),
+              read_file(work / (std::string("swim_test_mouse_h264.mp4") + f))) << f;
   std::vector<std::string> verdicts;
   std::vector<int> totals;
   for (int k = 1; k <= 2; ++k) {

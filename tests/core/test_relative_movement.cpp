@@ -153,7 +153,9 @@ TEST(RelativeMovementScale, SaysWhyThereIsNone) {
     ASSERT_EQ(got.size(), c.circles.size());
     for (const RecordResult& each : got) EXPECT_EQ(recording_status(each), c.status);
     EXPECT_EQ(exists(out + "/swim.avi_MI.txt") || exists(out + "/swim.avi_c1_MI.txt"), c.status == "ok");
-    if (c.status == "ok") EXPECT_GT(got[0].scale, kLeastScalePixels);
+    if (c.status == "ok") {
+      EXPECT_GT(got[0].scale, kLeastScalePixels);
+    }
   }
 }
 
