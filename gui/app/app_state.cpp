@@ -12,11 +12,15 @@
 
 AppState::AppState() : info_text(new Fl_Text_Buffer(0)) {}
 
+Measure AppState::measure() const { return ui->measure->value() == 1 ? Measure::relative : Measure::index; }
+
+void AppState::choose_measure(Measure m) { ui->measure->value(m == Measure::relative ? 1 : 0); }
+
 Protocol AppState::scoring_protocol() const {
   Protocol p;
   p.step = step;
   p.thresholds = Thresholds{ui->movement_threshold->value(), ui->length_threshold->value()};
-  p.measure = ui->measure->value() == 1 ? Measure::relative : Measure::index;
+  p.measure = measure();
   p.start = position;
   // As typed, Enter or not; in range whatever the field shows meanwhile.
   p.skip = std::clamp(ui->skip->value(), kSkipSetting.low, kSkipSetting.high);

@@ -6,6 +6,7 @@
 #include "analysis/region.h"
 #include "app/file_path.h"
 class Fl_Text_Buffer;
+enum class Measure;
 struct Protocol;
 struct RecordingRescored;
 
@@ -33,6 +34,9 @@ struct AppState : FilePath {
   // What Record and Process Data score by: the protocol from the position,
   // with the thresholds the controls show.
   Protocol scoring_protocol() const;
+  // The measure the Index/Relative choice shows, and choosing one there.
+  Measure measure() const;
+  void choose_measure(Measure m);
   // Total immobility seconds of a movement index file re-scored with the
   // window's thresholds and saved, or -1 (with why in `failure`); `out`
   // gets the whole outcome (its status with its recording's).

@@ -1,6 +1,5 @@
 #include "app/settings.h"
 
-#include <FL/Fl_Choice.H>
 #include <FL/Fl_Preferences.H>
 #include <FL/Fl_Value_Input.H>
 
@@ -9,7 +8,7 @@
 #include "app/app_state.h"
 #include "app/globals.h"
 #include "media/frame_limit.h"
-#include "analysis/protocol.h"
+#include "analysis/measure.h"
 #include "system/paths.h"
 #include "ui/callbacks.h"
 #include "ui/main_ui.h"
@@ -64,13 +63,13 @@ void load_settings() {
   char name[32] = "";
   store().get("measure", name, measure_name(Measure::index), sizeof name);
   Measure m = Measure::index;
-  ui->measure->value(measure_named(name, m) && m == Measure::relative ? 1 : 0);
+  app->choose_measure(measure_named(name, m) ? m : Measure::index);
   show_measure();
 }
 
 void save_settings() {
   for (const Remembered& r : kRemembered) store().set(r.key, (ui->*r.field)->value());
-  store().set("measure", measure_name(app->scoring_protocol().measure));
+  store().set("measure", measure_name(app->measure()));
   // A folder that does not exist (a failed open) is not worth remembering.
   if (is_folder(app->dir)) store().set("folder", app->dir.c_str());
   store().flush();

@@ -47,11 +47,11 @@ void on_protocol_change(Fl_Widget* w, void*) {
   app->show_scored_window();
 }
 
-void show_measure() { ui->movement_threshold->step(movement_step(app->scoring_protocol().measure)); }
+void show_measure() { ui->movement_threshold->step(movement_step(app->measure())); }
 
 void on_measure_change(Fl_Widget*, void*) {
   show_measure();
-  ui->movement_threshold->value(default_movement_threshold(app->scoring_protocol().measure));
+  ui->movement_threshold->value(default_movement_threshold(app->measure()));
   ui->video_box->redraw();
 }
 

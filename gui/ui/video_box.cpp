@@ -1,6 +1,5 @@
 #include "ui/video_box.h"
 
-#include <FL/Fl_Choice.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Value_Input.H>
@@ -101,7 +100,7 @@ void draw_boundary() {
   // Not-a-number is never below the threshold: red, as the rule counts it.
   // The relative movement has a number only while Record has its scale.
   const bool relative =
-      ui->measure->value() == 1 && (circle_set->circles.empty() || !(circle_set->circles[0].scale > 0));
+      app->measure() == Measure::relative && (circle_set->circles.empty() || !(circle_set->circles[0].scale > 0));
   if (!relative && ui->movement_threshold->value() > circle_set->movement_index())
     fl_color(0, 0, 255);
   else

@@ -2,7 +2,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Choice.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Value_Input.H>
@@ -190,7 +189,7 @@ void GuiTest::SetUp() {
   gui::chooser_titles.clear();
   gui::chooser_patterns.clear();
   gui::set_circle(Circle{});
-  ui->measure->value(0);
+  app->choose_measure(Measure::index);
   show_measure();
   gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
   gui::set_window(kSkipSetting.initial, kSpanSetting.initial);

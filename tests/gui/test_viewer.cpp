@@ -293,6 +293,17 @@ TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
   EXPECT_EQ(chooser_start("Sample.wmv"), dir_->path() + "/Sample.wmv");
   app->dir = dir;
   EXPECT_EQ(chooser_start("Sample.wmv"), dir + "/Sample.wmv") << "then in the folder of the file chosen last";
+  // The measure comes back with its own Movement Threshold, shown to its decimals.
+  app->choose_measure(Measure::relative);
+  ui->movement_threshold->value(0.45);
+  save_settings();
+  app->choose_measure(Measure::index);
+  show_measure();
+  gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
+  load_settings();
+  EXPECT_EQ(app->scoring_protocol().measure, Measure::relative);
+  EXPECT_DOUBLE_EQ(ui->movement_threshold->value(), 0.45);
+  EXPECT_DOUBLE_EQ(ui->movement_threshold->step(), 0.01) << "0.45 shown as 0.45, not 0.5";
 }
 
 // A circle set on an HD frame comes back whole in the next session, though
