@@ -25,6 +25,19 @@ int AppState::process_movement_file(const char* chosen, std::string* failure, Re
   // The thresholds are the window's; the window scored, its recording's (from the record of its run).
   ProtocolGiven given;
   given.thresholds = true;
+  // The window's Movement Threshold is its measure's: a file of the other
+  // would be judged by a number that means nothing for it.
+  const RecordedRun recorded = recorded_run_of(name, given);
+  if (recorded.found && recorded.refused.empty() && recorded.protocol.measure != measure()) {
+    const std::string why = path + ": recorded with the " +
+                            (recorded.protocol.measure == Measure::relative ? std::string("relative movement")
+                                                                            : std::string("movement index")) +
+                            "; choose " + (recorded.protocol.measure == Measure::relative ? "Relative" : "Index") +
+                            " to re-score it with its own Movement Threshold";
+    std::fprintf(stderr, "kavrel: %s\n", why.c_str());
+    if (failure) *failure = why;
+    return -1;
+  }
   const RecordingRescored r = rescore_recording(name, kRescoreOutput, scoring_protocol(), given);
   if (out) *out = r;
   // Only a result computed and saved is shown.

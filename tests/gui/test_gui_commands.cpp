@@ -288,6 +288,22 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
   EXPECT_NE(read_file(gui_dir / "moving.avi_run.json").find("\"measure\": \"relative\""), std::string::npos);
   for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt", "moving.avi_run.json"})
     EXPECT_EQ(read_file(cli / f), read_file(gui_dir / f)) << f;
+  // Process Data by the window's measure only: Index refuses the relative file and writes nothing.
+  app->choose_measure(Measure::index);
+  ui->measure->do_callback();
+  gui::alerts.clear();
+  gui::press(on_process_data, gui_dir / "moving.avi_MI.txt");
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_NE(gui::alerts[0].find("recorded with the relative movement; choose Relative"), std::string::npos)
+      << gui::alerts[0];
+  EXPECT_FALSE(exists(gui_dir / "ImmobilityIndex.txt"));
+  app->choose_measure(Measure::relative);
+  ui->measure->do_callback();
+  ui->length_threshold->value(3.7);
+  gui::press(on_process_data, gui_dir / "moving.avi_MI.txt");
+  // The verdicts of the recording, by its own Movement Threshold (by 6 every bin would be immobile).
+  const std::string verdicts = read_file(gui_dir / "ImmobilityIndex.txt"), recorded = read_file(gui_dir / "moving.avi_II.txt");
+  EXPECT_EQ(verdicts.substr(verdicts.find('\n')), recorded.substr(recorded.find('\n'), verdicts.size() - verdicts.find('\n')));
   // A skip too short to scale by: nothing starts, and the window says why.
   gui::set_window(10, 60);
   ui->video_time->value(3.2);
