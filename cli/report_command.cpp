@@ -1,5 +1,6 @@
 // kavrel-score report: the day's results as one HTML page (see report.h),
 // from result files and folders of them; record and batch make one with --report.
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -108,8 +109,9 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
     std::string marks_file;
     const bool marked = !g.video.empty() && hand_marks(g.video, path, marks, marks_file);
     it.trace_svg = movement_plot_svg(video_key(path), samples, g.protocol, marked ? &marks : nullptr);
-    it.trace_caption = std::string(g.protocol.measure == Measure::relative ? "Relative movement" : "Movement index") +
-                       " over record time; green: bins judged immobile; red line: the Movement Threshold.";
+    std::string title = measure_title(g.protocol.measure);
+    title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    it.trace_caption = title + " over record time; green: bins judged immobile; red line: the Movement Threshold.";
     if (marked)
       it.trace_caption += " Blue band: bins " + marks_file + " marks immobile; outlined in red: bins where it and Kavrel disagree.";
   }
@@ -131,10 +133,11 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
                        format_fixed(r.frame_rate, 3) + " fps, " + format_fixed(r.stream_length, 2) + " s, " + r.decoder},
         {"Circle", "X0 " + format_double(r.circle.x0) + ", Y0 " + format_double(r.circle.y0) + ", R " +
                        format_double(r.circle.r)},
-        {"Measure", r.protocol.measure == Measure::relative
-                        ? "relative movement: moved pixels as a share of the " + format_double(r.scale) +
-                              " that moved while the animal swam before the window"
-                        : "movement index: the mean change of the circle's pixels"},
+        {"Measure", std::string(measure_title(r.protocol.measure)) + ": " +
+                        (r.protocol.measure == Measure::relative
+                             ? "moved pixels as a share of the " + format_double(r.scale) +
+                                   " that moved while the animal swam before the window"
+                             : "the mean change of the circle's pixels")},
         {"Thresholds", thresholds_text(p.thresholds) +
                            (rescored ? " (recorded with " + thresholds_text(r.protocol.thresholds) + ")" : "")},
         {"Window", "from " + seconds(p.start) + ", " + seconds(p.skip) + " skipped, " + seconds(p.span) +

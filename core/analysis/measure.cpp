@@ -12,6 +12,8 @@ bool measure_named(const std::string& name, Measure& m) {
   return false;
 }
 
+const char* measure_title(Measure m) { return m == Measure::relative ? "relative movement" : "movement index"; }
+
 double default_movement_threshold(Measure m) {
   return m == Measure::relative ? kRelativeMovementThreshold : kMovementThreshold.initial;
 }

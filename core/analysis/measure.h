@@ -18,6 +18,8 @@ enum class Measure { index, relative };
 // As options, settings and run records name them: "index", "relative".
 const char* measure_name(Measure m);
 bool measure_named(const std::string& name, Measure& m);
+// As a person reads it: "movement index", "relative movement".
+const char* measure_title(Measure m);
 
 // The Movement Threshold a measure is scored by unless one is given: a
 // relative sample is still below half the animal's swimming.

@@ -118,7 +118,9 @@ int scale_circles(CircleSet& set, const Protocol& protocol, const std::function<
   Protocol before = protocol;
   before.span = protocol.skip - protocol.step;  // the window's first sample is not the stretch's
   for (MeasuredCircle& c : set.circles) c.scale = 1;  // each sample's number is then its moved pixels
+  // Room for every sample first: nothing is allocated sample by sample.
   std::vector<std::vector<std::uint32_t>> moved(set.circles.size());
+  for (auto& each : moved) each.reserve(static_cast<std::size_t>(before.full_samples()));
   sample(protocol.start, before, false,
          [&](int, double, double, bool measured, const double* mi, const CircleCheckCount*) {
            if (!measured) return;

@@ -29,9 +29,7 @@ int AppState::process_movement_file(const char* chosen, std::string* failure, Re
   // would be judged by a number that means nothing for it.
   const RecordedRun recorded = recorded_run_of(name, given);
   if (recorded.found && recorded.refused.empty() && recorded.protocol.measure != measure()) {
-    const std::string why = path + ": recorded with the " +
-                            (recorded.protocol.measure == Measure::relative ? std::string("relative movement")
-                                                                            : std::string("movement index")) +
+    const std::string why = path + ": recorded with the " + measure_title(recorded.protocol.measure) +
                             "; choose " + (recorded.protocol.measure == Measure::relative ? "Relative" : "Index") +
                             " to re-score it with its own Movement Threshold";
     std::fprintf(stderr, "kavrel: %s\n", why.c_str());
