@@ -1,6 +1,7 @@
 // The relative movement: generated swim tests whose floating and swimming
 // are known, scored in circles of several sizes, at several resolutions,
-// with small and large animals and a noisy camera; and the real one.
+// with small and large animals and a noisy camera; and where it has no scale.
+// (The real swim test: tests/cli/test_score_cli.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,9 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Looks, RelativeMovement,
                            return n;
                          });
 
-}  // namespace
-
-namespace {
 
 // Without enough of the stretch before the window to scale by, or with a
 // circle in which nothing moved there, the result says why and no file is
