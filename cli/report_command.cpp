@@ -137,7 +137,9 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
                         (r.protocol.measure == Measure::relative
                              ? "moved pixels as a share of the " + format_double(r.scale) +
                                    " that moved while the animal swam before the window"
-                             : "the mean change of the circle's pixels")},
+                             : std::string("the mean change of the circle's pixels") +
+                                   (r.swimming < 0 ? "" : "; " + format_fixed(r.swimming, 2) +
+                                                              " while the animal swam before the window"))},
         {"Thresholds", thresholds_text(p.thresholds) +
                            (rescored ? " (recorded with " + thresholds_text(r.protocol.thresholds) + ")" : "")},
         {"Window", "from " + seconds(p.start) + ", " + seconds(p.skip) + " skipped, " + seconds(p.span) +

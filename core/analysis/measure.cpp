@@ -30,9 +30,9 @@ std::uint32_t moved_pixels(const std::uint8_t* current, const std::uint8_t* prev
   return static_cast<std::uint32_t>(changed_above(changes, moved_level(changes, looked)));
 }
 
-double scale_of(std::vector<std::uint32_t>& moved) {
-  if (moved.empty()) return 0;
-  const std::size_t at = std::min(moved.size() - 1, static_cast<std::size_t>(kScalePercentile * moved.size()));
-  std::nth_element(moved.begin(), moved.begin() + static_cast<long>(at), moved.end());
-  return moved[at];
+double swimming_of(std::vector<double>& samples) {
+  if (samples.empty()) return 0;
+  const std::size_t at = std::min(samples.size() - 1, static_cast<std::size_t>(kSwimmingPercentile * samples.size()));
+  std::nth_element(samples.begin(), samples.begin() + static_cast<long>(at), samples.end());
+  return samples[at];
 }

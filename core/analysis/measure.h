@@ -30,15 +30,18 @@ double default_movement_threshold(Measure m);
 double movement_step(Measure m);
 int movement_decimals(Measure m);
 
-// The scale: which percentile of the samples before the window, from at
-// least this many seconds of them, and at least this many moved pixels
-// (below it the animal barely moved, and noise would set the scale).
-constexpr double kScalePercentile = 0.9;
+// The animal's swimming: a percentile of the samples of the stretch
+// skipped before the window, from at least this many seconds of it. In
+// moved pixels it is the relative movement's scale; below kLeastScalePixels
+// the animal barely moved (noise would set the scale). With the index, the
+// index the swimming reaches: under the Movement Threshold, the circle
+// dilutes the animal's movement until the threshold cannot tell it.
+constexpr double kSwimmingPercentile = 0.9;
 constexpr double kLeastScaleSeconds = 30;
 constexpr double kLeastScalePixels = 10;
 
 // Pixels among the spans' whose change exceeds the circle check's level
 // (kPixelChangeFloor over the spans' median change).
 std::uint32_t moved_pixels(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans);
-// The scale of a circle from its moved pixels before the window (reordered).
-double scale_of(std::vector<std::uint32_t>& moved);
+// The swimming of a circle from its samples before the window (reordered).
+double swimming_of(std::vector<double>& samples);

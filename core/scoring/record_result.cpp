@@ -64,12 +64,24 @@ std::string recording_status(const RecordResult& r) {
     return why;
   }
   if (s.samples == r.full_samples && r.outside >= kOutsideLimit) return circle_misses_status(r.outside);
+  if (s.samples == r.full_samples && dilutes_movement(r.swimming, r.movement_threshold))
+    return dilutes_movement_status(r.swimming, r.movement_threshold);
   return length_status(s.samples, r.full_samples);
 }
 
 std::string circle_misses_status(double outside) {
   char why[64];
   std::snprintf(why, sizeof why, "circle misses movement: %.0f%% outside", 100 * outside);
+  return why;
+}
+
+bool dilutes_movement(double swimming, double threshold) { return swimming >= 0 && swimming < threshold; }
+
+std::string dilutes_movement_status(double swimming, double threshold) {
+  char why[160];
+  std::snprintf(why, sizeof why,
+                "circle dilutes movement: the swimming before the window reads %.2f against a Movement Threshold of %s",
+                swimming, format_double(threshold).c_str());
   return why;
 }
 

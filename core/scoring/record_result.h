@@ -54,6 +54,11 @@ struct RecordResult {
   double scale = 0;
   int scale_samples = 0;  // measured samples before the window it was found from
   int unscaled_circle = 0;
+  // The index's: its swimming before the window (swimming_of), -1 when not
+  // taken (a skip under kLeastScaleSeconds, too little measured), and the
+  // circle's Movement Threshold it is judged against.
+  double swimming = -1;
+  double movement_threshold = 0;
 };
 
 // From this share of the movement outside, the circle misses the animal.
@@ -64,6 +69,12 @@ constexpr double kOutsideLimit = 0.03;
 std::string circle_misses_status(double outside);
 // Whether `status` is one, as circle_misses_status writes it.
 bool is_circle_misses_status(const std::string& status);
+
+// Whether a circle's index, whose swimming before the window reads
+// `swimming` (-1: not taken), cannot tell it from floating at `threshold`.
+bool dilutes_movement(double swimming, double threshold);
+// The status of such a recording: "circle dilutes movement: ...".
+std::string dilutes_movement_status(double swimming, double threshold);
 
 // The result's status in one word and its reason: "ok" only for a whole
 // recording of its window's measured samples written in place; otherwise

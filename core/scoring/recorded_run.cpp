@@ -63,6 +63,7 @@ RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven&
   out.circle = r.circle;
   out.samples = r.samples;
   out.outside = r.outside;
+  out.swimming = r.swimming;
   if (r.status != "ok" && is_recorded_status(r.status)) out.status = r.status;
   return out;
 }
@@ -131,5 +132,9 @@ RecordingRescored rescore_recording(const std::string& input, const std::string&
   r.protocol = rescore_protocol(r.recorded, caller, given, r.told);
   r.result = rescore_movement_file(input, output, r.protocol);
   r.status = with_recorded_status(rescore_status(r.result, r.protocol), r.recorded);
+  // Judged again: a dilution is the Movement Threshold's as much as the circle's.
+  if (r.status == "ok" && r.protocol.measure == Measure::index &&
+      dilutes_movement(r.recorded.swimming, r.protocol.thresholds.movement))
+    r.status = dilutes_movement_status(r.recorded.swimming, r.protocol.thresholds.movement);
   return r;
 }

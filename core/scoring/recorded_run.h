@@ -19,6 +19,7 @@ struct RecordedRun {
   // ...", "circle misses movement: ..."); empty when it was, or not known.
   std::string status;
   double outside = -1;   // the circle check's share outside; negative: not known
+  double swimming = -1;  // the index's swimming before the window; -1: not known
   std::string refused;   // the record holds a number no recording writes: why
 };
 

@@ -96,43 +96,58 @@ namespace {
 struct UnscaledAfter {
   CircleSet& set;
   ~UnscaledAfter() {
-    for (MeasuredCircle& c : set.circles) c.scale = 0;
+    for (MeasuredCircle& c : set.circles) c.scale = 0, c.count_moved = false;
   }
 };
 
 // Takes one sample of every circle: their movement indexes, or nan for all
-// when the sample was not measured.
+// when the sample was not measured; `moved`: their moved pixels where the
+// circles count them (MeasuredCircle::count_moved).
 // `check`: every circle's check on this sample, or null when it was not checked.
 using SampleSink = std::function<void(int counter, double record_time, double position, bool measured,
-                                      const double* mi, const CircleCheckCount* check)>;
+                                      const double* mi, const double* moved, const CircleCheckCount* check)>;
 // Runs the sample loop of `p` from the first sample's position into a
 // sink; `counted`: its samples are the recording's (RecordHooks::taken).
 using Sampler = std::function<SampleRun(double first, const Protocol& p, bool counted, const SampleSink& sink)>;
 
-// Sets every circle's scale for the relative movement from the samples of
-// the skipped stretch before the window, taken as the window's are. Gives
-// 0, the circle (from 1) in which too little moved, or -1 when too little
-// of the stretch could be measured; a stop leaves the scales as they came.
-int scale_circles(CircleSet& set, const Protocol& protocol, const std::function<bool()>& keep_going,
-                  const Sampler& sample, int& measured_samples) {
+// The animal's swimming in a circle before the window (swimming_of): in
+// its measure's numbers (for the relative movement, unscaled), and in
+// moved pixels, which tell whether it moved there at all.
+struct Swimming {
+  double number = 0, moved = 0;
+};
+
+// Takes the samples of the stretch skipped before the window, as the
+// window's are, for each circle's swimming there. `measured_samples`: how
+// many of them could be measured.
+std::vector<Swimming> swimming_before(CircleSet& set, const Protocol& protocol, const Sampler& sample,
+                                      const RecordHooks& hooks, int& measured_samples) {
   Protocol before = protocol;
   before.span = protocol.skip - protocol.step;  // the window's first sample is not the stretch's
-  for (MeasuredCircle& c : set.circles) c.scale = 1;  // each sample's number is then its moved pixels
+  const bool relative = protocol.measure == Measure::relative;
+  // Relative, each sample's number is its moved pixels (a scale of 1).
+  for (MeasuredCircle& c : set.circles) c.scale = relative ? 1 : 0, c.count_moved = !relative;
   // Room for every sample first: nothing is allocated sample by sample.
-  std::vector<std::vector<std::uint32_t>> moved(set.circles.size());
+  const std::size_t circles = set.circles.size();
+  std::vector<std::vector<double>> numbers(circles), moved(relative ? 0 : circles);
+  for (auto& each : numbers) each.reserve(static_cast<std::size_t>(before.full_samples()));
   for (auto& each : moved) each.reserve(static_cast<std::size_t>(before.full_samples()));
   sample(protocol.start, before, false,
-         [&](int, double, double, bool measured, const double* mi, const CircleCheckCount*) {
+         [&](int, double, double position, bool measured, const double* mi, const double* moved_now,
+             const CircleCheckCount*) {
+           if (hooks.before_window) hooks.before_window(position);
            if (!measured) return;
-           for (std::size_t k = 0; k < moved.size(); ++k) moved[k].push_back(static_cast<std::uint32_t>(mi[k]));
+           for (std::size_t k = 0; k < circles; ++k) numbers[k].push_back(mi[k]);
+           for (std::size_t k = 0; k < moved.size(); ++k) moved[k].push_back(moved_now[k]);
          });
-  measured_samples = moved.empty() ? 0 : static_cast<int>(moved[0].size());
-  for (std::size_t k = 0; k < moved.size(); ++k) set.circles[k].scale = scale_of(moved[k]);
-  if (!keep_going()) return 0;
-  if (measured_samples < kLeastScaleSeconds / protocol.step / 2) return -1;
-  for (std::size_t k = 0; k < moved.size(); ++k)
-    if (set.circles[k].scale < kLeastScalePixels) return static_cast<int>(k + 1);
-  return 0;
+  for (MeasuredCircle& c : set.circles) c.count_moved = false;
+  measured_samples = circles == 0 ? 0 : static_cast<int>(numbers[0].size());
+  std::vector<Swimming> swimming(circles);
+  for (std::size_t k = 0; k < circles; ++k) {
+    swimming[k].number = swimming_of(numbers[k]);
+    swimming[k].moved = relative ? swimming[k].number : swimming_of(moved[k]);
+  }
+  return swimming;
 }
 
 // What Record does around its sample loop, whichever loop it is: the
@@ -172,19 +187,35 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
       return results;
     }
   const UnscaledAfter unscaled_after{set};
-  if (protocol.measure == Measure::relative) {
+  // The animal's swimming before the window: the relative movement is
+  // scaled by it; the index is checked against the Movement Threshold with it.
+  const bool relative = protocol.measure == Measure::relative;
+  int unscaled = relative ? -1 : 0;  // for no_scale: the circle with none, -1 too little to tell
+  if (protocol.skip >= kLeastScaleSeconds) {
     int measured = 0;
-    const int unscaled =
-        protocol.skip < kLeastScaleSeconds ? -1 : scale_circles(set, protocol, hooks.keep_going, sample, measured);
+    const std::vector<Swimming> swimming = swimming_before(set, protocol, sample, hooks, measured);
+    const bool stopped = !hooks.keep_going();  // the window's loop stops at once: its files say so
+    const bool enough = measured >= kLeastScaleSeconds / step / 2;
+    if (relative) unscaled = stopped || enough ? 0 : -1;
     for (std::size_t k = 0; k < circles; ++k) {
       RecordResult& r = results[k];
-      r.scale = set.circles[k].scale;
       r.scale_samples = measured;
-      if (unscaled == 0) continue;
+      const bool moved = swimming[k].moved >= kLeastScalePixels;
+      if (relative) {
+        r.scale = set.circles[k].scale = swimming[k].number;
+        if (unscaled == 0 && !stopped && !moved) unscaled = static_cast<int>(k + 1);
+      } else if (enough && !stopped && moved) {  // where nothing swam, there is nothing to dilute
+        r.swimming = swimming[k].number;
+        r.movement_threshold = thresholds_of(protocol, thresholds, k).movement;
+      }
+    }
+  }
+  if (unscaled != 0) {
+    for (RecordResult& r : results) {
       r.outcome = RecordOutcome::no_scale;
       r.unscaled_circle = unscaled < 0 || circles > 1 ? unscaled : 0;
     }
-    if (unscaled != 0) return results;
+    return results;
   }
   std::vector<std::unique_ptr<RecordingFiles>> files;
   for (std::size_t k = 0; k < circles; ++k) {
@@ -195,7 +226,7 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
   }
   std::vector<CircleCheckCount> checked(circles);
   const SampleSink write = [&](int counter, double record_time, double pos, bool measured, const double* mi,
-                               const CircleCheckCount* check) {
+                               const double*, const CircleCheckCount* check) {
     for (std::size_t k = 0; k < circles; ++k) {
       files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
       if (measured && check) checked[k] += check[k];
@@ -244,7 +275,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   const double step = protocol.step;
   const std::size_t n = at.size(), c = circles.circles.size();
   std::vector<Fetched> grabs(n);
-  std::vector<double> mi(n * c, kNotMeasured);
+  std::vector<double> mi(n * c, kNotMeasured), moved(n * c, 0);
   std::vector<CircleCheckCount> checks(n * c);
   Fetched priming;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
@@ -281,7 +312,10 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
       for (std::size_t i = a; i < b; ++i) {
         grabs[i].got = grab_frame(source, measured, at[i], ring_read(static_cast<long>(i)));
         grabs[i].frame_time = source.frame_time;
-        for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = measured.circles[k].movement_index;
+        for (std::size_t k = 0; k < c; ++k) {
+          mi[i * c + k] = measured.circles[k].movement_index;
+          moved[i * c + k] = measured.circles[k].moved;
+        }
         if (i % kCheckEvery == 0)
           check_circles(measured, source.current.data(), source.previous.data(), &checks[i * c]);
         if (taken) {
@@ -297,7 +331,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   Fetched previous = priming;
   for (std::size_t i = 0; i < n; ++i) {
     const bool measured = tally(run, grabs[i], previous, at[i]);
-    sink(static_cast<int>(i), times.record_time[i], at[i], measured, &mi[i * c],
+    sink(static_cast<int>(i), times.record_time[i], at[i], measured, &mi[i * c], &moved[i * c],
          i % kCheckEvery == 0 ? &checks[i * c] : nullptr);
   }
   run.samples = static_cast<int>(n);
@@ -318,17 +352,19 @@ std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, con
                        });
   return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
                      [&](double first, const Protocol& p, bool counted, const SampleSink& sink) {
-                       std::vector<double> mi(circles.circles.size());
+                       std::vector<double> mi(circles.circles.size()), moved(mi.size());
                        std::vector<CircleCheckCount> check(circles.circles.size());
                        return run_samples(m, circles, first, p, hooks.keep_going,
                                           [&](int counter, double record_time, double at, bool measured) {
-                                            for (std::size_t k = 0; k < mi.size(); ++k)
+                                            for (std::size_t k = 0; k < mi.size(); ++k) {
                                               mi[k] = circles.circles[k].movement_index;
+                                              moved[k] = circles.circles[k].moved;
+                                            }
                                             const bool checking = counter % kCheckEvery == 0;
                                             if (checking && measured)
                                               check_circles(circles, m.current.data(), m.previous.data(),
                                                             check.data());
-                                            sink(counter, record_time, at, measured, mi.data(),
+                                            sink(counter, record_time, at, measured, mi.data(), moved.data(),
                                                  checking ? check.data() : nullptr);
                                             if (counted && hooks.taken) hooks.taken(counter + 1);
                                           });

@@ -48,6 +48,9 @@ struct RecordHooks {
   std::function<bool()> keep_going = [] { return true; };
   // After each sample: the first circle's total so far.
   std::function<void(double position, double record_time, int total)> after_sample;
+  // After each sample of the skipped stretch, taken first for the animal's
+  // swimming there (a skip of kLeastScaleSeconds or more).
+  std::function<void(double position)> before_window;
   // As the samples are taken, how many so far: after each one, or, with a
   // split video, from its stretches' threads one call at a time while they
   // run (after_sample then comes once all are taken).

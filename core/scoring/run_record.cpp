@@ -40,6 +40,7 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   r.samples = result.run.samples;
   r.outside = result.outside;
   r.scale = result.scale;
+  r.swimming = result.swimming;
   r.status = recording_status(result);
   return r;
 }
@@ -75,6 +76,8 @@ std::string run_record_text(const RunRecord& r) {
   field("bin_s", std::to_string(r.protocol.bin));
   field("samples", std::to_string(r.samples));
   field("outside_circle_pct", r.outside < 0 ? "null" : format_fixed(100 * r.outside, 1));
+  // Kept so that re-scoring with another Movement Threshold judges it again.
+  if (r.swimming >= 0) field("swimming_index", json_number(r.swimming));
   field("status", json_string(r.status), true);
   j += "}\n";
   return j;
@@ -111,6 +114,8 @@ bool read_run_record(const std::string& path, RunRecord& out) {
   if (j.number_of("samples", samples) && samples >= 0 && samples <= 1e9) r.samples = static_cast<int>(samples);
   // null: not told; out of range: not one a recording wrote
   if (j.number_of("outside_circle_pct", outside) && outside >= 0 && outside <= 100) r.outside = outside / 100;
+  if (double swimming = 0; j.number_of("swimming_index", swimming) && swimming >= 0 && swimming <= 256)
+    r.swimming = swimming;
   if (const JsonValue* c = j.find("circle"); c && c->kind == JsonValue::Kind::object) {
     double x0 = 0, y0 = 0, radius = 0;
     if (c->number_of("x0", x0) && c->number_of("y0", y0) && c->number_of("r", radius)) r.circle = Circle{x0, y0, radius};

@@ -26,6 +26,7 @@ struct RunRecord {
   int samples = 0;
   double outside = -1;  // the circle check's share outside; negative: too little moved to tell
   double scale = 0;     // the relative movement's scale in moved pixels; 0: the index
+  double swimming = -1;  // the index's swimming before the window; -1: not taken
   std::string status;
 };
 

@@ -171,6 +171,13 @@ void record() {
     ui->video_box->redraw();
     Fl::flush();
   };
+  // The skipped stretch is taken first (the animal's swimming there): its position shows it going.
+  hooks.before_window = [](double position) {
+    app->position = position;
+    app->show_position();
+    ui->video_box->redraw();
+    Fl::flush();
+  };
   hooks.run_record = run_record_hook(*media, app->path, circles, protocol, {});
   for (std::size_t k = 1; k < circles.size(); ++k) add_circle(*circle_set, circles[k]);
   // One stretch: every sample is shown as it is taken.
@@ -207,6 +214,10 @@ void record() {
   else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("circle misses", 0) == 0)
     complain("The circle misses part of the animal's movement (" + status +
              "): place it over all of the animal's range and record again.");
+  else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("circle dilutes", 0) == 0)
+    complain("The circle dilutes the animal's movement (" + status +
+             "): at this Movement Threshold its swimming is judged still. Fit the circle to the animal's range, "
+             "or choose Relative, and record again.");
   else if (r.outcome == RecordOutcome::recorded && !stopped && status.rfind("short", 0) != 0 && status != "ok")
     complain("Recording results are not whole: " + status);  // a stop by the user is not a fault
   ui->record_toggle->value(0);

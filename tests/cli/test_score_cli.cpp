@@ -271,6 +271,51 @@ TEST(ScoreCliRealClip, TheRelativeMovementIsTheAnimalsInAnyCircle) {
   EXPECT_EQ(score("record --measure silhouette --circle 4,46,75 '" + clip + "'").status, 2);
 }
 
+// The index in a circle much larger than the animal's range: its swimming
+// before the window reads under the Movement Threshold, so no verdict could
+// be mobile; the status says so (the located circle's is ok), and says it
+// again only while a re-scoring's threshold is above the swimming.
+TEST(ScoreCliRealClip, TheIndexSaysWhenTheCircleDilutesIt) {
+  const std::string clip = real_clip("swim_test_mouse_h264.mp4");
+  if (clip.empty()) {
+    if (real_clips_required()) FAIL() << "no swim_test_mouse_h264.mp4 (set KAVREL_DATA_DIR)";
+    GTEST_SKIP() << "the shared swim test is not here";
+  }
+  TempDir work;
+  const Outcome got =
+      score("record --start 0 --skip 60 --circle 4,46,75 --circle 0,21,100 --out '" + work.path() + "' '" + clip + "'");
+  EXPECT_EQ(got.status, 1) << got.out;
+  const std::string dilutes = "circle dilutes movement: the swimming before the window reads ";
+  std::istringstream rows(got.out);
+  std::string header, c1, c2;
+  std::getline(rows, header);
+  std::getline(rows, c1);
+  std::getline(rows, c2);
+  EXPECT_NE(c1.find(",ok,"), std::string::npos) << c1;
+  EXPECT_NE(c2.find("," + dilutes), std::string::npos) << c2;
+  EXPECT_NE(c2.find(" against a Movement Threshold of 6,"), std::string::npos) << c2;
+  const double swimming = std::atof(c2.c_str() + c2.find(dilutes) + dilutes.size());
+  EXPECT_GT(swimming, 3.0);
+  EXPECT_LT(swimming, 6.0);
+  EXPECT_NE(read_file(work / "swim_test_mouse_h264.mp4_c2_run.json").find("\"swimming_index\": "), std::string::npos);
+
+  // Judged again by the threshold it is scored with.
+  const std::string mi = " '" + work / "swim_test_mouse_h264.mp4_c2_MI.txt'";
+  const Outcome as_recorded = score("rescore" + mi);
+  EXPECT_EQ(as_recorded.status, 1);
+  EXPECT_NE(as_recorded.out.find("," + dilutes), std::string::npos) << as_recorded.out;
+  const Outcome lower = score("rescore --movement-threshold 3 --length-threshold 2.5" + mi);
+  EXPECT_EQ(lower.status, 0) << lower.out;
+  EXPECT_NE(lower.out.find(",ok,"), std::string::npos) << lower.out;
+
+  // A skip too short to show the swimming: nothing is said of it.
+  ASSERT_TRUE(make_dir(work / "short"));
+  const Outcome short_skip =
+      score("record --start 0 --skip 20 --circle 0,21,100 --out '" + work / "short" + "' '" + clip + "'");
+  EXPECT_EQ(short_skip.status, 0) << short_skip.out;
+  EXPECT_EQ(read_file(work / "short/swim_test_mouse_h264.mp4_run.json").find("swimming_index"), std::string::npos);
+}
+
 // A video's result set (every file of every circle, the records of the run
 // among them) replaces the earlier one whole or not at all.
 TEST_F(ScoreCli, AResultSetIsReplacedWholeOrNotAtAll) {
@@ -899,7 +944,8 @@ TEST(Locate, PrintsATableRecordScoresAndSaysWhenTheAnimalsAreNotThere) {
   EXPECT_EQ(rows[0], "file,x0,y0,r,located,share,rival");
   for (const std::string& row : {rows[1], rows[2]}) EXPECT_EQ(row.find("two rats.avi,"), 0u) << row;
   for (const std::string& row : {rows[1], rows[2]}) EXPECT_NE(row.find(",ok,"), std::string::npos) << row;
-  const Outcome scored = score("record --skip 30 --span 30 --table '" + work / "sessions.csv'");
+  // The generated animals' swimming reads under the index's default in their circles.
+  const Outcome scored = score("record --skip 30 --span 30 --movement-threshold 2 --table '" + work / "sessions.csv'");
   EXPECT_EQ(scored.status, 0) << scored.out;
   EXPECT_NE(scored.out.find("two rats.avi#c1,"), std::string::npos) << scored.out;
   EXPECT_NE(scored.out.find("two rats.avi#c2,"), std::string::npos) << scored.out;

@@ -208,6 +208,9 @@ TEST(CheckingTheCircle, TripsWhereItCutsOffPartOfTheRangeOnly) {
   Protocol p;
   p.skip = 30;
   p.span = 60;
+  // The generated animals' swimming reads 3 to 4.5 in their circles: the
+  // index's default of 6 could not tell it, and the status would say so.
+  p.thresholds.movement = 2;
   const auto record = [&](const std::string& video, const Circle& circle, const Protocol& protocol) {
     MediaSource m;
     m.whole_frame = false;

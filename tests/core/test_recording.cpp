@@ -230,6 +230,7 @@ TEST(RecordingAVideoWhoseFirstKeyframeIsDamaged, KeepsItsTimes) {
   write_file(hurt, bytes);
   Protocol p = from(0);
   p.span = 5;
+  p.thresholds.movement = 2;  // under the pattern's change in the circle, which reads 2.5 before the window
   for (const std::string& video : {clean, hurt}) {
     MediaSource m;
     CircleSet set;
@@ -294,7 +295,8 @@ TEST_F(Recording, NothingWithoutTwoMinutesOfVideoAhead) {
 TEST_F(Recording, StoppedHalfWayLeavesCompleteFiles) {
   int checks = 0;
   RecordHooks hooks;
-  hooks.keep_going = [&] { return ++checks <= 130; };
+  hooks.keep_going = [&] { return checks < 130; };  // stopped after 130 samples of the window
+  hooks.after_sample = [&](double, double, int) { ++checks; };
   const RecordResult r = record("still400.avi", 10, hooks, (*dir_ / "stopped"), Circle{0, 0, 10});
   ASSERT_EQ(r.outcome, RecordOutcome::cannot_write) << "no such folder yet";
   make_dir(*dir_ / "stopped");

@@ -28,6 +28,7 @@ RunRecord sample_record() {
   r.protocol.span = 360;
   r.samples = 3601;
   r.outside = 0.224;
+  r.swimming = 4.86192;
   r.status = "circle misses movement: 22% outside";
   return r;
 }
@@ -47,6 +48,7 @@ void expect_same(const RunRecord& a, const RunRecord& b) {
   EXPECT_EQ(a.circle.r, b.circle.r);
   EXPECT_EQ(a.samples, b.samples);
   EXPECT_NEAR(a.outside, b.outside, 1e-9);
+  EXPECT_EQ(a.swimming, b.swimming);
   EXPECT_EQ(a.status, b.status);
 }
 

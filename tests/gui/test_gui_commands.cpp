@@ -315,6 +315,37 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
   enter_dir(start_dir_);  // out of the folder before it goes
 }
 
+// A circle over the whole cylinder: the index of the animal's swimming
+// before the window stays under the Movement Threshold, and Record says so
+// and how to mend it; Relative records the same circle ok.
+TEST_F(Commands, RecordSaysWhenTheCircleDilutesTheIndex) {
+  TempDir dir;
+  const SwimScene scene = make_swim_scene(320, 240, 1, 3);
+  ASSERT_TRUE(write_swim_video(dir / "swim.avi", scene, 62, 10));
+  const SwimAnimal& a = scene.animals[0];
+  gui::set_circle(Circle{std::floor(a.cx - a.cylinder), std::floor(a.cy - a.cylinder), std::ceil(a.cylinder)});
+  gui::set_window(30, 30);
+  gui::press(on_open_file, dir / "swim.avi");
+  gui::alerts.clear();
+  press_record();
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0].find("The circle dilutes the animal's movement (circle dilutes movement: the swimming "
+                                "before the window reads "), 0u) << gui::alerts[0];
+  EXPECT_NE(gui::alerts[0].find("against a Movement Threshold of 6): at this Movement Threshold its swimming is "
+                                "judged still. Fit the circle to the animal's range, or choose Relative, and record "
+                                "again."), std::string::npos) << gui::alerts[0];
+  EXPECT_NE(read_file(dir / "swim.avi_run.json").find("\"status\": \"circle dilutes movement: "), std::string::npos);
+  app->choose_measure(Measure::relative);
+  ui->measure->do_callback();
+  ui->video_time->value(0);
+  on_video_time(nullptr, nullptr);
+  gui::alerts.clear();
+  press_record();
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  EXPECT_NE(read_file(dir / "swim.avi_run.json").find("\"status\": \"ok\""), std::string::npos);
+  enter_dir(start_dir_);
+}
+
 TEST_F(Commands, AnHdVideoFitsTheViewAndRecordsAsTheCommandLineDoes) {
   TempDir cli, gui_dir;
   // 1920 x 1080, a new picture a second at 10 frames a second: 125.1 s, so Record takes 5 s of samples.
