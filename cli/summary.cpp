@@ -30,7 +30,8 @@ ScoreLine rescored_line(const std::string& file, const RecordingRescored& r) {
 
 void carry_recording(ScoreLine& l, const RecordedRun& recorded) {
   l.outside = recorded.outside;
-  l.status = with_recorded_status(l.status, recorded);
+  // Verdicts are the recording's: judged by its own thresholds.
+  l.status = with_dilution(with_recorded_status(l.status, recorded), recorded, recorded.protocol);
 }
 
 std::string csv_field(const std::string& s) {

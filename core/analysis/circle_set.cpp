@@ -67,7 +67,6 @@ void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8
     // Scaled, the index is worked out only for the difference image it draws.
     if (!(c.scale > 0) || difference) c.movement_index = measure_change(current, previous, difference, c.spans, c.count);
     if (c.scale > 0) c.movement_index = moved_pixels(current, previous, c.spans) / c.scale;
-    if (c.count_moved) c.moved = moved_pixels(current, previous, c.spans);
   }
 }
 

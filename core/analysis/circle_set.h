@@ -20,10 +20,6 @@ struct MeasuredCircle {
   // scale the relative movement (its moved pixels / the scale).
   double movement_index = 0.0;
   double scale = 0;  // the relative movement's; 0: the index
-  // Its moved pixels (moved_pixels) between them too, when asked: the
-  // index's circles are so while the animal's swimming is taken.
-  bool count_moved = false;
-  double moved = 0;
 };
 
 struct CircleSet {

@@ -120,6 +120,13 @@ std::string with_recorded_status(const std::string& own, const RecordedRun& reco
   return not_measured && explains ? recorded.status : own;
 }
 
+std::string with_dilution(const std::string& own, const RecordedRun& recorded, const Protocol& scored) {
+  // Judged again: a dilution is the Movement Threshold's as much as the circle's.
+  const double threshold = scored.thresholds.movement;
+  if (own != "ok" || scored.measure != Measure::index || !dilutes_movement(recorded.swimming, threshold)) return own;
+  return dilutes_movement_status(recorded.swimming, threshold);
+}
+
 RecordingRescored rescore_recording(const std::string& input, const std::string& output, const Protocol& caller,
                                     const ProtocolGiven& given) {
   RecordingRescored r;
@@ -131,10 +138,7 @@ RecordingRescored rescore_recording(const std::string& input, const std::string&
   }
   r.protocol = rescore_protocol(r.recorded, caller, given, r.told);
   r.result = rescore_movement_file(input, output, r.protocol);
-  r.status = with_recorded_status(rescore_status(r.result, r.protocol), r.recorded);
-  // Judged again: a dilution is the Movement Threshold's as much as the circle's.
-  if (r.status == "ok" && r.protocol.measure == Measure::index &&
-      dilutes_movement(r.recorded.swimming, r.protocol.thresholds.movement))
-    r.status = dilutes_movement_status(r.recorded.swimming, r.protocol.thresholds.movement);
+  r.status = with_dilution(with_recorded_status(rescore_status(r.result, r.protocol), r.recorded), r.recorded,
+                           r.protocol);
   return r;
 }

@@ -49,6 +49,9 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
 // measured that the recording's damage or dropped frames explain);
 // otherwise the re-score's own.
 std::string with_recorded_status(const std::string& own, const RecordedRun& recorded);
+// An "ok" of a file of `recorded` scored with `scored`'s thresholds, unless
+// the index cannot tell the animal's swimming there (dilutes_movement).
+std::string with_dilution(const std::string& own, const RecordedRun& recorded, const Protocol& scored);
 
 // A recording's movement index file scored again (rescore_movement_file
 // into `output`) by rescore_protocol, its status with the recording's.

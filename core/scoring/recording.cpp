@@ -96,23 +96,23 @@ namespace {
 struct UnscaledAfter {
   CircleSet& set;
   ~UnscaledAfter() {
-    for (MeasuredCircle& c : set.circles) c.scale = 0, c.count_moved = false;
+    for (MeasuredCircle& c : set.circles) c.scale = 0;
   }
 };
 
 // Takes one sample of every circle: their movement indexes, or nan for all
-// when the sample was not measured; `moved`: their moved pixels where the
-// circles count them (MeasuredCircle::count_moved).
+// when the sample was not measured.
 // `check`: every circle's check on this sample, or null when it was not checked.
 using SampleSink = std::function<void(int counter, double record_time, double position, bool measured,
-                                      const double* mi, const double* moved, const CircleCheckCount* check)>;
+                                      const double* mi, const CircleCheckCount* check)>;
 // Runs the sample loop of `p` from the first sample's position into a
 // sink; `counted`: its samples are the recording's (RecordHooks::taken).
 using Sampler = std::function<SampleRun(double first, const Protocol& p, bool counted, const SampleSink& sink)>;
 
 // The animal's swimming in a circle before the window (swimming_of): in
 // its measure's numbers (for the relative movement, unscaled), and in
-// moved pixels, which tell whether it moved there at all.
+// moved pixels, which tell whether it moved there at all (with the index,
+// as the circle check counts them on its rows, once a second: at no cost).
 struct Swimming {
   double number = 0, moved = 0;
 };
@@ -126,21 +126,20 @@ std::vector<Swimming> swimming_before(CircleSet& set, const Protocol& protocol, 
   before.span = protocol.skip - protocol.step;  // the window's first sample is not the stretch's
   const bool relative = protocol.measure == Measure::relative;
   // Relative, each sample's number is its moved pixels (a scale of 1).
-  for (MeasuredCircle& c : set.circles) c.scale = relative ? 1 : 0, c.count_moved = !relative;
+  for (MeasuredCircle& c : set.circles) c.scale = relative ? 1 : 0;
   // Room for every sample first: nothing is allocated sample by sample.
   const std::size_t circles = set.circles.size();
   std::vector<std::vector<double>> numbers(circles), moved(relative ? 0 : circles);
   for (auto& each : numbers) each.reserve(static_cast<std::size_t>(before.full_samples()));
-  for (auto& each : moved) each.reserve(static_cast<std::size_t>(before.full_samples()));
+  for (auto& each : moved) each.reserve(static_cast<std::size_t>(before.full_samples() / kCheckEvery + 1));
   sample(protocol.start, before, false,
-         [&](int, double, double position, bool measured, const double* mi, const double* moved_now,
-             const CircleCheckCount*) {
+         [&](int, double, double position, bool measured, const double* mi, const CircleCheckCount* check) {
            if (hooks.before_window) hooks.before_window(position);
            if (!measured) return;
            for (std::size_t k = 0; k < circles; ++k) numbers[k].push_back(mi[k]);
-           for (std::size_t k = 0; k < moved.size(); ++k) moved[k].push_back(moved_now[k]);
+           for (std::size_t k = 0; check && k < moved.size(); ++k)
+             moved[k].push_back(static_cast<double>(check[k].inside * kCheckRows));
          });
-  for (MeasuredCircle& c : set.circles) c.count_moved = false;
   measured_samples = circles == 0 ? 0 : static_cast<int>(numbers[0].size());
   std::vector<Swimming> swimming(circles);
   for (std::size_t k = 0; k < circles; ++k) {
@@ -226,7 +225,7 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
   }
   std::vector<CircleCheckCount> checked(circles);
   const SampleSink write = [&](int counter, double record_time, double pos, bool measured, const double* mi,
-                               const double*, const CircleCheckCount* check) {
+                               const CircleCheckCount* check) {
     for (std::size_t k = 0; k < circles; ++k) {
       files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
       if (measured && check) checked[k] += check[k];
@@ -275,7 +274,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   const double step = protocol.step;
   const std::size_t n = at.size(), c = circles.circles.size();
   std::vector<Fetched> grabs(n);
-  std::vector<double> mi(n * c, kNotMeasured), moved(n * c, 0);
+  std::vector<double> mi(n * c, kNotMeasured);
   std::vector<CircleCheckCount> checks(n * c);
   Fetched priming;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(segments, n));
@@ -312,10 +311,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
       for (std::size_t i = a; i < b; ++i) {
         grabs[i].got = grab_frame(source, measured, at[i], ring_read(static_cast<long>(i)));
         grabs[i].frame_time = source.frame_time;
-        for (std::size_t k = 0; k < c; ++k) {
-          mi[i * c + k] = measured.circles[k].movement_index;
-          moved[i * c + k] = measured.circles[k].moved;
-        }
+        for (std::size_t k = 0; k < c; ++k) mi[i * c + k] = measured.circles[k].movement_index;
         if (i % kCheckEvery == 0)
           check_circles(measured, source.current.data(), source.previous.data(), &checks[i * c]);
         if (taken) {
@@ -331,7 +327,7 @@ SampleRun sample_in_segments(MediaSource& m, CircleSet& circles, double first,
   Fetched previous = priming;
   for (std::size_t i = 0; i < n; ++i) {
     const bool measured = tally(run, grabs[i], previous, at[i]);
-    sink(static_cast<int>(i), times.record_time[i], at[i], measured, &mi[i * c], &moved[i * c],
+    sink(static_cast<int>(i), times.record_time[i], at[i], measured, &mi[i * c],
          i % kCheckEvery == 0 ? &checks[i * c] : nullptr);
   }
   run.samples = static_cast<int>(n);
@@ -352,19 +348,17 @@ std::vector<RecordResult> record_circles(MediaSource& m, CircleSet& circles, con
                        });
   return record_with(m, circles, protocol, video_name, out_dir, thresholds, hooks,
                      [&](double first, const Protocol& p, bool counted, const SampleSink& sink) {
-                       std::vector<double> mi(circles.circles.size()), moved(mi.size());
+                       std::vector<double> mi(circles.circles.size());
                        std::vector<CircleCheckCount> check(circles.circles.size());
                        return run_samples(m, circles, first, p, hooks.keep_going,
                                           [&](int counter, double record_time, double at, bool measured) {
-                                            for (std::size_t k = 0; k < mi.size(); ++k) {
+                                            for (std::size_t k = 0; k < mi.size(); ++k)
                                               mi[k] = circles.circles[k].movement_index;
-                                              moved[k] = circles.circles[k].moved;
-                                            }
                                             const bool checking = counter % kCheckEvery == 0;
                                             if (checking && measured)
                                               check_circles(circles, m.current.data(), m.previous.data(),
                                                             check.data());
-                                            sink(counter, record_time, at, measured, mi.data(), moved.data(),
+                                            sink(counter, record_time, at, measured, mi.data(),
                                                  checking ? check.data() : nullptr);
                                             if (counted && hooks.taken) hooks.taken(counter + 1);
                                           });

@@ -307,6 +307,10 @@ TEST(ScoreCliRealClip, TheIndexSaysWhenTheCircleDilutesIt) {
   const Outcome lower = score("rescore --movement-threshold 3 --length-threshold 2.5" + mi);
   EXPECT_EQ(lower.status, 0) << lower.out;
   EXPECT_NE(lower.out.find(",ok,"), std::string::npos) << lower.out;
+  // Its verdicts were judged by the recording's threshold: so is their summary.
+  const Outcome verdicts = score("summarize '" + work / "swim_test_mouse_h264.mp4_c2_II.txt'");
+  EXPECT_EQ(verdicts.status, 1);
+  EXPECT_NE(verdicts.out.find("," + dilutes), std::string::npos) << verdicts.out;
 
   // A skip too short to show the swimming: nothing is said of it.
   ASSERT_TRUE(make_dir(work / "short"));
