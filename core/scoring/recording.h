@@ -72,7 +72,10 @@ struct RecordHooks {
 // `segments` stretches sampled at once, the first by `m`, each other by a
 // source of its own opened on the same file, the samples then written in
 // order, so the files are byte for byte those of one stretch (a stream
-// whose frames seeking cannot place is sampled in one). With less than the
+// whose frames seeking cannot place is sampled in one). With a skip of
+// kLeastScaleSeconds or more, its samples are taken first, the same way,
+// for the animal's swimming there (the relative movement's scale, the
+// index's RecordResult::swimming). With less than the
 // skip of video after the start, a circle with no pixels in the frame, or
 // files that cannot be made, nothing is recorded. Earlier files of those
 // names stay as they were until the recording ends, stopped or not, and
