@@ -371,8 +371,16 @@ std::vector<CalibrationVideo> halves(const CalibrationVideo& video, const Protoc
   two[1].name += " (second half)";
   two[0].rated.clear();
   two[1].rated.clear();
-  for (std::size_t i = 0; i < judged.size(); ++i)
-    two[i < judged.size() / 2 ? 0 : 1].rated.push_back(Interval{judged[i].start, judged[i].end});
+  if (video.rated.empty()) {
+    for (std::size_t i = 0; i < judged.size(); ++i)
+      two[i < judged.size() / 2 ? 0 : 1].rated.push_back(Interval{judged[i].start, judged[i].end});
+    return two;
+  }
+  // The person's own bins go to the half of the bin they mostly cover:
+  // Kavrel's bins lie a sample off them, and their spans would give each
+  // half's total a tenth of a second of the neighbouring bin.
+  const double second = judged[judged.size() / 2].start;
+  for (const Interval& r : video.rated) two[(r.start + r.end) / 2 < second ? 0 : 1].rated.push_back(r);
   return two;
 }
 

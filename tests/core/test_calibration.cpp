@@ -170,6 +170,21 @@ TEST(Calibration, OnlyTheBinsThePersonJudgedCount) {
   EXPECT_EQ(whole.videos[0].bins, 48);
   EXPECT_EQ(whole.videos[0].kavrel_total, 80);
   EXPECT_EQ(calibrate({v}, Protocol()).at_best.videos[0].bins, 48);
+
+  // Rated bin by bin, as a rated-bins file gives them (at whole 5 s from
+  // the window's start, a sample off Kavrel's): each half left out keeps
+  // the person's whole bins, its total a sum of them.
+  v.rated.clear();
+  v.human.clear();
+  for (int b = 0; b < 48; b += 2) {
+    v.rated.push_back(Interval{120.0 + 5 * b, 125.0 + 5 * b});
+    if (b < 5 || (b >= 30 && b <= 40)) v.human.push_back(v.rated.back());
+  }
+  const Calibration halves = calibrate({v}, Protocol());
+  ASSERT_EQ(halves.held_out.videos.size(), 2u);
+  EXPECT_EQ(halves.held_out.videos[0].bins + halves.held_out.videos[1].bins, 24);
+  EXPECT_EQ(halves.held_out.videos[0].human_total, 15) << "bins 0, 2, 4";
+  EXPECT_EQ(halves.held_out.videos[1].human_total, 30) << "bins 30 to 40";
 }
 
 TEST(HumanScores, ReadsRowsAndNamesWhatIsWrong) {
