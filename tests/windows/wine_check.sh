@@ -32,8 +32,21 @@ LIST
 videos=()
 while IFS= read -r -d '' v; do videos+=("$(basename "$v")"); done < <(find "$folder" -type f -print0 | sort -z)
 score=(record --skip 0 --span 15 --x0 100 --y0 80 --r 60)
-(cd "$folder" && wine "$stage/kavrel-score.exe" "${score[@]}" "${videos[@]}" >"$work/windows.csv" 2>"$work/windows.err") ||
-  [ $? -eq 1 ] || { cat "$work/windows.err"; exit 1; }
+windows_score() {
+  (cd "$folder" && wine "$stage/kavrel-score.exe" "${score[@]}" "${videos[@]}" >"$work/windows.csv" 2>"$work/windows.err")
+}
+# Wine's own process now and then dies as it exits under load (glibc's
+# "Inconsistency detected by ld.so: dl-fini.c", after the program's last
+# line): an exit status the program never gives runs it once more.
+status=0
+windows_score || status=$?
+if [ "$status" -gt 1 ]; then
+  echo "wine_check: kavrel-score.exe ended with $status; once more:" >&2
+  cat "$work/windows.err" >&2
+  status=0
+  windows_score || status=$?
+fi
+[ "$status" -le 1 ] || { cat "$work/windows.err"; exit 1; }
 (cd "$folder" && "$linux" "${score[@]}" --out "$work/linux" "${videos[@]}" >"$work/linux.csv" 2>/dev/null) || [ $? -eq 1 ]
 failed=0
 for v in "${videos[@]}"; do
