@@ -188,7 +188,12 @@ bool files_protocol(const ScoreOptions& o, Protocol& p) {
   p = o.protocol;
   for (std::size_t i = 0; i < o.inputs.size(); ++i) {
     RunRecord r;
-    const Measure m = read_run_record_of(o.inputs[i], r) ? r.protocol.measure : Measure::index;
+    const RunRecordRead read = read_run_record_of(o.inputs[i], r);
+    if (!read.unreadable.empty()) {
+      std::fprintf(stderr, "kavrel-score: %s\n", read.unreadable.c_str());
+      return false;
+    }
+    const Measure m = read.read() ? r.protocol.measure : Measure::index;
     if ((i > 0 || o.given.measure) && m != p.measure) {
       std::fprintf(stderr, "kavrel-score: %s was recorded with the %s measure, not the %s: calibrate files of one "
                    "measure at a time\n", o.inputs[i].c_str(), measure_name(m), measure_name(p.measure));
@@ -234,7 +239,7 @@ int raster_command(const ScoreOptions& o) {
     }
     std::string label = file_name_of(path);
     for (const char* suffix : {"_II.txt", "_MI.txt"}) strip_suffix(label, suffix);
-    rows.push_back(RasterRow{label, l.immobile_bins});
+    rows.push_back(RasterRow{label, l.immobile_bins, l.protocol.span, l.protocol.bin});
   }
   if (!write_svg(o.output, raster_svg("Immobile bins, " + std::to_string(rows.size()) + " videos", rows, o.protocol)))
     return 1;

@@ -8,6 +8,8 @@
 #include "commands.h"
 #include "output_paths.h"
 #include "progress.h"
+#include "scoring/recording.h"
+#include "scoring/rescore.h"
 #include "scoring/result_names.h"
 #include "score_video.h"
 #include "summary.h"
@@ -42,8 +44,8 @@ void score_in_worker(const VideoJob& job, const ScoreOptions& o, int out) {
 // The results of every video, gathered from the workers' messages.
 class Results {
  public:
-  Results(const std::vector<VideoJob>& jobs, const Summary& summary)
-      : jobs_(jobs), summary_(summary), lines_(jobs.size()), done_(jobs.size(), false) {}
+  Results(const std::vector<VideoJob>& jobs, const ScoreOptions& o, const Summary& summary)
+      : jobs_(jobs), o_(o), summary_(summary), lines_(jobs.size()), done_(jobs.size(), false) {}
 
   void take(std::size_t video, const WorkerMessage& m) {
     ScoreLine l = m.line;
@@ -78,17 +80,31 @@ class Results {
  private:
   std::size_t circles(std::size_t video) const { return jobs_[video].circles.size(); }
   void name(std::size_t video, std::size_t k, ScoreLine& l) const {
-    l.file = jobs_[video].row_name(k);
-    l.label = jobs_[video].labels[k];
+    const VideoJob& job = jobs_[video];
+    l.file = job.row_name(k);
+    l.label = job.labels[k];
+    l.circle = static_cast<int>(k) + 1;
+    l.protocol = job.protocol.with(thresholds_of(job.protocol, job.thresholds, k));
   }
   void print(std::size_t video) {
-    for (const ScoreLine& l : lines_[video]) {
+    for (std::size_t k = 0; k < lines_[video].size(); ++k) {
+      ScoreLine& l = lines_[video][k];
+      // The table of bins counts each bin's samples from the file just written.
+      if (o_.bins && l.total >= 0) {
+        const VideoJob& job = jobs_[video];
+        const std::string out = o_.out_dir.empty() ? folder_of(job.video) : o_.out_dir;
+        const RescoreResult counted = rescore_movement_file(
+            movement_file_name(result_base(out, file_name_of(job.video), k, circles(video))), std::string(), l.protocol);
+        l.still_samples = counted.still_samples;
+        l.measured_samples = counted.measured_samples;
+      }
       summary_.print_row(l);
       all_ok_ = all_ok_ && l.status == "ok";
     }
   }
 
   const std::vector<VideoJob>& jobs_;
+  const ScoreOptions& o_;
   const Summary& summary_;
   std::vector<std::vector<ScoreLine>> lines_;
   std::vector<bool> done_;
@@ -133,8 +149,8 @@ int record_command(const ScoreOptions& options) {
     return 0;
   }
   catch_interrupts();
-  const Summary summary(o.protocol, !o.table.empty());
-  Results results(jobs, summary);
+  const Summary summary({o.protocol}, !o.table.empty(), o.bins);
+  Results results(jobs, o, summary);
   Progress progress(videos, o.protocol.full_samples());
   summary.print_header();
 

@@ -98,7 +98,8 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
     it.endpoints.emplace_back(columns[c], it.cells[c].empty() ? "-" : it.cells[c]);
 
   g.protocol = protocol;
-  g.has_run = read_run_record_of(path, g.run);
+  const RunRecordRead read = read_run_record_of(path, g.run);
+  g.has_run = read.read();
   if (g.has_run) g.video = video_of(g.run, path);
 
   std::string movement = path;
@@ -149,6 +150,9 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
                                        : format_fixed(100 * r.outside, 1) + " % of the movement just outside the circle"},
         {"Recording", r.status.empty() ? "ok" : r.status},
     };
+  } else if (read.there) {
+    it.still_caption = "The record of the run cannot be read (" + read.unreadable +
+                       "): the circle, the video and how it was scored are not known.";
   } else {
     it.still_caption = "No record of the run (_run.json) beside it: the circle and the video are not known.";
   }
@@ -162,17 +166,17 @@ bool write_report(const std::string& output, const std::vector<std::string>& inp
   std::vector<std::string> paths;
   for (const std::string& input : inputs)
     for (const std::string& f : result_files(input)) paths.push_back(f);
-  // The table's minute columns and the raster follow the results' own
-  // window when they share one (as a day's recordings do).
+  // The table's minute columns are every result's, the raster's axis the
+  // longest result's: each row is its own protocol's.
   std::vector<Protocol> protocols;
   for (const std::string& path : paths) {
     std::string told;
     protocols.push_back(rescore_protocol(recorded_run_of(path, o.given), o.protocol, o.given, told));
   }
-  Protocol shared = protocols.empty() ? o.protocol : protocols.front();
+  const Summary summary(protocols.empty() ? std::vector<Protocol>{o.protocol} : protocols, false);
+  Protocol longest = protocols.empty() ? o.protocol : protocols.front();
   for (const Protocol& p : protocols)
-    if (p.span != shared.span || p.bin != shared.bin || p.step != shared.step) shared = o.protocol;
-  const Summary summary(shared, false);
+    if (p.span > longest.span) longest = p;
   std::vector<Gathered> all;
   for (std::size_t i = 0; i < paths.size(); ++i) all.push_back(gather(paths[i], protocols[i], o, summary));
 
@@ -194,7 +198,8 @@ bool write_report(const std::string& output, const std::vector<std::string>& inp
                                          g.video
                                    : "No frame of " + g.video + ": " + made.message();
     }
-    if (g.line.total >= 0) rows.push_back(RasterRow{video_key(it.name), g.line.immobile_bins});
+    if (g.line.total >= 0)
+      rows.push_back(RasterRow{video_key(it.name), g.line.immobile_bins, g.line.protocol.span, g.line.protocol.bin});
     if (not_ok && it.status != "ok") ++*not_ok;
     page.items.push_back(std::move(it));
   }
@@ -205,7 +210,7 @@ bool write_report(const std::string& output, const std::vector<std::string>& inp
   page.made = std::string("Made ") + when + " by Kavrel " + program_version() + ".";
   page.columns = summary.header_cells();
   if (!rows.empty())
-    page.raster_svg = raster_svg("Immobile bins, " + std::to_string(rows.size()) + " results", rows, shared);
+    page.raster_svg = raster_svg("Immobile bins, " + std::to_string(rows.size()) + " results", rows, longest);
 
   ResultFile f;
   f.open(output);

@@ -42,23 +42,21 @@ int rescore_command(const ScoreOptions& o) {
   };
   const auto key = [&](const std::string& input) { return real_file(rescore_folder(input, o), output_name(input)); };
   if (outputs_collide(o.inputs, key, "verdicts file")) return 2;
-  const Summary summary(o.protocol, false);
-  summary.print_header();
+  std::vector<ScoreLine> rows;
   bool all_ok = true;
   for (const std::string& input : o.inputs) {
     const std::string output = in_folder(rescore_folder(input, o), output_name(input));
-    const ScoreLine l = rescore_one(input, input, output, o);
-    summary.print_row(l);
-    all_ok = l.status == "ok" && all_ok;
+    rows.push_back(rescore_one(input, input, output, o));
+    all_ok = rows.back().status == "ok" && all_ok;
   }
+  // The columns are every row's: known once each file's own protocol is.
+  Summary(protocols_of(rows), false, o.bins).print(rows);
   return summary_written(all_ok ? 0 : 1);
 }
 
 int batch_command(const ScoreOptions& o) {
   const std::string& list = o.inputs[0];
   const std::string output = in_folder(o.out_dir.empty() ? folder_of(list) : o.out_dir, kBatchOutput);
-  const Summary summary(o.protocol, false);
-  summary.print_header();
   bool all_ok = true;
   // Entries are scored into the summary and the batch file only: their
   // verdict files would overwrite one another in a shared folder.
@@ -72,9 +70,9 @@ int batch_command(const ScoreOptions& o) {
   // A row is ok only once its total is in the batch file.
   for (ScoreLine& l : rows) {
     if (!written.ok() && l.total >= 0) l.status = "cannot write " + written.message();
-    summary.print_row(l);
     all_ok = all_ok && l.status == "ok";
   }
+  Summary(protocols_of(rows), false).print(rows);
   if (!written.ok()) std::fprintf(stderr, "kavrel-score: %s\n", written.message().c_str());
   const bool reported = o.report.empty() || write_report(o.report, paths, o);
   return summary_written(all_ok && written.ok() && reported ? 0 : 1);

@@ -18,6 +18,14 @@ std::string range_of(const Setting& s) {
   return format_double(s.low) + " to " + format_double(s.high) + " (" + format_double(s.initial) + ")";
 }
 
+// Each measure's Movement Threshold: "0 to 256 (6) for the index, 0 to 2 (0.5) for the relative movement".
+std::string threshold_ranges() {
+  std::string text;
+  for (Measure m : all_measures())
+    text += (text.empty() ? "" : ", ") + range_of(describe(m).movement_threshold) + " for the " + measure_name(m);
+  return text;
+}
+
 }  // namespace
 
 const std::string& score_usage() {
@@ -62,7 +70,7 @@ const std::string& score_usage() {
       "                          moved pixels as a share of the animal's swimming in the skipped\n"
       "                          stretch; the same for any circle around the animal, any\n"
       "                          resolution and animal size; needs a skip of " + format_double(kLeastScaleSeconds) + " s or more)\n"
-      "  --movement-threshold N  " + range_of(kMovementThreshold) + "; " + format_double(kRelativeMovementThreshold) + " for the relative movement\n" +
+      "  --movement-threshold N  " + threshold_ranges() + "\n" +
       "  --length-threshold N    " + range_of(kLengthThreshold) + "\n" +
       "  --start SECONDS         position before the skip, " + range_of(kStartPosition) + "\n" +
       "  --skip SECONDS          video skipped after the position, " + range_of(kSkipSetting) + "\n" +
@@ -83,6 +91,9 @@ const std::string& score_usage() {
       "  --plots DIR             calibrate: write plots for the best thresholds there\n"
       "  --noise-floor N         calibrate: say so when the best Movement Threshold is below\n"
       "                          what kavrel-score noise suggested for the empty arena\n"
+      "  --bins                  record, rescore, summarize: in place of the summary, one row per\n"
+      "                          bin of each result (and label with a table):\n"
+      "                          " + std::string(kBinColumns) + "\n"
       "  --jobs N                videos scored at once (one per core)\n"
       "  --report FILE.html      record, batch: also write the report of their results there\n"
       "  --help                  this text\n"
@@ -93,7 +104,10 @@ const std::string& score_usage() {
       "with several circles <video>_c1_MI.txt, <video>_c1_II.txt, ... A summary goes to\n"
       "standard output as CSV: " + std::string(kSummaryColumns) + ", then from the 5 s bins\n" +
       "latency_s (start of the first immobile bin), bouts, longest_bout_s and min1_s,\n"
-      "min2_s, ... (immobile seconds in each minute of record time).\n"
+      "min2_s, ... (immobile seconds in each minute of the longest span among the rows),\n"
+      "outside_pct, and what each row was scored by: " + std::string(kScoredByColumns) + ".\n"
+      "rescore, summarize, batch and report score each file by the record of its run\n"
+      "(<video>_run.json) but for what the options give; a record that cannot be read is refused.\n"
       "Status: ok (whole), short: (fewer samples than a full recording), damaged: (frames or\n"
       "samples missing, written nan), or why nothing was scored.\n"
       "Exit status: 0 all inputs ok, 1 some not (the others are written), 2 bad usage,\n"
@@ -196,6 +210,8 @@ bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
     error = "calibrate needs --manual HUMAN.csv";
   else if (!o.confidence.empty() && o.command != "calibrate")
     error = "--confidence is for calibrate";
+  else if (o.bins && o.command != "record" && o.command != "rescore" && o.command != "summarize")
+    error = "--bins is for record, rescore and summarize";
   else if (o.raster && o.command != "plot")
     error = "--raster is for plot";
   else if (o.raster && o.output.empty())
@@ -225,6 +241,8 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
       return true;
     } else if (!options_ended && a == "--raster") {
       o.raster = true;
+    } else if (!options_ended && a == "--bins") {
+      o.bins = true;
     } else if (options_ended || (a.rfind("--", 0) != 0 && a != "-o")) {
       (o.command.empty() ? o.command : o.inputs.emplace_back()) = a;
     } else if (i + 1 >= args.size()) {
@@ -244,6 +262,13 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
   }
   // A measure scores by its own Movement Threshold unless one is given.
   if (!movement) o.protocol.thresholds.movement = default_movement_threshold(o.protocol.measure);
+  // A recording's measure is the one given: its threshold must be one of that measure's
+  // (files scored again are checked against their own measure's).
+  if (movement && (o.command == "record" || o.command == "calibrate") &&
+      !movement_threshold_fits(o.protocol.measure, o.protocol.thresholds.movement, error)) {
+    error = "--movement-threshold: " + error;
+    return false;
+  }
   o.given.length_only = o.given.thresholds && !movement;
   return complete(o, single_circle, error);
 }

@@ -21,6 +21,7 @@ struct ScoreOptions {
   std::string plots_dir;  // calibrate: where its plots go
   double noise_floor = 0;  // calibrate: the Movement Threshold an empty arena's noise needs (0: none given)
   bool raster = false;    // plot: one raster of every input
+  bool bins = false;      // record, rescore, summarize: the table of bins in place of the summary
   std::string output;     // plot --raster: the SVG file (-o); report: the page
   std::string report;     // record, batch: the report of their results (--report)
   int animals = 1;  // locate: animals in each video, left to right

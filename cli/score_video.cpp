@@ -49,6 +49,8 @@ std::vector<ScoreLine> score_video(const VideoJob& job, const ScoreOptions& o,
     lines[k].immobile_bins = r.immobile_bins;
     lines[k].measured_bins = r.measured_bins;
     lines[k].outside = r.outside;
+    lines[k].protocol = p.with(thresholds_of(p, job.thresholds, k));
+    lines[k].circle = static_cast<int>(k) + 1;
   }
   return lines;
 }

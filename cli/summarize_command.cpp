@@ -37,6 +37,11 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o, std::
   ProtocolGiven given = o.given;
   given.thresholds = true;  // verdicts are scored already: the record's thresholds do not matter
   const RecordedRun recorded = recorded_run_of(path, given);
+  if (!recorded.refused.empty()) {
+    l.samples = -1;
+    l.status = recorded.refused;
+    return l;
+  }
   std::string ignored;
   const Protocol p = rescore_protocol(recorded, o.protocol, o.given, ignored);
   const Error read = read_verdict_file(path, p, l.immobile_bins, l.total);
@@ -53,17 +58,23 @@ ScoreLine read_result_file(const std::string& path, const ScoreOptions& o, std::
   if (l.bins > full_bins)
     l.status = "too long: " + std::to_string(l.bins) + " bins for a window of " + std::to_string(full_bins);
   carry_recording(l, recorded);
+  // Verdicts are the recording's: its measure and thresholds made them, where its record tells them.
+  l.protocol = p;
+  l.protocol.measure = recorded.protocol.measure;
+  l.protocol.thresholds = recorded.protocol.thresholds;
+  l.scored_by_known = recorded.found;
+  l.circle = circle_of_result(path);
   return l;
 }
 
 int summarize_command(const ScoreOptions& o) {
-  const Summary summary(o.protocol, false);
-  summary.print_header();
+  std::vector<ScoreLine> rows;
   bool all_ok = true;
   for (const std::string& path : o.inputs) {
-    const ScoreLine l = read_result_file(path, o);
-    summary.print_row(l);
-    all_ok = all_ok && l.status == "ok";
+    rows.push_back(read_result_file(path, o));
+    all_ok = all_ok && rows.back().status == "ok";
   }
+  // The columns are every row's: known once each file's own protocol is.
+  Summary(protocols_of(rows), false, o.bins).print(rows);
   return summary_written(all_ok ? 0 : 1);
 }

@@ -96,11 +96,13 @@ Error read_table(const std::string& path, const ScoreOptions& o, std::vector<Vid
       double low, high, fallback;
       double* out;
     };
+    // The recording's measure's own range: another measure's number would judge nothing.
+    const Setting& threshold_range = describe(o.protocol.measure).movement_threshold;
     for (const Number& n : {Number{"x0", 0, kMaxFrameSide, o.circle.x0, &circle.x0},
                             Number{"y0", 0, kMaxFrameSide, o.circle.y0, &circle.y0},
                             Number{"r", 0, kMaxFrameSide, o.circle.r, &circle.r},
                             Number{"start", kStartPosition.low, kStartPosition.high, o.protocol.start, &start},
-                            Number{"movement_threshold", kMovementThreshold.low, kMovementThreshold.high,
+                            Number{"movement_threshold", threshold_range.low, threshold_range.high,
                                    o.protocol.thresholds.movement, &t.movement},
                             Number{"length_threshold", kLengthThreshold.low, kLengthThreshold.high,
                                    o.protocol.thresholds.length, &t.length}})

@@ -10,10 +10,10 @@ packages=(g++ make cmake pkg-config libfltk1.3-dev libavformat-dev libavcodec-de
 # To run the tests: the encoders that make test videos, a virtual display, X events as a
 # person makes them (XTest) and a window manager to make them under, the fuzzers,
 # dpkg-dev for the package check, strace to hold a worker in its renames, and a
-# browser (driven from Python) to open reports in.
+# browser (driven from Python) to open reports in; pandas runs the README's table of bins.
 [ -n "${KAVREL_TESTS:-}" ] &&
   packages+=(libgtest-dev ffmpeg xvfb xauth xdotool libxtst-dev openbox x11-utils clang libclang-rt-14-dev dpkg-dev file strace
-             chromium python3)
+             chromium python3 python3-pandas)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,7 +15,7 @@ std::optional<Verdict> ImmobilityRule::take(int sample_index, double movement_in
     return std::nullopt;
   }
   if (!ends_bin(sample_index)) return std::nullopt;
-  Verdict v{verdicts_, immobile(still_count_)};
+  Verdict v{verdicts_, immobile(still_count_), still_count_};
   if (v.immobile) total_ += bin_seconds_;
   ++verdicts_;
   still_count_ = 0;

@@ -7,6 +7,7 @@ struct Protocol;
 struct Verdict {
   int number = 0;
   bool immobile = false;
+  int still = 0;  // its still samples
 };
 
 // Turns movement index samples, one per step, into a verdict per bin of

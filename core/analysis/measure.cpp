@@ -1,26 +1,56 @@
 #include "analysis/measure.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "analysis/number_format.h"
 #include "analysis/protocol_settings.h"
 
-const char* measure_name(Measure m) { return m == Measure::relative ? "relative" : "index"; }
+namespace {
+
+// The index's row is the written defaults; no other row may be missing.
+const MeasureDescription kMeasures[] = {
+    {Measure::index, "index", "movement index", kMovementThreshold, 0.1, 1},
+    {Measure::relative, "relative", "relative movement", Setting{0, 2, 0.5}, 0.01, 2},
+};
+
+}  // namespace
+
+const MeasureDescription& describe(Measure m) {
+  for (const MeasureDescription& d : kMeasures)
+    if (d.measure == m) return d;
+  std::abort();  // a Measure without its row: a build fault, never a silent default
+}
+
+const std::vector<Measure>& all_measures() {
+  static const std::vector<Measure> all = [] {
+    std::vector<Measure> v;
+    for (const MeasureDescription& d : kMeasures) v.push_back(d.measure);
+    return v;
+  }();
+  return all;
+}
+
+const char* measure_name(Measure m) { return describe(m).name; }
 
 bool measure_named(const std::string& name, Measure& m) {
-  for (Measure each : {Measure::index, Measure::relative})
-    if (name == measure_name(each)) return m = each, true;
+  for (const MeasureDescription& d : kMeasures)
+    if (name == d.name) return m = d.measure, true;
   return false;
 }
 
-const char* measure_title(Measure m) { return m == Measure::relative ? "relative movement" : "movement index"; }
+const char* measure_title(Measure m) { return describe(m).title; }
+double default_movement_threshold(Measure m) { return describe(m).movement_threshold.initial; }
+double movement_step(Measure m) { return describe(m).step; }
+int movement_decimals(Measure m) { return describe(m).decimals; }
 
-double default_movement_threshold(Measure m) {
-  return m == Measure::relative ? kRelativeMovementThreshold : kMovementThreshold.initial;
+bool movement_threshold_fits(Measure m, double threshold, std::string& why) {
+  const Setting& range = describe(m).movement_threshold;
+  if (threshold >= range.low && threshold <= range.high) return true;
+  why = "movement threshold " + format_double(threshold) + " is not from " + format_double(range.low) + " to " +
+        format_double(range.high) + " for the " + describe(m).title;
+  return false;
 }
-
-double movement_step(Measure m) { return m == Measure::relative ? 0.01 : 0.1; }
-
-int movement_decimals(Measure m) { return m == Measure::relative ? 2 : 1; }
 
 std::uint32_t moved_pixels(const std::uint8_t* current, const std::uint8_t* previous, const std::vector<Span>& spans) {
   std::uint32_t changes[kPixelChanges] = {};

@@ -12,23 +12,36 @@
 #include <vector>
 
 #include "analysis/movement_index.h"
+#include "analysis/setting.h"
 
 enum class Measure { index, relative };
 
-// As options, settings and run records name them: "index", "relative".
+// Everything that differs by measure but its kernel, in one row each.
+struct MeasureDescription {
+  Measure measure;
+  const char* name;   // as options, settings and run records name it: "index", "relative"
+  const char* title;  // as a person reads it: "movement index", "relative movement"
+  // The Movement Threshold's range and the value a measure is scored by
+  // unless one is given: a relative sample is still below half the
+  // animal's swimming, and a share of it past twice is no threshold.
+  Setting movement_threshold;
+  // The finest step of the Movement Threshold calibrate tries, and the decimals that show it.
+  double step;
+  int decimals;
+};
+const MeasureDescription& describe(Measure m);
+// Every measure, in the order the usage text and the window offer them.
+const std::vector<Measure>& all_measures();
+
 const char* measure_name(Measure m);
 bool measure_named(const std::string& name, Measure& m);
-// As a person reads it: "movement index", "relative movement".
 const char* measure_title(Measure m);
-
-// The Movement Threshold a measure is scored by unless one is given: a
-// relative sample is still below half the animal's swimming.
-constexpr double kRelativeMovementThreshold = 0.5;
 double default_movement_threshold(Measure m);
-// The finest step of the Movement Threshold calibrate tries, and the
-// decimals that show it: 0.1 for the index, 0.01 for the relative movement.
 double movement_step(Measure m);
 int movement_decimals(Measure m);
+// Whether `threshold` is in the measure's range; otherwise `why` says so by name
+// ("movement threshold 3 is not from 0 to 2 for the relative movement").
+bool movement_threshold_fits(Measure m, double threshold, std::string& why);
 
 // The animal's swimming: a percentile of the samples of the stretch
 // skipped before the window, from at least this many seconds of it. In

@@ -11,15 +11,23 @@
 
 namespace {
 
-// Statuses a recording writes for a result that is not whole, and nothing
-// else: a record's text goes into summaries and messages.
-bool is_recorded_status(const std::string& s) {
+// Statuses a recording writes, and nothing else: a record's text goes
+// into summaries and messages. Those of a result that is not whole are
+// carried; a dilution is judged again from the swimming it keeps.
+bool is_status_text(const std::string& s) {
   if (s.empty() || s.size() > 200) return false;
   for (unsigned char c : s)
     if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
-  for (const char* kind : {"damaged: ", "short: ", "camera dropped frames: "})
+  return true;
+}
+bool is_carried_status(const std::string& s) {
+  if (!is_status_text(s)) return false;
+  for (const char* kind : {"damaged: ", "short: ", "stopped: ", "camera dropped frames: "})
     if (s.rfind(kind, 0) == 0) return true;
   return is_circle_misses_status(s);
+}
+bool is_known_status(const std::string& s) {
+  return s == "ok" || is_carried_status(s) || (is_status_text(s) && s.rfind("circle dilutes movement: ", 0) == 0);
 }
 
 std::string out_of_range(const std::string& record, const char* name, double value, double low, double high) {
@@ -35,8 +43,18 @@ RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven&
   if (!strip_suffix(base, "_MI.txt") && !strip_suffix(base, "_II.txt")) return out;
   out.record = run_record_name(base);
   RunRecord r;
-  if (!read_run_record(out.record, r)) return out;
+  const RunRecordRead read = read_run_record_of(result_file, r);
+  if (!read.there) return out;
   out.found = true;
+  // A record there but not read says nothing of how the result came out: nothing is guessed in its place.
+  if (!read.unreadable.empty()) {
+    out.refused = read.unreadable;
+    return out;
+  }
+  if (!is_known_status(r.status)) {
+    out.refused = out.record + ": a status this build does not know";
+    return out;
+  }
   const Protocol& p = r.protocol;
   // A damaged or hand-made record must not choose a result: its numbers are used only in range.
   // Only the numbers it would be scored with: a threshold given in its place does not matter.
@@ -64,14 +82,20 @@ RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven&
   out.samples = r.samples;
   out.outside = r.outside;
   out.swimming = r.swimming;
-  if (r.status != "ok" && is_recorded_status(r.status)) out.status = r.status;
+  if (is_carried_status(r.status)) out.status = r.status;
   return out;
 }
 
 Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, const ProtocolGiven& given,
                           std::string& told) {
   told.clear();
-  if (!recorded.found || !recorded.refused.empty()) return caller;
+  if (!recorded.found || !recorded.refused.empty()) {
+    // Nothing of a record to take: said, so that the caller's protocol is not mistaken for the recording's.
+    if (!recorded.found && !recorded.record.empty())
+      told = std::string("no record of the run beside it: scored as the ") + measure_title(caller.measure) +
+             " with the options' window and thresholds";
+    return caller;
+  }
   const Protocol& rec = recorded.protocol;
   Protocol p = rec;
   std::vector<std::string> said;
@@ -104,7 +128,9 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
   if (!window.empty()) said.push_back("scored with the window of " + recorded.record + ": " + window);
   if (!differs.empty()) said.push_back("not the window it was recorded with: " + differs);
   // Its numbers are its measure's whatever is asked: scored as they are, and said.
-  if (given.measure && caller.measure != rec.measure)
+  if (!(given.measure && caller.measure != rec.measure))
+    said.insert(said.begin(), std::string("scored as the ") + measure_title(rec.measure));
+  else
     said.push_back(std::string("scored as the ") + measure_name(rec.measure) + " it was recorded with, not the " +
                    measure_name(caller.measure) + " given");
   for (const std::string& s : said) told += (told.empty() ? "" : "; ") + s;
@@ -137,6 +163,13 @@ RecordingRescored rescore_recording(const std::string& input, const std::string&
     return r;
   }
   r.protocol = rescore_protocol(r.recorded, caller, given, r.told);
+  // A Movement Threshold is a number of one measure: another's is refused, not applied.
+  if (std::string why; given.thresholds && !given.length_only &&
+                       !movement_threshold_fits(r.protocol.measure, r.protocol.thresholds.movement, why)) {
+    r.status = (r.recorded.found ? r.recorded.record : input) + ": " + why;
+    r.recorded.refused = r.status;
+    return r;
+  }
   r.result = rescore_movement_file(input, output, r.protocol);
   r.status = with_dilution(with_recorded_status(rescore_status(r.result, r.protocol), r.recorded), r.recorded,
                            r.protocol);

@@ -25,6 +25,8 @@ RescoreResult rescore_movement_file(const std::string& input, const std::string&
   result.bins = out.verdicts();
   result.immobile_bins = out.immobile_bins();
   result.measured_bins = out.measured_bins();
+  result.still_samples = out.still_samples();
+  result.measured_samples = out.measured_samples();
   result.samples = static_cast<int>(samples.size());
   result.output = out.error();
   return result;

@@ -17,6 +17,7 @@ struct RescoreResult {
   Error output;        // "file: reason" when the output could not be written
   std::vector<bool> immobile_bins;  // the verdicts, bin by bin
   std::vector<bool> measured_bins;  // bin by bin, whether it held a measured sample
+  std::vector<int> still_samples, measured_samples;  // bin by bin
 };
 
 // Scores a movement index file again by the protocol's rule and writes

@@ -13,6 +13,7 @@
 #include "scoring/input_file.h"
 #include "scoring/json.h"
 #include "scoring/result_file.h"
+#include "system/files.h"
 #include "system/platform.h"
 #include "system/paths.h"
 
@@ -83,26 +84,43 @@ std::string run_record_text(const RunRecord& r) {
   return j;
 }
 
-bool read_run_record(const std::string& path, RunRecord& out) {
-  Error ignored;
-  const InputFile in = open_input_file(path, ignored);
-  if (!in) return false;
+Error read_run_record(const std::string& path, RunRecord& out) {
+  Error opened;
+  const InputFile in = open_input_file(path, opened);
+  if (!in) return opened;
   std::string text;
   char buf[4096];
   // A record is a few hundred bytes: a larger file is not one.
   for (std::size_t n; text.size() < (1u << 16) && (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;)
     text.append(buf, n);
+  if (text.size() >= (1u << 16)) return Error::failed("not a record of a run: over 64 KiB");
   JsonValue j;
-  if (text.size() >= (1u << 16) || !parse_json(text, j) || j.kind != JsonValue::Kind::object) return false;
+  std::string why;
+  if (!parse_json(text, j, &why)) return Error::failed("not whole JSON (" + why + ")");
+  if (j.kind != JsonValue::Kind::object) return Error::failed("not a record of a run: not a JSON object");
   RunRecord r;
-  if (!j.number_of("movement_threshold", r.protocol.thresholds.movement) ||
-      !j.number_of("length_threshold", r.protocol.thresholds.length))
-    return false;
+  // What scoring it again is decided by must be there, as a recording writes it.
+  for (const char* name : {"movement_threshold", "length_threshold", "samples"})
+    if (const JsonValue* v = j.find(name); !v || v->kind != JsonValue::Kind::number)
+      return Error::failed(std::string(v ? "its " : "no ") + name + (v ? " is not a number" : ""));
+  j.number_of("movement_threshold", r.protocol.thresholds.movement);
+  j.number_of("length_threshold", r.protocol.thresholds.length);
+  const JsonValue* status = j.find("status");
+  if (!status || status->kind != JsonValue::Kind::string) return Error::failed(status ? "its status is not text" : "no status");
+  r.status = status->text;
   // A measure this program does not know scores nothing it could tell.
   if (const JsonValue* m = j.find("measure"))
-    if (m->kind != JsonValue::Kind::string || !measure_named(m->text, r.protocol.measure)) return false;
+    if (m->kind != JsonValue::Kind::string || !measure_named(m->text, r.protocol.measure))
+      return Error::failed("a measure this build does not know (" +
+                           (m->kind == JsonValue::Kind::string ? "'" + m->text.substr(0, 40) + "'" : std::string("not text")) +
+                           ")");
+  // Numbers of the window and the measure: as the defaults only where a record from before did not say.
+  for (const char* name : {"scale_moved_pixels", "start_s", "skip_s", "span_s", "step_s", "bin_s", "swimming_index"})
+    if (const JsonValue* v = j.find(name); v && v->kind != JsonValue::Kind::number)
+      return Error::failed(std::string("its ") + name + " is not a number");
+  if (r.protocol.measure == Measure::relative && !j.find("scale_moved_pixels"))
+    return Error::failed("no scale_moved_pixels for the relative movement");
   j.number_of("scale_moved_pixels", r.scale);
-  // The window: as the defaults where a record from before did not say.
   j.number_of("start_s", r.protocol.start);
   j.number_of("skip_s", r.protocol.skip);
   j.number_of("span_s", r.protocol.span);
@@ -120,7 +138,6 @@ bool read_run_record(const std::string& path, RunRecord& out) {
     double x0 = 0, y0 = 0, radius = 0;
     if (c->number_of("x0", x0) && c->number_of("y0", y0) && c->number_of("r", radius)) r.circle = Circle{x0, y0, radius};
   }
-  if (const JsonValue* s = j.find("status"); s && s->kind == JsonValue::Kind::string) r.status = s->text;
   // What it says of the program and the video, as told (a report shows it).
   const auto text_of = [&](const char* name, std::string& to) {
     if (const JsonValue* s = j.find(name); s && s->kind == JsonValue::Kind::string) to = s->text;
@@ -137,13 +154,23 @@ bool read_run_record(const std::string& path, RunRecord& out) {
   j.number_of("frame_rate", r.frame_rate);
   j.number_of("stream_length_s", r.stream_length);
   out = r;
-  return true;
+  return Error();
 }
 
-bool read_run_record_of(const std::string& result_file, RunRecord& record) {
+std::string run_record_of(const std::string& result_file) {
   std::string base = result_file;
-  return (strip_suffix(base, "_MI.txt") || strip_suffix(base, "_II.txt")) &&
-         read_run_record(run_record_name(base), record);
+  if (!strip_suffix(base, "_MI.txt") && !strip_suffix(base, "_II.txt")) return std::string();
+  return run_record_name(base);
+}
+
+RunRecordRead read_run_record_of(const std::string& result_file, RunRecord& record) {
+  RunRecordRead r;
+  r.path = run_record_of(result_file);
+  if (r.path.empty() || platform::kind_of(r.path) == platform::FileKind::none) return r;
+  r.there = true;
+  const Error read = read_run_record(r.path, record);
+  if (!read.ok()) r.unreadable = r.path + ": unreadable record of the run: " + read.message();
+  return r;
 }
 
 RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,

@@ -45,8 +45,19 @@ using RunRecordHook = std::function<std::string(std::size_t k, const RecordResul
 RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,
                               const Protocol& protocol, const std::vector<Thresholds>& thresholds);
 
-// What a run record names: its thresholds (false without them), and the
-// rest of what it holds where it has it (otherwise as made).
-bool read_run_record(const std::string& path, RunRecord& record);
-// The record beside a result file ("<base>_MI.txt" or "<base>_II.txt").
-bool read_run_record_of(const std::string& result_file, RunRecord& record);
+// What a run record names. Refused with the reason when it is not whole
+// JSON, lacks what scoring it again is decided by (thresholds, samples,
+// status) or names a measure this build does not know; the rest is taken
+// where it has it (otherwise as made).
+Error read_run_record(const std::string& path, RunRecord& record);
+// The record's name beside a result file ("<base>_MI.txt" or
+// "<base>_II.txt"); empty for another name.
+std::string run_record_of(const std::string& result_file);
+// The record beside a result file: none there, read, or there but unreadable.
+struct RunRecordRead {
+  std::string path;        // empty: the file is not a result file
+  bool there = false;      // a file of that name is there
+  std::string unreadable;  // there but not read: "<path>: unreadable record of the run: why"
+  bool read() const { return there && unreadable.empty(); }
+};
+RunRecordRead read_run_record_of(const std::string& result_file, RunRecord& record);

@@ -183,7 +183,8 @@ std::string bland_altman_svg(const Agreement& a) {
 }
 
 std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, const Protocol& protocol) {
-  const double span_s = protocol.span;
+  double span_s = protocol.span;
+  for (const RasterRow& r : rows) span_s = std::max(span_s, r.span_s);
   constexpr double kRow = 12, kGap = 2, kLabels = 240, kPlotWidth = 720, kHead = 40, kFoot = 50;
   constexpr std::size_t kLabelChars = 38;
   const double width = kLabels + kPlotWidth + kRight;
@@ -210,8 +211,10 @@ std::string raster_svg(const std::string& title, const std::vector<RasterRow>& r
       }
       std::size_t end = k;
       while (end < b.size() && b[end]) ++end;
-      const double from = std::min(span, static_cast<double>(k) * protocol.bin);
-      const double to = std::min(span, static_cast<double>(end) * protocol.bin);
+      const double row_span = rows[i].span_s > 0 ? rows[i].span_s : protocol.span;
+      const double bin = rows[i].bin_s > 0 ? rows[i].bin_s : protocol.bin;
+      const double from = std::min(row_span, static_cast<double>(k) * bin);
+      const double to = std::min(row_span, static_cast<double>(end) * bin);
       s << "  <rect x=\"" << num(x(from)) << "\" y=\"" << num(top) << "\" width=\"" << num(x(to) - x(from))
         << "\" height=\"" << kRow << "\" fill=\"black\"/>\n";
       k = end;

@@ -36,8 +36,11 @@ std::string bland_altman_svg(const Agreement& a);
 struct RasterRow {
   std::string label;
   std::vector<bool> immobile_bins;
+  double span_s = 0;  // its own protocol's span and bin; 0: the raster's protocol's
+  int bin_s = 0;
 };
 // A batch at a glance: one row per video, its immobile bins black,
 // record time along the bottom in seconds, the labels on the left. Its
-// height grows with the rows; 100 videos stay readable.
+// height grows with the rows; 100 videos stay readable. The axis is the
+// longest row's span, each row's bins its own.
 std::string raster_svg(const std::string& title, const std::vector<RasterRow>& rows, const Protocol& protocol);

@@ -13,12 +13,14 @@ bool VerdictFile::open(const std::string& name) {
 }
 
 void VerdictFile::take(int sample_index, double movement_index) {
-  bin_measured_ = bin_measured_ || !std::isnan(movement_index);
+  if (!std::isnan(movement_index)) ++bin_measured_;
   if (auto v = rule_.take(sample_index, movement_index)) {
     file_.line(std::to_string(v->number) + (v->immobile ? "\t1" : "\t0"));
     immobile_.push_back(v->immobile);
-    measured_.push_back(bin_measured_);
-    bin_measured_ = false;
+    measured_.push_back(bin_measured_ > 0);
+    still_.push_back(v->still);
+    measured_count_.push_back(bin_measured_);
+    bin_measured_ = 0;
   }
 }
 

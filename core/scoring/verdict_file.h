@@ -41,6 +41,9 @@ class VerdictFile {
   const std::vector<bool>& immobile_bins() const { return immobile_; }
   // For every verdict so far, whether its bin held a measured sample (not nan).
   const std::vector<bool>& measured_bins() const { return measured_; }
+  // For every verdict so far, its bin's still and measured samples.
+  const std::vector<int>& still_samples() const { return still_; }
+  const std::vector<int>& measured_samples() const { return measured_count_; }
 
  private:
   VerdictFormat format_;
@@ -48,5 +51,6 @@ class VerdictFile {
   ResultFile file_;
   std::vector<bool> immobile_;
   std::vector<bool> measured_;
-  bool bin_measured_ = false;
+  std::vector<int> still_, measured_count_;
+  int bin_measured_ = 0;
 };

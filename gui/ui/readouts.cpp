@@ -47,7 +47,13 @@ void on_protocol_change(Fl_Widget* w, void*) {
   app->show_scored_window();
 }
 
-void show_measure() { ui->movement_threshold->step(movement_step(app->measure())); }
+// The Movement Threshold's step and range are its measure's: a share of
+// the animal's swimming past 2 judges nothing.
+void show_measure() {
+  const MeasureDescription& d = describe(app->measure());
+  ui->movement_threshold->step(d.step);
+  ui->movement_threshold->range(d.movement_threshold.low, d.movement_threshold.high);
+}
 
 void on_measure_change(Fl_Widget*, void*) {
   show_measure();

@@ -20,21 +20,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string base64_decode(const std::string& s) {
-  const std::string k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned v = 0;
-  int bits = 0;
-  for (char c : s) {
-    const std::size_t d = k.find(c);
-    if (d == std::string::npos) break;  // '=' or the end
-    v = (v << 6) | static_cast<unsigned>(d);
-    bits += 6;
-    if (bits >= 8) out += static_cast<char>((v >> (bits -= 8)) & 0xff);
-  }
-  return out;
-}
-
 // The JPEG stills of a page, in its order.
 std::vector<std::string> stills_of(const std::string& html) {
   std::vector<std::string> stills;

@@ -22,7 +22,8 @@
 namespace {
 
 const std::string kHeader =
-    "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s,outside_pct\n";
+    "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s,outside_pct,measure,"
+    "movement_threshold,length_threshold\n";
 
 // The test patterns move over their whole frame, so a circle's check finds
 // movement just outside it: a whole recording of one says "circle misses
@@ -386,7 +387,7 @@ TEST_F(ScoreCli, StatusesAndExitTellAWholeResultFromOneThatIsNot) {
   const Outcome r = score("record --x0 0 --y0 0 --r 20 --out '" + out.path() + "' '" + *dir_ / "c.mp4' '" +
                           out / "cut.mp4'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,circle misses movement: 9% outside,0,1,240,60,60,60,60,9.5\n"),
+  EXPECT_NE(r.out.find(*dir_ / "c.mp4,240,48,2401,circle misses movement: 9% outside,0,1,240,60,60,60,60,9.5,index,6,2.5\n"),
             std::string::npos) << r.out;
   EXPECT_NE(r.out.find(out / "cut.mp4,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",2401,damaged: frames end at "), std::string::npos) << r.out;
@@ -458,7 +459,7 @@ TEST_F(ScoreCli, ANewlineInAFileNameCannotForgeARow) {
   ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + odd + "'"));
   const Outcome r = score("record --x0 0 --y0 0 --r 20 '" + odd + "'");
   EXPECT_EQ(r.status, kPatternExit);
-  EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8\n");
+  EXPECT_EQ(r.out, kHeader + "\"" + odd + "\",0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8,index,6,2.5\n");
 }
 #endif
 
@@ -499,7 +500,7 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   // The shell creates the file before it writes the code into it.
   ASSERT_TRUE(wait_until([&] { return !read_file(out / "rc").empty(); }));
   EXPECT_EQ(read_file(out / "rc"), "130\n");
-  EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8\n");
+  EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8,index,6,2.5\n");
   EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
   EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
 }
@@ -630,37 +631,45 @@ TEST_F(LabOutputs, TheSummaryCarriesLatencyBoutsAndMinutes) {
   TempDir out;
   const Outcome r = score(std::string("record ") + kCircle + " --out '" + out.path() + "' '" + *dir_ / "known.avi'");
   ASSERT_EQ(r.status, kPatternExit) << r.out;
-  EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n");
+  EXPECT_EQ(r.out, kHeader + *dir_ / "known.avi,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4,index,5,2.5\n");
 
   // The same from the files written: verdicts as they are, movement indexes
   // scored again, and the circle check from the record of the run beside them.
   const Outcome s = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_II.txt' '" +
                           out / "known.avi_MI.txt'");
   EXPECT_EQ(s.status, kPatternExit) << s.out;
-  EXPECT_EQ(s.out, kHeader + out / "known.avi_II.txt,95,48,,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n" +
-                       out / "known.avi_MI.txt,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n");
+  EXPECT_EQ(s.out, kHeader + out / "known.avi_II.txt,95,48,,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4,index,5,2.5\n" +
+                       out / "known.avi_MI.txt,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4,index,5,2.5\n");
 
   // rescore writes the same columns.
   const Outcome again = score(std::string("rescore --movement-threshold 5 '") + out / "known.avi_MI.txt'");
   EXPECT_EQ(again.out,
-            kHeader + out / "known.avi_MI.txt,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4\n");
+            kHeader + out / "known.avi_MI.txt,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4,index,5,2.5\n");
 
-  // A record is outside input: its status is taken only as a recording
-  // writes it, its share only as a percentage.
-  std::string hostile = read_file(out / "known.avi_run.json");
-  for (const auto& [was, forged] :
-       {std::pair{"circle misses movement: 22% outside", "circle misses movement: 22% outside\nforged,row"},
-        std::pair{"22.4,", "1e999,"}})
-    hostile.replace(hostile.find(was), std::strlen(was), forged);
+  // A record is outside input: its share is taken only as a percentage, its
+  // status only as a recording writes it; a status it could not have
+  // written leaves how the result came out unknown, and is refused by name.
+  const std::string record = read_file(out / "known.avi_run.json");
+  std::string hostile = record;
+  hostile.replace(hostile.find("22.4,"), 5, "1e999,");
   write_file(out / "known.avi_run.json", hostile);
   const Outcome forged = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_MI.txt'");
-  EXPECT_EQ(forged.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
+  EXPECT_EQ(forged.out, kHeader + out / "known.avi_MI.txt,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,,"
+                                      "index,5,2.5\n");
+  const std::string status = "circle misses movement: 22% outside";
+  hostile.replace(hostile.find(status), status.size(), status + "\\nforged,row");
+  write_file(out / "known.avi_run.json", hostile);
+  const Outcome refused = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_MI.txt'");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, kHeader + out / "known.avi_MI.txt,-1,0,," + out / "known.avi_run.json: a status this build does "
+                                       "not know,,,,,,,,,,,\n");
+  write_file(out / "known.avi_run.json", record);
 
   // Without its record a file tells only what it holds.
   ASSERT_EQ(std::remove((out / "known.avi_run.json").c_str()), 0);
   const Outcome bare = score(std::string("summarize --movement-threshold 5 '") + out / "known.avi_MI.txt'");
   EXPECT_EQ(bare.status, 0) << bare.out;
-  EXPECT_EQ(bare.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,\n");
+  EXPECT_EQ(bare.out, kHeader + out / "known.avi_MI.txt,95,48,2401,ok,30,3,60,20,15,0,60,,index,5,2.5\n");
 }
 
 TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
@@ -671,7 +680,8 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
   ASSERT_EQ(r.status, kPatternExit) << r.out;
   EXPECT_EQ(r.out,
             "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,min4_s,min5_s,"
-            "min6_s,outside_pct\n" + *dir_ / "known.avi,95,72,3601,circle misses movement: 22% outside,150,3,60,0,0,20,15,0,60,22.4\n");
+            "min6_s,outside_pct,measure,movement_threshold,length_threshold\n" + *dir_ /
+                "known.avi,95,72,3601,circle misses movement: 22% outside,150,3,60,0,0,20,15,0,60,22.4,index,5,2.5\n");
   EXPECT_EQ(read_file(out / "known.avi_MI.txt").rfind("Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t0\t", 0), 0u)
       << "the first sample is at the position itself";
   // Every reader takes it whole, its first sample at video time 0 among them.
@@ -688,6 +698,197 @@ TEST_F(LabOutputs, SkipAndSpanChooseAnotherProtocolsWindow) {
                                "' '" + *dir_ / "known.avi'");
   EXPECT_EQ(longer.status, 1);
   EXPECT_NE(longer.out.find(",short: 2700 of 3001 samples,"), std::string::npos) << longer.out;
+}
+
+// Every file is scored by its own record: the summary's minute columns are
+// every row's span, a record that cannot be honoured is refused by name,
+// and a Movement Threshold of another measure is refused, not applied.
+TEST_F(LabOutputs, EveryFileIsScoredByItsOwnRecord) {
+  TempDir day;
+  for (const char* d : {"fst", "tst", "rel", "future", "cut"}) ASSERT_TRUE(make_dir(day / d));
+  const std::string video = " '" + *dir_ / "known.avi'";
+  ASSERT_EQ(score(std::string("record ") + kCircle + " --out '" + day / "fst'" + video).status, kPatternExit);
+  ASSERT_EQ(score(std::string("record ") + kCircle + " --skip 0 --span 360 --out '" + day / "tst'" + video).status,
+            kPatternExit);
+  const std::string fst = day / "fst/known.avi_MI.txt", tst = day / "tst/known.avi_MI.txt";
+  const std::string six = "file,immobility_s,bins,samples,status,latency_s,bouts,longest_bout_s,min1_s,min2_s,min3_s,"
+                          "min4_s,min5_s,min6_s,outside_pct,measure,movement_threshold,length_threshold\n";
+  const std::string fst_row = fst + ",95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,,,22.4,index,5,2.5\n";
+  const std::string tst_row = tst + ",95,72,3601,circle misses movement: 22% outside,150,3,60,0,0,20,15,0,60,22.4,index,5,2.5\n";
+  for (const char* command : {"summarize", "rescore"}) {
+    const Outcome r = score(std::string(command) + " '" + fst + "' '" + tst + "'");
+    EXPECT_EQ(r.out, six + fst_row + tst_row) << command;
+  }
+  // The report: every minute, and the raster's axis the longest row's with each row's bins its own.
+  ASSERT_EQ(score("report -o '" + day / "mixed.html' '" + day / "fst' '" + day / "tst'").status, 1);
+  const std::string html = read_file(day / "mixed.html");
+  EXPECT_NE(html.find("<th>min6_s</th>"), std::string::npos);
+  EXPECT_NE(html.find("<th>measure</th>"), std::string::npos);
+  const std::string mark = "Immobile bins of every result\" src=\"data:image/svg+xml;base64,";
+  const std::size_t from = html.find(mark) + mark.size();
+  ASSERT_GT(from, mark.size());
+  const std::string raster = base64_decode(html.substr(from, html.find('"', from) - from));
+  double right = 0;
+  int runs = 0;
+  for (std::size_t at = 0; (at = raster.find("fill=\"black\"", at)) != std::string::npos; ++at, ++runs) {
+    const double x = std::atof(raster.c_str() + raster.rfind("x=\"", at) + 3);
+    const double width = std::atof(raster.c_str() + raster.rfind("width=\"", at) + 7);
+    EXPECT_GT(width, 0) << raster;
+    right = std::max(right, x + width);
+  }
+  EXPECT_EQ(runs, 3 + 3) << raster;  // bins 6-9, 16-18, 36-47; and the 6 minutes' 30-33, 40-42, 60-71
+  EXPECT_NEAR(right, 240 + 720, 0.01) << "the 6 minutes' last bin ends the axis";
+
+  // A relative recording's threshold is a share of the animal's swimming.
+  ASSERT_EQ(score("record --measure relative --x0 0 --y0 0 --r 20 --out '" + day / "rel'" + video).status, kPatternExit);
+  const std::string rel = day / "rel/known.avi_MI.txt";
+  write_file(day / "rel/list.txt", "known.avi_MI.txt\n");
+  for (const std::string& command : {"rescore", "summarize", "batch"}) {
+    SCOPED_TRACE(command);
+    const std::string input = command == "batch" ? day / "rel/list.txt" : rel;
+    const Outcome three = score(command + " --movement-threshold 3 '" + input + "'");
+    EXPECT_EQ(three.status, 1);
+    EXPECT_NE(three.out.find(day / "rel/known.avi_run.json: movement threshold 3 is not from 0 to 2 for the relative "
+                                   "movement"), std::string::npos) << three.out;
+    const Outcome share = score(command + " --movement-threshold 0.4 '" + input + "'");
+    EXPECT_NE(share.out.find(",relative,0.4,2.5\n"), std::string::npos) << share.out;
+  }
+  EXPECT_FALSE(exists(day / "rel/Immobility_Time.txt.part"));
+  EXPECT_EQ(score("record --measure relative --movement-threshold 3 --x0 0 --y0 0 --r 20 --out '" + day / "rel'" + video)
+                .status, 2);
+
+  // A record naming a measure this build does not know, and one cut short:
+  // refused by name everywhere, nothing scored by defaults in its place.
+  const std::string record = read_file(day / "rel/known.avi_run.json");
+  std::string future = record;
+  future.replace(future.find("\"relative\""), 10, "\"future\"");
+  for (const auto& [folder, text] : {std::pair{std::string("future"), future},
+                                     std::pair{std::string("cut"), record.substr(0, record.size() / 2)}}) {
+    SCOPED_TRACE(folder);
+    const std::string mi = day / (folder + "/known.avi_MI.txt");
+    ASSERT_TRUE(run("cp '" + rel + "' '" + mi + "' && cp '" + day / "rel/known.avi_II.txt' '" + day / folder + "'"));
+    write_file(day / (folder + "/known.avi_run.json"), text);
+    write_file(day / (folder + "/list.txt"), "known.avi_MI.txt\n");
+    const std::string refused = day / (folder + "/known.avi_run.json: unreadable record of the run: ");
+    for (const std::string& command : {"rescore '" + mi + "'", "summarize '" + mi + "'",
+                                       "summarize '" + day / (folder + "/known.avi_II.txt'"),
+                                       "batch '" + day / (folder + "/list.txt'")}) {
+      const Outcome r = score(command);
+      EXPECT_EQ(r.status, 1) << command;
+      EXPECT_NE(r.out.find(",-1,0,," + refused), std::string::npos) << command << "\n" << r.out;
+    }
+    EXPECT_EQ(read_file(day / (folder + "/Immobility_Time.txt")), "known.avi_MI.txt\t-1\r\n");
+    ASSERT_EQ(score("report -o '" + day / (folder + ".html' '") + day / folder + "'").status, 1);
+    const std::string page = read_file(day / (folder + ".html"));
+    EXPECT_NE(page.find("The record of the run cannot be read"), std::string::npos);
+    EXPECT_EQ(page.find("No record of the run"), std::string::npos);
+  }
+}
+
+namespace {
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    rows.emplace_back();
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, ',');) rows.back().push_back(c);
+    if (!line.empty() && line.back() == ',') rows.back().emplace_back();
+  }
+  return rows;
+}
+
+// The README's code block that starts with `first`, up to its end.
+std::string readme_block(const std::string& first) {
+  const std::string readme = read_file(KAVREL_README);
+  const std::size_t at = readme.find("\n" + first);
+  if (at == std::string::npos) return std::string();
+  return readme.substr(at + 1, readme.find("```", at) - at - 1);
+}
+
+}  // namespace
+
+// --bins: one row per bin of each result, whose sums are the result's
+// summary row; record gives the rows summarize gives of its files; the
+// README's pandas and R examples read it (where they are installed; the
+// csv module reads it otherwise).
+TEST_F(LabOutputs, TheTableOfBinsAddsUpToEachResultsSummary) {
+  TempDir day;
+  ASSERT_TRUE(make_dir(day / "index") && make_dir(day / "relative"));
+  const std::string video = " '" + *dir_ / "known.avi'", circles = " --circle 0,0,20 --circle 30,10,12";
+  ASSERT_EQ(score(std::string("record --movement-threshold 5") + circles + " --out '" + day.path() + "/index'" + video)
+                .status, kPatternExit);
+  const Outcome recorded_bins = score(std::string("record --bins --measure relative") + circles + " --out '" +
+                                      day.path() + "/relative'" + video);
+  ASSERT_EQ(recorded_bins.status, kPatternExit);
+  std::string files;
+  for (const char* m : {"index", "relative"})
+    for (const char* c : {"c1", "c2"}) files += " '" + day / m + "/known.avi_" + c + "_MI.txt'";
+  const Outcome summary = score("summarize" + files), bins = score("summarize --bins" + files);
+  ASSERT_EQ(bins.status, summary.status);
+  const auto s = csv_rows(summary.out), b = csv_rows(bins.out);
+  ASSERT_EQ(s.size(), 5u);
+  ASSERT_FALSE(b.empty());
+  EXPECT_EQ(bins.out.substr(0, bins.out.find('\n')), "file,circle,measure,bin_start_s,immobile,still_samples,measured_samples");
+  for (std::size_t r = 1; r < s.size(); ++r) {
+    SCOPED_TRACE(s[r][0]);
+    int rows = 0, immobile = 0, measured = 0;
+    for (std::size_t k = 1; k < b.size(); ++k) {
+      if (b[k][0] != s[r][0]) continue;
+      ASSERT_EQ(b[k].size(), 7u);
+      EXPECT_EQ(b[k][1], s[r][0].find("_c2_") != std::string::npos ? "2" : "1");
+      EXPECT_EQ(b[k][2], s[r][13]);  // the summary's measure
+      EXPECT_EQ(std::stoi(b[k][3]), rows * 5);
+      EXPECT_LE(std::stoi(b[k][5]), std::stoi(b[k][6]));
+      immobile += std::stoi(b[k][4]);
+      measured += std::stoi(b[k][6]);
+      ++rows;
+    }
+    EXPECT_EQ(std::to_string(immobile * 5), s[r][1]);
+    EXPECT_EQ(std::to_string(rows), s[r][2]);
+    EXPECT_EQ(std::to_string(measured), s[r][3]);
+  }
+  // Recorded with --bins: the same rows but for the file's name.
+  std::vector<std::string> from_record, from_files;
+  for (const auto& row : csv_rows(recorded_bins.out))
+    if (row[0].find("#c") != std::string::npos) from_record.push_back(row[1] + "," + row[2] + "," + row[3] + "," + row[4] + "," + row[5] + "," + row[6]);
+  for (const auto& row : b)
+    if (row[0].find("/relative/") != std::string::npos) from_files.push_back(row[1] + "," + row[2] + "," + row[3] + "," + row[4] + "," + row[5] + "," + row[6]);
+  EXPECT_EQ(from_record.size(), 96u);
+  EXPECT_EQ(from_record, from_files);
+
+  // The README's examples, on these bins.
+  write_file(day / "bins.csv", bins.out);
+  const std::string python = readme_block("import pandas as pd"), r = readme_block("bins <- read.csv");
+  ASSERT_FALSE(python.empty());
+  ASSERT_FALSE(r.empty());
+  write_file(day / "example.py", python);
+  write_file(day / "example.R", r);
+  std::vector<std::pair<std::string, std::string>> examples;
+  if (run("python3 -c 'import pandas' 2>/dev/null")) examples.emplace_back("python3 example.py", "pandas");
+  if (run("command -v Rscript > /dev/null")) examples.emplace_back("Rscript example.R", "R");
+  if (examples.empty()) {
+    write_file(day / "example.py", "import csv\nfor row in csv.DictReader(open('bins.csv')):\n"
+                                   "    print(row['file'], row['circle'], row['measure'], int(row['immobile']) * 5)\n");
+    examples.emplace_back("python3 example.py | awk '{t[$1\" \"$2\" \"$3] += $4} END {for (k in t) print k, t[k]}'", "csv");
+  }
+  for (const auto& [command, what] : examples) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(run("cd '" + day.path() + "' && " + command + " > out.txt"));
+    const std::string out = read_file(day / "out.txt");
+    for (std::size_t k = 1; k < s.size(); ++k) {
+      bool found = false;
+      std::istringstream lines(out);
+      for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        found = found || (line.find(s[k][0]) != std::string::npos && line.find(s[k][13]) != std::string::npos &&
+                          line.size() > s[k][1].size() && line.compare(line.size() - s[k][1].size() - 1,
+                                                                       std::string::npos, " " + s[k][1]) == 0);
+      }
+      EXPECT_TRUE(found) << s[k][0] << " " << s[k][1] << " in\n" << out;
+    }
+  }
 }
 
 // Re-scoring judges a file against the window its recording scored, or
@@ -856,7 +1057,7 @@ TEST_F(LabOutputs, SummarizeRefusesWhatIsNotAResult) {
   EXPECT_NE(r.out.find("wrong_total_II.txt,-1,0,,not a verdict file: its total is not 5 s"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("missing,-1,0,,cannot open: No such file"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("short_II.txt,5,2,,short: 2 of 48 bins,0,1,5,,,,,\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("short_II.txt,5,2,,short: 2 of 48 bins,0,1,5,,,,,,,,\n"), std::string::npos) << r.out;
 }
 
 TEST_F(LabOutputs, ATableScoresEachVideoWithItsOwnCirclesAsTheOptionsWould) {
@@ -875,7 +1076,7 @@ TEST_F(LabOutputs, ATableScoresEachVideoWithItsOwnCirclesAsTheOptionsWould) {
     EXPECT_EQ(read_file(by_table / f), read_file(by_options / f)) << f;
   const std::string header = kHeader.substr(0, kHeader.size() - 1) + ",label\n";
   EXPECT_EQ(r.out.substr(0, header.size()), header);
-  EXPECT_NE(r.out.find("known.avi#c1,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4,rat 1\n"), std::string::npos)
+  EXPECT_NE(r.out.find("known.avi#c1,95,48,2401,circle misses movement: 22% outside,30,3,60,20,15,0,60,22.4,index,5,2.5,rat 1\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("known.avi#c2,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(",\"rat 2, left\"\n"), std::string::npos) << r.out;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "scoring/json.h"
+#include "scoring/recorded_run.h"
 #include "scoring/run_record.h"
 #include "support/fixtures.h"
 
@@ -62,7 +64,7 @@ TEST(RunRecordFile, ReadsWhatItWroteInAnyOrderAndSpacing) {
   const std::string text = run_record_text(written);
   write_file(dir / "a_run.json", text);
   RunRecord read;
-  ASSERT_TRUE(read_run_record(dir / "a_run.json", read));
+  ASSERT_TRUE(read_run_record(dir / "a_run.json", read).ok());
   expect_same(read, written);
 
   // The members reversed, on one line, then spread with tabs and CR LF.
@@ -82,7 +84,7 @@ TEST(RunRecordFile, ReadsWhatItWroteInAnyOrderAndSpacing) {
     SCOPED_TRACE(other);
     write_file(dir / "b_run.json", other);
     RunRecord again;
-    ASSERT_TRUE(read_run_record(dir / "b_run.json", again));
+    ASSERT_TRUE(read_run_record(dir / "b_run.json", again).ok());
     expect_same(again, written);
   }
 }
@@ -102,12 +104,62 @@ TEST(RunRecordFile, NamesTheMeasureOnlyWhenItIsNotTheIndex) {
       << text;
   write_file(dir / "a_run.json", text);
   RunRecord read;
-  ASSERT_TRUE(read_run_record(dir / "a_run.json", read));
+  ASSERT_TRUE(read_run_record(dir / "a_run.json", read).ok());
   expect_same(read, relative);
   std::string unknown = text;
   unknown.replace(unknown.find("relative"), 8, "silhouette");
   write_file(dir / "b_run.json", unknown);
-  EXPECT_FALSE(read_run_record(dir / "b_run.json", read));
+  EXPECT_FALSE(read_run_record(dir / "b_run.json", read).ok());
+}
+
+// A record there that cannot be read, or names what this build cannot
+// honour, decides nothing: re-scoring its file is refused by name, never
+// scored by the caller's protocol in its place. Only a record that is not
+// there at all leaves the caller's, and says so.
+TEST(RunRecordFile, ARecordThatCannotBeHonouredIsRefusedByName) {
+  TempDir dir;
+  RunRecord relative = sample_record();
+  relative.protocol.measure = Measure::relative;
+  relative.scale = 1481;
+  const std::string text = run_record_text(relative);
+  const auto replaced = [&](const std::string& was, const std::string& now) {
+    std::string t = text;
+    t.replace(t.find(was), was.size(), now);
+    return t;
+  };
+  const struct {
+    std::string record, why;
+  } cases[] = {
+      {replaced("\"relative\"", "\"future\""), "a measure this build does not know ('future')"},
+      {text.substr(0, text.size() / 2), "not whole JSON"},
+      {replaced("\"samples\": 3601", "\"samples\": \"3601\""), "its samples is not a number"},
+      {replaced("\"status\": ", "\"state\": "), "no status"},
+      {replaced("\"span_s\": 360", "\"span_s\": null"), "its span_s is not a number"},
+      {replaced("\"scale_moved_pixels\": 1481,", ""), "no scale_moved_pixels for the relative movement"},
+  };
+  write_file(dir / "v.avi_MI.txt", "Index\tRecordTime\tVideoTime\tMI\r\n0\t0\t0\t1\r\n");
+  ProtocolGiven everything;
+  everything.thresholds = everything.measure = everything.start = everything.skip = everything.span = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    write_file(dir / "v.avi_run.json", c.record);
+    RunRecord read;
+    const Error e = read_run_record(dir / "v.avi_run.json", read);
+    EXPECT_FALSE(e.ok());
+    EXPECT_NE(e.message().find(c.why), std::string::npos) << e.message();
+    // Whatever the caller gives, the recording's status is not known: refused.
+    for (const ProtocolGiven& given : {ProtocolGiven{}, everything}) {
+      const RecordingRescored r = rescore_recording(dir / "v.avi_MI.txt", std::string(), Protocol(), given);
+      EXPECT_EQ(r.result.total, -1);
+      EXPECT_EQ(r.status, dir / "v.avi_run.json: unreadable record of the run: " + e.message());
+    }
+  }
+  std::remove((dir / "v.avi_run.json").c_str());
+  const RecordedRun none = recorded_run_of(dir / "v.avi_MI.txt");
+  EXPECT_FALSE(none.found);
+  std::string told;
+  rescore_protocol(none, Protocol(), ProtocolGiven{}, told);
+  EXPECT_EQ(told, "no record of the run beside it: scored as the movement index with the options' window and thresholds");
 }
 
 TEST(Json, ReadsWellFormedTextAndRefusesTheRest) {

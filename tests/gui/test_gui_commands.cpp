@@ -782,6 +782,28 @@ TEST_F(Commands, ProcessDataAndBatchKeepTheRecordingsWindowAndStatus) {
   enter_dir(start_dir_);
 }
 
+// A record beside the file that cannot be read decides nothing: Process
+// Data says which and why, and writes no verdicts.
+TEST_F(Commands, ProcessDataRefusesARecordItCannotRead) {
+  TempDir other;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "short.avi'"));
+  ASSERT_EQ(shell(std::string(KAVREL_SCORE) + " record --span 60 --circle 0,0,10 '" + other / "short.avi' > /dev/null 2>&1"), 0);
+  const std::string record = read_file(other / "short.avi_run.json");
+  for (const auto& [text, why] : {std::pair{"{\n  \"measure\": \"future\"," + record.substr(1),
+                                            std::string("a measure this build does not know ('future')")},
+                                  std::pair{record.substr(0, record.size() / 2), std::string("not whole JSON")}}) {
+    SCOPED_TRACE(why);
+    write_file(other / "short.avi_run.json", text);
+    gui::alerts.clear();
+    gui::press(on_process_data, other / "short.avi_MI.txt");
+    ASSERT_EQ(gui::alerts.size(), 1u);
+    EXPECT_EQ(gui::alerts[0].rfind("Not re-scored: " + other / "short.avi_MI.txt: "
+                                   "short.avi_run.json: unreadable record of the run: " + why, 0), 0u) << gui::alerts[0];
+    EXPECT_FALSE(exists(other / "ImmobilityIndex.txt"));
+  }
+  enter_dir(start_dir_);
+}
+
 TEST_F(Commands, ProcessDataAndBatchUseTheWindowsThresholds) {
   gui::press(on_open_file, *dir_ / "still.avi");
   press_record();

@@ -156,6 +156,15 @@ TEST_F(Viewer, NumbersCanBeTypedAndAreKeptInTheirRange) {
   type_into(ui->length_threshold, "1.7");
   EXPECT_EQ(ui->movement_threshold->value(), 256);
   EXPECT_DOUBLE_EQ(ui->length_threshold->value(), 1.7);
+  // The relative movement's threshold is a share of the animal's swimming: its own range.
+  app->choose_measure(Measure::relative);
+  on_measure_change(nullptr, nullptr);
+  type_into(ui->movement_threshold, "3");
+  EXPECT_EQ(ui->movement_threshold->value(), 2);
+  app->choose_measure(Measure::index);
+  on_measure_change(nullptr, nullptr);
+  type_into(ui->movement_threshold, "30");
+  EXPECT_EQ(ui->movement_threshold->value(), 30);
 }
 
 // Left and Right step one frame of the video's own rate whatever has the

@@ -38,6 +38,10 @@ done
 # A person's marks of one video: the trace shows them beside Kavrel's bins.
 printf 'file,start_s,end_s\nrat03.avi,150,250\n' > day/rat03.avi_human.csv
 "$score" record --circle 60,20,190 "$hostile" > /dev/null || true
+# A tail suspension test among the forced swim tests: six minutes from 0 s, its row of the
+# table and of the raster its own.
+cp still.avi day/tst.avi
+"$score" record --circle 60,20,190 --skip 0 --span 360 day/tst.avi > /dev/null || true
 
 "$score" report -o day.html day '<script>alert(1)<' || true
 bytes=$(wc -c < day.html)
@@ -46,9 +50,9 @@ if [ "$bytes" -ge $((20 * 1024 * 1024)) ]; then
   echo "report_in_browser: the report is over 20 MB" >&2
   exit 1
 fi
-# 100 stills, 100 traces and the raster.
-python3 "$here/browser_check.py" day.html --screenshot "$shots/day_report.png" --images 201 \
-  --text "$hostile" --text "rat01.avi_MI.txt" --max-load-ms 2000
+# 101 stills, 101 traces and the raster.
+python3 "$here/browser_check.py" day.html --screenshot "$shots/day_report.png" --images 203 \
+  --text "$hostile" --text "rat01.avi_MI.txt" --text "min6_s" --max-load-ms 2000
 
 # The checker itself: a page with each fault it looks for must fail with each.
 cat > bad.html <<'PAGE'

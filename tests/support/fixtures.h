@@ -70,6 +70,8 @@ class CommandInput {
   std::unique_ptr<Process> process_;
 };
 std::string read_file(const std::string& path);
+// Base64 text decoded (up to its padding), as a page's data: images hold it.
+std::string base64_decode(const std::string& s);
 bool exists(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 // False when the folder could not be made.
