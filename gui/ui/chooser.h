@@ -11,6 +11,8 @@ using Alert = void (*)(const char* message);
 using Question = bool (*)(const char* message, const char* yes);
 
 extern FileChooser choose_file;
+// The same for a file to write: a name not there yet is taken.
+extern FileChooser choose_new_file;
 extern Alert show_alert;
 extern Question ask;
 // The window's own message and question, whatever stands in for them: a
@@ -21,6 +23,7 @@ extern Question question_dialog;
 // The window's own file chooser: one at a time (a second call while one is
 // open chooses nothing).
 extern FileChooser file_chooser_dialog;
+extern FileChooser new_file_chooser_dialog;
 
 // Runs `work` on a thread of its own behind a modal window that shows
 // `done` of `total` and a Cancel button (Escape too), which sets `stop`.

@@ -12,6 +12,7 @@
 
 #include "analysis/number_format.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "ui/main_ui.h"
 #include "analysis/protocol.h"
 #include "scoring/result_file.h"
@@ -126,7 +127,8 @@ std::string trace_note() { return note_box && note_box->label() ? note_box->labe
 
 void save_trace() {
   const Shown& s = shown();
-  const char* chosen = choose_file("Save Movement Index Plot", "*.svg", (s.name + "_MI.svg").c_str(), 0);
+  // Proposed beside the results it shows, in whatever folder the window works.
+  const char* chosen = choose_new_file("Save Movement Index Plot", "*.svg", chooser_start(s.name + "_MI.svg").c_str(), 0);
   if (!chosen) return;
   ResultFile f;
   f.open(chosen);

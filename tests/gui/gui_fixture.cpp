@@ -181,6 +181,7 @@ void type(const std::string& text) {
 void GuiTest::SetUp() {
   start_dir_ = platform::current_dir();
   choose_file = gui::chooser;
+  choose_new_file = gui::chooser;
   show_alert = gui::alert;
   ask = gui::question;
   gui::questions.clear();

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "analysis/protocol.h"
 #include "app/settings.h"
@@ -1050,6 +1051,84 @@ TEST_F(Commands, ATypedNameIsTakenFromTheFolderTheChooserShows) {
   Fl::add_timeout(0.5, type_name_then_ok);
   on_open_file(nullptr, nullptr);
   EXPECT_EQ(app->video, shown / "rat.avi");
+  enter_dir(start_dir_);
+}
+
+// A name typed key by key, as a person types it, into the chooser titled
+// `title`, then Enter; false when no such chooser opened.
+struct Typing {
+  Typing(std::string t, std::string n) : title(std::move(t)), name(std::move(n)) {}
+  std::string title, name;
+  bool typed = false;
+  std::string field;  // the name field as the last key left it
+  int looks = 0;
+};
+void type_key_by_key(void* data) {
+  Typing& t = *static_cast<Typing*>(data);
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (!w->label() || std::string(w->label()) != t.title || !w->shown()) continue;
+    Fl_File_Input* name = nullptr;
+    for_each_widget(w, [&](Fl_Widget* c) {
+      if (Fl_File_Input* f = dynamic_cast<Fl_File_Input*>(c)) name = f;
+    });
+    if (!name) break;
+    Fl::focus(name);
+    name->position(name->size(), 0);  // the proposed name selected, as the chooser shows it: typing replaces it
+    const auto press = [&](int keysym, const char* text) {
+      Fl::e_keysym = keysym;
+      Fl::e_text = const_cast<char*>(text);
+      Fl::e_length = static_cast<int>(std::strlen(text));
+      Fl::e_state = 0;
+      Fl::handle(FL_KEYBOARD, w);
+      Fl::e_length = 0;
+      Fl::e_text = const_cast<char*>("");
+      Fl::handle(FL_KEYUP, w);
+    };
+    for (char c : t.name) {
+      const char text[2] = {c, '\0'};
+      press(static_cast<unsigned char>(c), text);
+    }
+    t.field = name->value();
+    t.typed = true;
+    // A scrambled name would open a message over the chooser and wait for a person: not pressed.
+    const std::string end = "/" + t.name;
+    if (t.field.size() >= end.size() && t.field.compare(t.field.size() - end.size(), end.size(), end) == 0)
+      press(FL_Enter, "\r");
+    if (w->shown()) w->hide();  // a failing test must not hang
+    return;
+  }
+  if (++t.looks < 100) Fl::repeat_timeout(0.1, type_key_by_key, data);
+}
+
+// Every chooser takes a name typed key by key from the folder it shows,
+// whatever the working directory; Save as SVG makes a file that was not there.
+TEST_F(Commands, ChoosersTakeANameTypedKeyByKeyAndSaveMakesANewFile) {
+  TempDir shown, started;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + shown / "mov720.avi'"));
+  enter_dir(started.path());
+  app->dir = shown.path();
+  const FileChooser answered_by_the_test = choose_file;
+  choose_file = file_chooser_dialog;
+  Typing open{"Open File", "mov720.avi"};
+  Fl::add_timeout(0.3, type_key_by_key, &open);
+  on_open_file(nullptr, nullptr);
+  ASSERT_TRUE(open.typed);
+  EXPECT_EQ(app->video, shown / "mov720.avi") << "the field read " << open.field;
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+
+  choose_file = answered_by_the_test;
+  press_record();
+  enter_dir(started.path());  // the chooser's folder is not the working directory
+  choose_new_file = new_file_chooser_dialog;
+  Typing save{"Save Movement Index Plot", "plot.svg"};
+  Fl::add_timeout(0.3, type_key_by_key, &save);
+  save_trace();
+  ASSERT_TRUE(save.typed);
+  EXPECT_TRUE(exists(shown / "plot.svg")) << "the field read " << save.field;
+  EXPECT_NE(read_file(shown / "plot.svg").find("<svg"), std::string::npos);
+  EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
+  choose_new_file = answered_by_the_test;
+  hide_trace();
   enter_dir(start_dir_);
 }
 
