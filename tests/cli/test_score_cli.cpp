@@ -743,7 +743,8 @@ TEST_F(LabOutputs, EveryFileIsScoredByItsOwnRecord) {
   ASSERT_EQ(score("record --measure relative --x0 0 --y0 0 --r 20 --out '" + day / "rel'" + video).status, kPatternExit);
   const std::string rel = day / "rel/known.avi_MI.txt";
   write_file(day / "rel/list.txt", "known.avi_MI.txt\n");
-  for (const std::string& command : {"rescore", "summarize", "batch"}) {
+  for (const char* name : {"rescore", "summarize", "batch"}) {
+    const std::string command = name;
     SCOPED_TRACE(command);
     const std::string input = command == "batch" ? day / "rel/list.txt" : rel;
     const Outcome three = score(command + " --movement-threshold 3 '" + input + "'");
