@@ -12,6 +12,10 @@ std::string length_status(int samples, int full_samples) {
   return "short: " + std::to_string(samples) + " of " + std::to_string(full_samples) + " samples";
 }
 
+std::string stopped_status(int samples, int full_samples) {
+  return "stopped: " + std::to_string(samples) + " of " + std::to_string(full_samples) + " samples";
+}
+
 std::string frames_end_status(double at) {
   char why[64];
   std::snprintf(why, sizeof why, "damaged: frames end at %.1f s", at);
@@ -41,6 +45,7 @@ std::string recording_status(const RecordResult& r) {
                " samples before the window could be measured to scale by";
       return (r.unscaled_circle > 0 ? "circle " + std::to_string(r.unscaled_circle) + ": " : std::string()) +
              "no scale: the animal barely moved before the window";
+    case RecordOutcome::stopped: return "stopped before the first sample: nothing written";
     case RecordOutcome::recorded: break;
   }
   if (!r.write.ok()) return "write failed: " + r.write.message();
@@ -66,6 +71,7 @@ std::string recording_status(const RecordResult& r) {
   if (s.samples == r.full_samples && r.outside >= kOutsideLimit) return circle_misses_status(r.outside);
   if (s.samples == r.full_samples && dilutes_movement(r.swimming, r.movement_threshold))
     return dilutes_movement_status(r.swimming, r.movement_threshold);
+  if (s.stopped && s.samples < r.full_samples) return stopped_status(s.samples, r.full_samples);
   return length_status(s.samples, r.full_samples);
 }
 

@@ -14,8 +14,11 @@ struct SampleRun {
   int camera_dropped = 0;        // not measured only because the file holds no frame there (a camera dropped it)
   double last_frame_time = -1;   // video time of the last sample that had its frame
   double next_position = 0;      // where the loop stopped: a step after its last sample
+  bool stopped = false;          // ended by the person (keep_going), not by the window or the video
 };
 
+// "stopped: N of M samples": a recording the person stopped.
+std::string stopped_status(int samples, int full_samples);
 // "ok" for every sample of a window of `full_samples`, "short: N of M
 // samples" for fewer, "too long: ..." for more (a file of another window).
 std::string length_status(int samples, int full_samples);
@@ -26,7 +29,8 @@ std::string frames_end_status(double at);
 // that samples would compare a frame with itself.
 // no_scale: the relative movement found too little before the window to
 // scale by (too few seconds of it, or a circle where the animal barely moved).
-enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write, too_few_frames, no_scale };
+// stopped: by the person before the window's first sample; nothing is written.
+enum class RecordOutcome { recorded, not_enough_video, empty_region, cannot_write, too_few_frames, no_scale, stopped };
 
 // One circle's result.
 struct RecordResult {

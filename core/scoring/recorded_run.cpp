@@ -140,6 +140,8 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
 std::string with_recorded_status(const std::string& own, const RecordedRun& recorded) {
   if (recorded.status.empty()) return own;
   if (own == "ok") return recorded.status;
+  // A stop is what made the file short.
+  if (own.rfind("short: ", 0) == 0 && recorded.status.rfind("stopped: ", 0) == 0) return recorded.status;
   // Samples not measured are what the recording's damage left: its status says where.
   const bool not_measured = own.rfind("damaged: ", 0) == 0 && own.find(" not measured") != std::string::npos;
   const bool explains = recorded.status.rfind("damaged: ", 0) == 0 || recorded.status.rfind("camera dropped frames: ", 0) == 0;

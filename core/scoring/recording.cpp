@@ -75,7 +75,8 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
   const SampleTimes times = sample_times(m, position, protocol);
   run.next_position = position;
   // The previous frame of the first sample. A window from the video's start
-  // has none: its first sample (which no bin counts) compares the first frame with itself, as always.
+  // has none: its first sample (the first bin counts it, 51 samples in all)
+  // compares the first frame with itself, as always.
   const double step = protocol.step;
   Fetched previous{grab_frame(m, circles, position - step, ring_read(-1)), position - step < 0 ? -2.0 : m.frame_time};
   if (times.at.empty()) return run;
@@ -86,6 +87,7 @@ SampleRun run_samples(MediaSource& m, CircleSet& circles, double position, const
     on_sample(static_cast<int>(i), times.record_time[i], times.at[i], measured);
   }
   run.samples = static_cast<int>(i);
+  run.stopped = i < times.at.size();  // keep_going ended it before its last sample
   run.next_position = i < times.at.size() ? times.at[i] : times.next;  // stopped: where it stopped
   return run;
 }
@@ -209,6 +211,11 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
       }
     }
   }
+  // Stopped before the window's first sample: nothing to write, and nothing replaced.
+  if (!hooks.keep_going()) {
+    for (RecordResult& r : results) r.outcome = RecordOutcome::stopped;
+    return results;
+  }
   if (unscaled != 0) {
     for (RecordResult& r : results) {
       r.outcome = RecordOutcome::no_scale;
@@ -233,6 +240,11 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
     if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
   };
   const SampleRun run = sample(protocol.start + protocol.skip, protocol, true, write);
+  if (run.stopped && run.samples == 0) {
+    for (auto& f : files) f->discard();
+    for (RecordResult& r : results) r.outcome = RecordOutcome::stopped;
+    return results;
+  }
   for (std::size_t k = 0; k < circles; ++k) {
     RecordResult& r = results[k];
     r.outcome = RecordOutcome::recorded;
@@ -248,7 +260,7 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
   bool written = true;
   for (std::size_t k = 0; k < circles; ++k)
     written = files[k]->finish(hooks.run_record ? hooks.run_record(k, results[k]) : std::string()) && written;
-  const bool kept_earlier = written && hooks.keep_results && !hooks.keep_results(run);
+  const bool kept_earlier = written && hooks.keep_results && !hooks.keep_results(results);
   {
     const platform::SignalsHeld whole_set;
     for (std::size_t k = 0; k < circles && written && !kept_earlier; ++k) written = files[k]->commit();

@@ -55,9 +55,10 @@ struct RecordHooks {
   // split video, from its stretches' threads one call at a time while they
   // run (after_sample then comes once all are taken).
   std::function<void(int samples)> taken;
-  // Once every file is written, before any replaces the earlier ones: false
-  // keeps the earlier results (a stopped recording over a whole one).
-  std::function<bool(const SampleRun& run)> keep_results;
+  // Once every file is written, before any replaces the earlier ones, with
+  // each circle's result as it will stand (its status known): false keeps
+  // the earlier results (a stopped recording over a whole one).
+  std::function<bool(const std::vector<RecordResult>& results)> keep_results;
   // The text of circle k's record of the run, for a result as it will
   // stand once in place; it is written and put in place with the result
   // files, all of a video's or none.

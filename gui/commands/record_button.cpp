@@ -121,46 +121,79 @@ void record() {
   const Circle circle = circles[0];
   const std::string base = result_base("", app->name, 0, circles.size());
   // Whole results of this video are not replaced without a question: not by a
-  // stopped recording (a double click on Record, the window closed), nor by
-  // one of another circle (moved by a stray click), whatever their status.
-  hooks.keep_results = [&](const SampleRun& run) {
+  // stopped recording (a double click on Record, the window closed), one of
+  // another circle (moved by a stray click) or of the other measure, nor by a
+  // result that is not ok, whatever their status. The question says what
+  // the new result is before anything is replaced.
+  hooks.keep_results = [&](const std::vector<RecordResult>& results) {
     ProtocolGiven window_only;  // whether it is whole: its window, not its thresholds
     window_only.thresholds = true;
+    const int samples = results.empty() ? 0 : results[0].run.samples;
+    // What the new result is, when it is not ok: said first.
+    std::string not_ok;
+    for (std::size_t k = 0; k < results.size(); ++k)
+      if (const std::string s = recording_status(results[k]); s != "ok")
+        not_ok += (not_ok.empty() ? "" : "; ") + (results.size() > 1 ? "circle " + std::to_string(k + 1) + ": " : "") + s;
+    const std::string lead = not_ok.empty() || stopped ? "" : "This recording's result is not ok (" + not_ok + "). ";
+    const char* keeps = " Cancel keeps the earlier results.";
+    // Whole earlier results, or results whose record cannot be read (they may be whole).
+    const auto whole = [](const RecordedRun& earlier) {
+      return earlier.found && (!earlier.refused.empty() || earlier.samples >= earlier.protocol.full_samples());
+    };
+    const auto other_measure = [&](const RecordedRun& earlier) {
+      return earlier.refused.empty() && earlier.protocol.measure != protocol.measure;
+    };
     if (circles.size() > 1) {
-      std::string whole;
+      std::string files;
       for (std::size_t k = 0; k < circles.size(); ++k) {
         const std::string file = movement_file_name(result_base("", app->name, k, circles.size()));
         const RecordedRun earlier = recorded_run_of(file, window_only);
-        const bool same = earlier.circle == circles[k];
-        if (earlier.found && earlier.refused.empty() && earlier.samples >= earlier.protocol.full_samples() &&
-            (stopped || !same))
-          whole += (whole.empty() ? "" : ", ") + file;
+        const bool same = earlier.refused.empty() && earlier.circle == circles[k];
+        if (whole(earlier) && (stopped || !same || other_measure(earlier) || !not_ok.empty()))
+          files += (files.empty() ? "" : ", ") + file;
       }
-      if (whole.empty()) return true;
-      return ask(("Whole earlier results (" + whole + ") would be replaced by this recording's " +
-                  std::to_string(run.samples) + " samples" + (stopped ? ", stopped before its end" : ", of other circles") +
-                  ". Replace them? Cancel keeps the earlier results.")
-                     .c_str(),
+      if (files.empty()) return true;
+      return ask((lead + "Whole earlier results (" + files + ") would be replaced by this recording's " +
+                  std::to_string(samples) + " samples" +
+                  (stopped ? ", stopped before its end" : not_ok.empty() ? ", of other circles or measure" : "") +
+                  ". Replace them?" + keeps).c_str(),
                  "Replace");
     }
     const RecordedRun earlier = recorded_run_of(movement_file_name(app->name), window_only);
-    if (!earlier.found || !earlier.refused.empty() || earlier.samples < earlier.protocol.full_samples()) return true;
+    if (!whole(earlier)) return true;
+    const std::string earlier_file = app->name + "_MI.txt";
+    if (!earlier.refused.empty())
+      return ask((lead + "Earlier results of this video (" + earlier_file + ") have a record that cannot be read (" +
+                  earlier.refused + "). Replace them with this recording's " + std::to_string(samples) +
+                  " samples?" + keeps).c_str(),
+                 "Replace");
     const Circle& c = earlier.circle;
     const bool same_circle = c == circle;
-    if (same_circle && !stopped) return true;
-    char text[400];
-    if (same_circle)
+    if (same_circle && !stopped && !other_measure(earlier) && not_ok.empty()) return true;
+    char text[600];
+    if (stopped && same_circle)
       std::snprintf(text, sizeof text,
                     "Recording stopped after %d of %d samples. Replace the whole earlier results of this video and "
-                    "circle (%s_MI.txt, %d samples) with it? Cancel keeps the earlier results.",
-                    run.samples, protocol.full_samples(), app->name.c_str(), earlier.samples);
+                    "circle (%s, %d samples) with it?",
+                    samples, protocol.full_samples(), earlier_file.c_str(), earlier.samples);
+    else if (!same_circle)
+      std::snprintf(text, sizeof text,
+                    "The whole earlier results of this video (%s, %d samples) were recorded with another "
+                    "circle (X0 %g, Y0 %g, R %g; now X0 %g, Y0 %g, R %g). Replace them with this recording's %d "
+                    "samples?",
+                    earlier_file.c_str(), earlier.samples, c.x0, c.y0, c.r, circle.x0, circle.y0, circle.r, samples);
+    else if (other_measure(earlier))
+      std::snprintf(text, sizeof text,
+                    "The whole earlier results of this video and circle (%s, %d samples) were recorded with the %s; "
+                    "this recording's are the %s. Replace them with this recording's %d samples?",
+                    earlier_file.c_str(), earlier.samples, measure_title(earlier.protocol.measure),
+                    measure_title(protocol.measure), samples);
     else
       std::snprintf(text, sizeof text,
-                    "The whole earlier results of this video (%s_MI.txt, %d samples) were recorded with another "
-                    "circle (X0 %g, Y0 %g, R %g; now X0 %g, Y0 %g, R %g). Replace them with this recording's %d "
-                    "samples? Cancel keeps the earlier results.",
-                    app->name.c_str(), earlier.samples, c.x0, c.y0, c.r, circle.x0, circle.y0, circle.r, run.samples);
-    return ask(text, "Replace");
+                    "Replace the whole earlier results of this video and circle (%s, %d samples) with this "
+                    "recording's %d samples?",
+                    earlier_file.c_str(), earlier.samples, samples);
+    return ask((lead + text + keeps).c_str(), "Replace");
   };
   hooks.after_sample = [](double position, double record_time, int total) {
     app->position = position;
@@ -198,7 +231,10 @@ void record() {
   if (r.outcome == RecordOutcome::recorded) show_readout_source(app->video, r.kept_earlier ? "not saved" : status);
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
     complain(r.kept_earlier ? "Recording stopped; " + status + "."
-                            : "Recording stopped before its end: " + status + ". Its results are saved as they are.");
+                            : "Recording stopped before its end (" + status + "). Its results are saved as they are.");
+  if (r.outcome == RecordOutcome::stopped) show_readout_source(app->video, status);
+  if (r.outcome == RecordOutcome::stopped)
+    complain("Recording stopped before its first sample: nothing was written, earlier results stay as they were.");
   std::vector<MovementSample> samples;
   if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
       read_movement_file(movement_file_name(base), samples).ok())

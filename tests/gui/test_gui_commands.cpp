@@ -341,9 +341,29 @@ TEST_F(Commands, RecordSaysWhenTheCircleDilutesTheIndex) {
   ui->video_time->value(0);
   on_video_time(nullptr, nullptr);
   gui::alerts.clear();
+  gui::questions.clear();
   press_record();
   EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
   EXPECT_NE(read_file(dir / "swim.avi_run.json").find("\"status\": \"ok\""), std::string::npos);
+  // The other measure over whole results asks first (answered yes above).
+  ASSERT_EQ(gui::questions.size(), 1u);
+  EXPECT_NE(gui::questions[0].find("were recorded with the movement index; this recording's are the relative "
+                                   "movement"), std::string::npos) << gui::questions[0];
+  // A diluted result over the whole one: the question says so before anything
+  // is replaced, and Enter (Cancel) keeps the whole results.
+  const std::string whole = read_file(dir / "swim.avi_MI.txt"), record = read_file(dir / "swim.avi_run.json");
+  app->choose_measure(Measure::index);
+  ui->measure->do_callback();
+  ui->video_time->value(0);
+  on_video_time(nullptr, nullptr);
+  gui::answer_yes = false;
+  press_record();
+  ASSERT_EQ(gui::questions.size(), 2u);
+  EXPECT_EQ(gui::questions[1].rfind("This recording's result is not ok (circle dilutes movement: the swimming before the "
+                                    "window reads ", 0), 0u) << gui::questions[1];
+  EXPECT_NE(gui::questions[1].find("Cancel keeps the earlier results."), std::string::npos) << gui::questions[1];
+  EXPECT_EQ(read_file(dir / "swim.avi_MI.txt"), whole);
+  EXPECT_EQ(read_file(dir / "swim.avi_run.json"), record);
   enter_dir(start_dir_);
 }
 
@@ -439,20 +459,37 @@ TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
   enter_dir(start_dir_);
 }
 
+// A whole click on Record handled by the loop's event check: the toggle
+// goes off and its callback runs inside the running recording.
+void click_record_off() {
+  ui->record_toggle->value(0);
+  on_record(ui->record_toggle, nullptr);
+}
+void close_main_window() { ui->main_window->do_callback(); }
+// Stops the recording, as `stop_how` does, once it has taken a few samples
+// of its window (a stop while it takes the skip writes nothing).
+void (*stop_how)() = click_record_off;
+void stop_once_sampled(void*) {
+  if (std::atof(ui->record_time->value()) > 0.15) return stop_how();
+  Fl::repeat_timeout(0.001, stop_once_sampled);
+}
+// Record pressed, and stopped by `how` in its window.
+void record_then_stop(void (*how)()) {
+  stop_how = how;
+  Fl::add_timeout(0.0, stop_once_sampled);
+  ui->record_toggle->value(1);
+  on_record(nullptr, nullptr);
+  Fl::remove_timeout(stop_once_sampled);
+}
+
 TEST_F(Commands, AClickDuringTheRecordingEndsItWithCompleteFiles) {
   gui::press(on_open_file, *dir_ / "still.avi");
   std::remove((*dir_ / "still.avi_MI.txt").c_str());
-  // A whole click handled by the loop's event check: the toggle goes off
-  // and its callback runs inside the running recording.
-  Fl::add_timeout(0.0, [](void*) {
-    ui->record_toggle->value(0);
-    on_record(ui->record_toggle, nullptr);
-  });
-  press_record();
+  record_then_stop(click_record_off);
   EXPECT_EQ(ui->record_toggle->value(), 0);
   const std::string mi = read_file(*dir_ / "still.avi_MI.txt");
   const auto lines = std::count(mi.begin(), mi.end(), '\n');
-  EXPECT_GE(lines, 1);
+  EXPECT_GT(lines, 3);
   EXPECT_LT(lines, 2402);
   EXPECT_EQ(mi.substr(0, 31), "Index\tRecordTime\tVideoTime\tMI\r\n");
   const std::string ii = read_file(*dir_ / "still.avi_II.txt");
@@ -538,35 +575,51 @@ TEST_F(Commands, AStoppedRecordingSaysSoAndAsksBeforeReplacingWholeResults) {
   hide_trace();
   const std::string whole = read_file(other / "still.avi_MI.txt"), record = read_file(other / "still.avi_run.json");
   ASSERT_EQ(line_count(other / "still.avi_MI.txt"), 2402);
-  // A double click starts and stops it: the person keeps the earlier results.
+  // A double click starts it and stops it while it takes the skip: nothing
+  // is written, nothing asked, the earlier results stay.
   gui::answer_yes = false;
   gui::click(widget_labelled("@|<"));
   gui::double_click(ui->record_toggle);
+  EXPECT_TRUE(gui::questions.empty()) << gui::questions[0];
+  EXPECT_EQ(read_file(other / "still.avi_MI.txt"), whole);
+  EXPECT_EQ(read_file(other / "still.avi_run.json"), record);
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_EQ(gui::alerts[0].rfind("Recording stopped before its first sample: nothing was written", 0), 0u) << gui::alerts[0];
+  EXPECT_EQ(std::string(ui->readout_source->label()).rfind("of still.avi (stopped before the first sample", 0), 0u)
+      << ui->readout_source->label();
+  // Stopped in its window: the person keeps the earlier results.
+  gui::click(widget_labelled("@|<"));
+  record_then_stop(click_record_off);
   ASSERT_EQ(gui::questions.size(), 1u);
   EXPECT_EQ(gui::questions[0].rfind("Recording stopped after ", 0), 0u) << gui::questions[0];
   EXPECT_NE(gui::questions[0].find("(still.avi_MI.txt, 2401 samples)"), std::string::npos) << gui::questions[0];
   EXPECT_EQ(read_file(other / "still.avi_MI.txt"), whole);
   EXPECT_EQ(read_file(other / "still.avi_run.json"), record);
-  ASSERT_EQ(gui::alerts.size(), 1u);
-  EXPECT_NE(gui::alerts[0].find("the earlier results were kept"), std::string::npos) << gui::alerts[0];
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_NE(gui::alerts[1].find("the earlier results were kept"), std::string::npos) << gui::alerts[1];
   // Closing the window during Record asks the same; this time the person replaces them.
   gui::answer_yes = true;
   gui::click(widget_labelled("@|<"));
-  Fl::add_timeout(0.0, [](void*) { ui->main_window->do_callback(); });
-  ui->record_toggle->value(1);
-  on_record(nullptr, nullptr);
+  record_then_stop(close_main_window);
   EXPECT_FALSE(ui->main_window->shown());
   EXPECT_EQ(gui::questions.size(), 2u);
   EXPECT_LT(line_count(other / "still.avi_MI.txt"), 2402);
-  EXPECT_NE(read_file(other / "still.avi_run.json").find("\"status\": \"short: "), std::string::npos);
-  ASSERT_EQ(gui::alerts.size(), 2u);
-  EXPECT_EQ(gui::alerts[1].rfind("Recording stopped before its end: short: ", 0), 0u) << gui::alerts[1];
+  // A stop is called one, not a short video: in the record, the window and every summary of it.
+  EXPECT_NE(read_file(other / "still.avi_run.json").find("\"status\": \"stopped: "), std::string::npos);
+  ASSERT_EQ(gui::alerts.size(), 3u);
+  EXPECT_EQ(gui::alerts[2].rfind("Recording stopped before its end (stopped: ", 0), 0u) << gui::alerts[2];
+  for (const char* file : {"still.avi_MI.txt", "still.avi_II.txt"}) {
+    shell(std::string(KAVREL_SCORE) + " summarize '" + other / file + "' > '" + other / "summary.csv' 2> /dev/null");
+    const std::string summary = read_file(other / "summary.csv");
+    EXPECT_NE(summary.find(",stopped: "), std::string::npos) << summary;
+  }
   // A stopped recording over a stopped one replaces it without a question.
   gui::click(widget_labelled("@|<"));
-  gui::double_click(ui->record_toggle);
+  ui->main_window->show();
+  record_then_stop(click_record_off);
   hide_trace();
   EXPECT_EQ(gui::questions.size(), 2u);
-  EXPECT_EQ(gui::alerts.size(), 3u);
+  EXPECT_EQ(gui::alerts.size(), 4u);
   enter_dir(start_dir_);
 }
 
@@ -586,7 +639,7 @@ TEST_F(Commands, WholeResultsAreReplacedOnlyOnAYesWhateverTheirStatusOrCircle) {
   const std::string whole = read_file(other / "still.avi_MI.txt");
   gui::answer_yes = false;
   gui::click(widget_labelled("@|<"));
-  gui::double_click(ui->record_toggle);
+  record_then_stop(click_record_off);
   ASSERT_EQ(gui::questions.size(), 1u);
   EXPECT_NE(gui::questions[0].find("(still.avi_MI.txt, 2401 samples)"), std::string::npos) << gui::questions[0];
   EXPECT_EQ(read_file(other / "still.avi_MI.txt"), whole);
@@ -709,8 +762,7 @@ TEST_F(Commands, ClosingTheWindowDuringRecordEndsItWholeThenCloses) {
   ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));
   gui::press(on_open_file, other / "still.avi");
   ui->main_window->show();
-  Fl::add_timeout(0.0, [](void*) { ui->main_window->do_callback(); });
-  press_record();
+  record_then_stop(close_main_window);
   EXPECT_FALSE(ui->main_window->shown());
   const std::string ii = read_file(other / "still.avi_II.txt");
   EXPECT_NE(ii.find("\r\nIm. Time\t"), std::string::npos) << "complete files";
