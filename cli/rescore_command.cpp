@@ -68,8 +68,15 @@ int batch_command(const ScoreOptions& o) {
     return rows.back().total;
   });
   // A row is ok only once its total is in the batch file.
+  std::vector<BatchEntryStatus> statuses;
   for (ScoreLine& l : rows) {
     if (!written.ok() && l.total >= 0) l.status = "cannot write " + written.message();
+    statuses.push_back(BatchEntryStatus{l.file, l.total, l.status});
+  }
+  // Each total's status beside the batch file, as Batch Processing writes it.
+  const Error statuses_written = written.ok() ? write_batch_statuses(output, statuses) : Error();
+  for (ScoreLine& l : rows) {
+    if (!statuses_written.ok() && l.status == "ok") l.status = "cannot write " + statuses_written.message();
     all_ok = all_ok && l.status == "ok";
   }
   Summary(protocols_of(rows), false).print(rows);

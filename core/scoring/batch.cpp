@@ -86,3 +86,18 @@ Error batch_process_list(const std::string& list, const std::string& output,
   out.commit();
   return out.error();
 }
+
+Error write_batch_statuses(const std::string& batch_output, const std::vector<BatchEntryStatus>& entries) {
+  const std::string out_path = resolve_from(platform::current_dir(), batch_output);
+  ResultFile out;
+  out.open(in_folder(folder_of(out_path), kBatchStatusOutput));
+  out.line("Entry\tTotal\tStatus");
+  // A status is one line of text whatever a record held.
+  for (const BatchEntryStatus& e : entries) {
+    std::string status = e.status;
+    std::replace_if(status.begin(), status.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+    out.line(e.entry + '\t' + std::to_string(e.total) + '\t' + status);
+  }
+  out.commit();
+  return out.error();
+}

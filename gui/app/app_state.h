@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,16 @@ struct AppState : FilePath {
   // What Record and Process Data score by: the protocol from the position,
   // with the thresholds the controls show.
   Protocol scoring_protocol() const;
-  // The measure the Index/Relative choice shows, and choosing one there.
+  // The measure the Index/Relative choice shows, and choosing one there:
+  // the Movement Threshold field then shows its own (kept from when it was
+  // chosen last, or its default), the other's kept. `field_is_its`: the
+  // field holds m's already (settings read back).
   Measure measure() const;
-  void choose_measure(Measure m);
+  void choose_measure(Measure m, bool field_is_its = false);
+  // Each measure's Movement Threshold while another is chosen: a lab's
+  // calibrated value comes back when its measure is chosen again.
+  std::map<Measure, double> kept_thresholds;
+  Measure threshold_shown{};  // whose Movement Threshold the field holds
   // Total immobility seconds of a movement index file re-scored with the
   // window's thresholds and saved, or -1 (with why in `failure`); `out`
   // gets the whole outcome (its status with its recording's).

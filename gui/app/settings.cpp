@@ -36,6 +36,8 @@ const Remembered kRemembered[] = {
 
 bool is_folder(const std::string& path);
 
+std::string kept_threshold_key(Measure m) { return std::string("movement_threshold_") + measure_name(m); }
+
 std::string saved_folder() {
   char folder[4096] = "";
   store().get("folder", folder, "", sizeof folder);
@@ -63,13 +65,21 @@ void load_settings() {
   char name[32] = "";
   store().get("measure", name, measure_name(Measure::index), sizeof name);
   Measure m = Measure::index;
-  app->choose_measure(measure_named(name, m) ? m : Measure::index);
+  // The field holds the chosen measure's threshold; the others' are kept for when they are chosen.
+  app->choose_measure(measure_named(name, m) ? m : Measure::index, true);
+  app->kept_thresholds.clear();
+  for (Measure each : all_measures()) {
+    double v = default_movement_threshold(each);
+    if (store().get(kept_threshold_key(each).c_str(), v, v)) app->kept_thresholds[each] = v;
+  }
   show_measure();
 }
 
 void save_settings() {
   for (const Remembered& r : kRemembered) store().set(r.key, (ui->*r.field)->value());
   store().set("measure", measure_name(app->measure()));
+  app->kept_thresholds[app->threshold_shown] = ui->movement_threshold->value();
+  for (const auto& [m, v] : app->kept_thresholds) store().set(kept_threshold_key(m).c_str(), v);
   // A folder that does not exist (a failed open) is not worth remembering.
   if (is_folder(app->dir)) store().set("folder", app->dir.c_str());
   store().flush();

@@ -5,6 +5,8 @@
 class Fl_Widget;
 
 void on_open_file(Fl_Widget*, void*);
+// A video named on the command line, opened as Open File opens one.
+void open_from_command_line(const char* named);
 void on_region_change(Fl_Widget*, void*);
 // One frame of the video's own rate forward (1) or back (-1); false when
 // there is nothing to step (no video, or Record running).

@@ -82,6 +82,13 @@ void on_open_file(Fl_Widget*, void*) {
   Fl::flush();
 }
 
+void open_from_command_line(const char* named) {
+  if (!named || !*named) return;
+  // As given from where the program was started, as a file manager's "Open with" gives it.
+  app->open_video(resolve_from(platform::current_dir(), named).c_str());
+  ui->video_box->redraw();
+}
+
 namespace {
 
 void move_to(double position, bool flush) {

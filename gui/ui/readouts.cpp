@@ -56,8 +56,7 @@ void show_measure() {
 }
 
 void on_measure_change(Fl_Widget*, void*) {
-  show_measure();
-  ui->movement_threshold->value(default_movement_threshold(app->measure()));
+  app->choose_measure(app->measure());
   ui->video_box->redraw();
 }
 

@@ -191,7 +191,7 @@ void GuiTest::SetUp() {
   gui::chooser_patterns.clear();
   gui::set_circle(Circle{});
   app->choose_measure(Measure::index);
-  show_measure();
+  app->kept_thresholds.clear();
   gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
   gui::set_window(kSkipSetting.initial, kSpanSetting.initial);
   ui->boundary_toggle->value(1);

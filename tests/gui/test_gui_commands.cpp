@@ -779,11 +779,20 @@ TEST_F(Commands, ProcessDataAndBatchSayWhatWasNotScoredOrSaved) {
   EXPECT_STREQ(ui->immobility_time->value(), "35") << "no result shown that was not computed";
   EXPECT_FALSE(exists(other / "ImmobilityIndex.txt"));
 
-  write_file(other / "FileList.txt", "rat_II.txt\n");
+  // Every entry not re-scored is named, with why, in the window and beside the totals.
+  write_file(other / "FileList.txt", "rat_II.txt\nmissing_MI.txt\n");
   gui::press(on_batch_processing, other / "FileList.txt");
   ASSERT_EQ(gui::alerts.size(), 2u);
-  EXPECT_NE(gui::alerts[1].find("1 of 1 entries not re-scored"), std::string::npos) << gui::alerts[1];
-  EXPECT_EQ(read_file(other / "Immobility_Time.txt"), "rat_II.txt\t-1\r\n");
+  EXPECT_NE(gui::alerts[1].find("2 of 2 entries not re-scored"), std::string::npos) << gui::alerts[1];
+  EXPECT_NE(gui::alerts[1].find("rat_II.txt: not a movement index file"), std::string::npos) << gui::alerts[1];
+  EXPECT_NE(gui::alerts[1].find("missing_MI.txt: cannot open"), std::string::npos) << gui::alerts[1];
+  EXPECT_EQ(read_file(other / "Immobility_Time.txt"), "rat_II.txt\t-1\r\nmissing_MI.txt\t-1\r\n");
+  const std::string statuses = read_file(other / "Immobility_Time_status.txt");
+  EXPECT_EQ(statuses.rfind("Entry\tTotal\tStatus\r\nrat_II.txt\t-1\tnot a movement index file", 0), 0u) << statuses;
+  EXPECT_NE(statuses.find("\r\nmissing_MI.txt\t-1\tcannot open: "), std::string::npos) << statuses;
+  std::remove((other / "Immobility_Time_status.txt").c_str());
+  shell(std::string(KAVREL_SCORE) + " batch '" + other / "FileList.txt' > /dev/null 2>&1");
+  EXPECT_EQ(read_file(other / "Immobility_Time_status.txt"), statuses) << "the bytes kavrel-score batch writes";
 
   gui::press(on_batch_processing, other / "NoSuchList.txt");
   ASSERT_EQ(gui::alerts.size(), 3u);
@@ -821,6 +830,13 @@ TEST_F(Commands, ProcessDataAndBatchKeepTheRecordingsWindowAndStatus) {
       << gui::alerts[1];
   EXPECT_NE(gui::alerts[1].find("\ncut.avi_MI.txt (damaged: frames end at "), std::string::npos) << gui::alerts[1];
   EXPECT_STREQ(ui->readout_source->label(), "of FileList.txt (not all whole)");
+  // The bare totals' statuses beside them, the bytes kavrel-score batch writes.
+  const std::string statuses = read_file(other / "Immobility_Time_status.txt");
+  EXPECT_EQ(statuses.rfind("Entry\tTotal\tStatus\r\nshort.avi_MI.txt\t60\tok\r\ncut.avi_MI.txt\t", 0), 0u) << statuses;
+  EXPECT_NE(statuses.find("\tdamaged: frames end at "), std::string::npos) << statuses;
+  std::remove((other / "Immobility_Time_status.txt").c_str());
+  shell(std::string(KAVREL_SCORE) + " batch '" + other / "FileList.txt' > /dev/null 2>&1");
+  EXPECT_EQ(read_file(other / "Immobility_Time_status.txt"), statuses);
   EXPECT_NE(std::string(ui->readout_source->tooltip()).find("written to " + other / "Immobility_Time.txt"),
             std::string::npos);
 

@@ -92,6 +92,20 @@ TEST_F(Viewer, OpenFileShowsTheFirstFrameAndThePath) {
     EXPECT_NE(gui::chooser_patterns.back().find(ext), std::string::npos) << ext << " is offered";
 }
 
+// `kavrel VIDEO`, as a file manager's "Open with" starts it: the video is
+// opened, a relative name from the folder the program was started in.
+TEST_F(Viewer, AVideoNamedOnTheCommandLineIsOpened) {
+  enter_dir(dir_->path());
+  open_from_command_line("coded.avi");
+  EXPECT_EQ(app->video, *dir_ / "coded.avi");
+  EXPECT_STREQ(ui->file_name->value(), (*dir_ / "coded.avi").c_str());
+  EXPECT_EQ(frame_shown(), 0);
+  open_from_command_line("no such.avi");
+  ASSERT_FALSE(gui::alerts.empty());
+  EXPECT_NE(gui::alerts.back().find(*dir_ / "no such.avi"), std::string::npos) << gui::alerts.back();
+  enter_dir(start_dir_);
+}
+
 TEST_F(Viewer, NavigationClampsTheirPositions) {
   // No video open: length 0.
   struct Step {
@@ -313,6 +327,26 @@ TEST_F(Viewer, TheCircleThresholdsAndFolderAreRememberedBetweenSessions) {
   EXPECT_EQ(app->scoring_protocol().measure, Measure::relative);
   EXPECT_DOUBLE_EQ(ui->movement_threshold->value(), 0.45);
   EXPECT_DOUBLE_EQ(ui->movement_threshold->step(), 0.01) << "0.45 shown as 0.45, not 0.5";
+  // Each measure keeps its own: Index -> Relative -> Index brings a calibrated 3.0 back, in this
+  // session and the next.
+  app->choose_measure(Measure::index);
+  on_measure_change(nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(ui->movement_threshold->value(), 7.5) << "the index's, as remembered";
+  type_into(ui->movement_threshold, "3");
+  for (const auto& [m, expected] : {std::pair{Measure::relative, 0.45}, {Measure::index, 3.0}, {Measure::relative, 0.45}}) {
+    app->choose_measure(m);
+    on_measure_change(nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(ui->movement_threshold->value(), expected) << measure_name(m);
+  }
+  save_settings();
+  app->kept_thresholds.clear();
+  app->choose_measure(Measure::index);
+  gui::set_thresholds(kMovementThreshold.initial, kLengthThreshold.initial);
+  load_settings();
+  EXPECT_DOUBLE_EQ(ui->movement_threshold->value(), 0.45);
+  app->choose_measure(Measure::index);
+  on_measure_change(nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(ui->movement_threshold->value(), 3.0);
 }
 
 // A circle set on an HD frame comes back whole in the next session, though
