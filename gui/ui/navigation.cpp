@@ -7,6 +7,9 @@
 #include <FL/Fl_Value_Input.H>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/app_state.h"
 #include "app/globals.h"
@@ -59,10 +62,8 @@ void AppState::open_video(const char* chosen) {
   }
   show_position();
   show_movement_index();
-  // Nothing of the last video's recording stays on show.
-  ui->record_time->value("");
-  ui->record_clock->value("");
-  ui->immobility_time->value("");
+  // Nothing of the last video's recording stays on show, nor the note of which file it was.
+  clear_readouts();
   // The circle may lie anywhere in this video's frame.
   if (media->width > 0 && media->height > 0) {
     ui->x0->maximum(media->width);
@@ -106,8 +107,27 @@ double not_below_zero(double p) { return p < 0 ? 0 : p; }
 
 }  // namespace
 
+bool read_video_time(const std::string& text, double& seconds) {
+  const std::size_t colon = text.find(':');
+  const auto number = [](const std::string& t, double& v) {
+    char* end = nullptr;
+    v = std::strtod(t.c_str(), &end);
+    return !t.empty() && end == t.c_str() + t.size() && std::isfinite(v) && v >= 0;
+  };
+  if (colon == std::string::npos) return number(text, seconds);
+  const std::string m = text.substr(0, colon), sec = text.substr(colon + 1);
+  double minutes = 0, s = 0;
+  if (m.empty() || m.find_first_not_of("0123456789") != std::string::npos || !number(m, minutes)) return false;
+  if (!sec.empty() && (!number(sec, s) || s >= 60)) return false;  // "1:" is a minute being typed
+  seconds = minutes * 60 + s;
+  return true;
+}
+
 void on_video_time(Fl_Widget*, void*) {
-  double p = not_below_zero(ui->video_time->value());  // a typed value may be anything
+  // A clock's minutes:seconds as typed ("1:30"); a text it cannot read leaves the position.
+  double p = ui->video_time->value();
+  if (std::strchr(ui->video_time->input.value(), ':') && !read_video_time(ui->video_time->input.value(), p)) return;
+  p = not_below_zero(p);  // a typed value may be anything
   if (!(p < media->length)) p = media->length - 1.0;
   move_to(p, true);
 }
@@ -182,7 +202,30 @@ int window_keys(int event, Fl_Window* window) {
       step_one_frame(key == FL_Right ? 1 : -1))
     return 1;
   if (key == 'm' && Fl::event_state(FL_CTRL)) return open_marking(), 1;
+  // Video Time takes minutes:seconds too: the number field would drop the colon.
+  Fl_Input& clock = ui->video_time->input;
+  const bool in_clock = event == FL_KEYBOARD && Fl::focus() == &clock;
+  if (in_clock && Fl::event_length() == 1 && Fl::event_text()[0] == ':') {
+    clock.replace(clock.position(), clock.mark(), ":");
+    typing_in = &clock;
+    on_video_time(ui->video_time, nullptr);
+    return 1;
+  }
   const int used = Fl::handle_(event, window);
+  // The number field reads "1:3" as 1, unchanged from "1:": the clock's text is read whole.
+  if (in_clock && std::strchr(clock.value(), ':')) on_video_time(ui->video_time, nullptr);
+  // The circle's whole-number fields keep no leading zero a clamp left ("-50" shows 0, not "00").
+  if (event == FL_KEYBOARD)
+    for (Fl_Value_Input* number : {ui->x0, ui->y0, ui->radius}) {
+      if (Fl::focus() != &number->input) continue;
+      const std::string text = number->input.value();
+      char shown[64];
+      number->format(shown);
+      if (text.size() > 1 && text[0] == '0' && std::strtod(text.c_str(), nullptr) == number->value() && text != shown) {
+        number->input.value(shown);
+        number->input.position(number->input.size());
+      }
+    }
   if (event == FL_KEYBOARD) {
     if (key == FL_Tab || key == FL_Enter || key == FL_KP_Enter || key == FL_Escape)
       typing_in = nullptr;

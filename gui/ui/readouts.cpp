@@ -1,5 +1,6 @@
 #include "ui/readouts.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Output.H>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/protocol.h"
 #include "app/app_state.h"
@@ -36,7 +38,9 @@ void show_clock(Fl_Output* out, double seconds, int* minutes_out = nullptr, doub
 
 void AppState::show_position() {
   show_clock(ui->position_text, position, &minutes, &seconds);
-  ui->video_time->value(position);
+  // Not over minutes:seconds being typed: the clock beside it shows the position.
+  if (!(Fl::focus() == &ui->video_time->input && std::strchr(ui->video_time->input.value(), ':')))
+    ui->video_time->value(position);
   // What Record would score from here; not while it records (every sample
   // moves the position, and no second one starts).
   if (!ui->record_toggle->value()) show_scored_window();

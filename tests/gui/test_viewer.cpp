@@ -87,6 +87,10 @@ TEST_F(Viewer, OpenFileShowsTheFirstFrameAndThePath) {
   EXPECT_EQ(frame_shown(), 0);
   gui::press(on_open_file);  // cancel: nothing changes
   EXPECT_EQ(app->name, "coded.avi");
+  // The note of which file the readouts are of goes with the video it named.
+  show_readout_source(*dir_ / "other.avi", "ok");
+  gui::press(on_open_file, *dir_ / "coded.avi");
+  EXPECT_STREQ(ui->readout_source->label(), "");
   ASSERT_FALSE(gui::chooser_patterns.empty());
   for (const char* ext : {"wmv", "avi", "mp4", "MOV", "mkv", "mpg", "webm"})
     EXPECT_NE(gui::chooser_patterns.back().find(ext), std::string::npos) << ext << " is offered";
@@ -152,6 +156,44 @@ TEST_F(Viewer, NavigationClampsTheirPositions) {
 void type_into(Fl_Value_Input* field, const char* text) {
   field->input.value(text);
   field->input.do_callback();
+}
+
+// Keys as a person types them into a field of the main window, through
+// the window's own key handling.
+void type_keys(Fl_Value_Input* field, const std::string& keys) {
+  Fl::focus(&field->input);
+  field->input.position(field->input.size(), 0);  // all selected: typing replaces it
+  for (char c : keys) {
+    const char text[2] = {c, '\0'};
+    Fl::e_keysym = static_cast<unsigned char>(c);
+    Fl::e_text = const_cast<char*>(text);
+    Fl::e_length = 1;
+    Fl::e_state = 0;
+    Fl::handle(FL_KEYBOARD, ui->main_window);
+  }
+  // Enter ends the typing, as a person's does.
+  Fl::e_keysym = FL_Enter;
+  Fl::e_text = const_cast<char*>("\r");
+  Fl::handle(FL_KEYBOARD, ui->main_window);
+  Fl::e_length = 0;
+}
+
+// Video Time reads minutes:seconds as a clock shows them, and refuses what
+// it cannot read; a number typed below a field's range shows the range's end.
+TEST_F(Viewer, TypedTimesAndNumbersReadAsAPersonMeansThem) {
+  write_coded_video(*dir_ / "long.avi", test_codecs()[2], 1000, 10);
+  gui::press(on_open_file, *dir_ / "long.avi");
+  for (const auto& [typed, at] : {std::pair{"1:30", 90.0}, {"75.5", 75.5}, {"0:05.5", 5.5}, {"1:", 60.0}}) {
+    type_keys(ui->video_time, typed);
+    EXPECT_DOUBLE_EQ(app->position, at) << typed;
+  }
+  type_keys(ui->video_time, ":30");  // not a clock's time: refused, the position stays
+  EXPECT_DOUBLE_EQ(app->position, 60.0);
+  type_keys(ui->video_time, "1:75");  // "1:7" is a time on the way; 75 seconds are none
+  EXPECT_DOUBLE_EQ(app->position, 67.0);
+  type_keys(ui->x0, "-50");
+  EXPECT_EQ(ui->x0->value(), 0);
+  EXPECT_STREQ(ui->x0->input.value(), "0");
 }
 
 TEST_F(Viewer, NumbersCanBeTypedAndAreKeptInTheirRange) {
