@@ -755,6 +755,11 @@ TEST_F(LabOutputs, EveryFileIsScoredByItsOwnRecord) {
     EXPECT_NE(share.out.find(",relative,0.4,2.5\n"), std::string::npos) << share.out;
   }
   EXPECT_FALSE(exists(day / "rel/Immobility_Time.txt.part"));
+  // Standard error names the measure each file is scored by.
+  shell(std::string(KAVREL_SCORE) + " summarize '" + rel + "' '" + fst + "' > /dev/null 2> '" + day / "err'");
+  const std::string err = read_file(day / "err");
+  EXPECT_NE(err.find(rel + ": scored as the relative movement"), std::string::npos) << err;
+  EXPECT_NE(err.find(fst + ": scored as the movement index"), std::string::npos) << err;
   EXPECT_EQ(score("record --measure relative --movement-threshold 3 --x0 0 --y0 0 --r 20 --out '" + day / "rel'" + video)
                 .status, 2);
 
