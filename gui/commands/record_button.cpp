@@ -114,10 +114,9 @@ void record() {
     stopped = ui->record_toggle->value() == 0;
     return !stopped;
   };
-  // The window's circle, then any further animals' (Find Animal), each
-  // into files of its own named as kavrel-score names them.
-  std::vector<Circle> circles{current_circle()};
-  circles.insert(circles.end(), app->more_circles.begin(), app->more_circles.end());
+  // The window's circle and any further animals' (Find Animal), each into
+  // files of its own numbered by place, left to right, whichever is selected.
+  const std::vector<Circle> circles = circles_to_record();
   const Circle circle = circles[0];
   const std::string base = result_base("", app->name, 0, circles.size());
   // Whole results of this video are not replaced without a question: not by a
@@ -212,11 +211,14 @@ void record() {
     Fl::flush();
   };
   hooks.run_record = run_record_hook(*media, app->path, circles, protocol, {});
+  if (circles.size() > 1) set_first_circle(*circle_set, circles[0]);
   for (std::size_t k = 1; k < circles.size(); ++k) add_circle(*circle_set, circles[k]);
   // One stretch: every sample is shown as it is taken.
   const std::vector<RecordResult> results =
       record_circles(*media, *circle_set, protocol, {}, app->name, std::string(), hooks, 1);
-  circle_set->circles.resize(1);  // the view measures the window's circle
+  // The view measures the window's circle again.
+  circle_set->circles.resize(1);
+  if (circles.size() > 1) set_first_circle(*circle_set, current_circle());
   const RecordResult& r = results[0];
   app->position = r.run.next_position;
   std::string status = recording_status(r);
@@ -228,20 +230,36 @@ void record() {
         status += (j ? "; " : "") + std::string("circle ") + std::to_string(j + 1) + ": " + recording_status(results[j]);
       break;
     }
-  if (r.outcome == RecordOutcome::recorded) show_readout_source(app->video, r.kept_earlier ? "not saved" : status);
+  // Several animals: every circle's total, beside the first's in the readouts.
+  std::string totals;
+  if (results.size() > 1 && r.outcome == RecordOutcome::recorded)
+    for (std::size_t k = 0; k < results.size(); ++k)
+      totals += (k ? "; " : "") + std::string("circle ") + std::to_string(k + 1) + ": " +
+                std::to_string(results[k].total) + " s";
+  if (r.outcome == RecordOutcome::recorded)
+    show_readout_source(app->video, r.kept_earlier ? "not saved" : status,
+                        totals.empty() ? "" : "Immobility Time of circle 1; " + totals);
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
     complain(r.kept_earlier ? "Recording stopped; " + status + "."
                             : "Recording stopped before its end (" + status + "). Its results are saved as they are.");
   if (r.outcome == RecordOutcome::stopped) show_readout_source(app->video, status);
   if (r.outcome == RecordOutcome::stopped)
     complain("Recording stopped before its first sample: nothing was written, earlier results stay as they were.");
-  std::vector<MovementSample> samples;
-  if (r.outcome == RecordOutcome::recorded && !r.kept_earlier &&
-      read_movement_file(movement_file_name(base), samples).ok())
-    show_trace(base, samples, protocol,
-               "Recorded " + app->video + " into " + movement_file_name(base) + ", " + immobility_file_name(base) +
-                   " and " + run_record_name(base) + (circles.size() > 1 ? " (and each other circle's)" : "") + ": " +
-                   status);
+  // A trace of each circle, the first shown.
+  std::vector<std::string> names;
+  std::vector<std::vector<MovementSample>> traces;
+  for (std::size_t k = 0; r.outcome == RecordOutcome::recorded && !r.kept_earlier && k < circles.size(); ++k) {
+    const std::string name = result_base("", app->name, k, circles.size());
+    std::vector<MovementSample> samples;
+    if (!read_movement_file(movement_file_name(name), samples).ok()) break;
+    names.push_back(name);
+    traces.push_back(std::move(samples));
+  }
+  if (!names.empty())
+    show_traces(names, traces, std::vector<Protocol>(names.size(), protocol),
+                "Recorded " + app->video + " into " + movement_file_name(base) + ", " + immobility_file_name(base) +
+                    " and " + run_record_name(base) + (circles.size() > 1 ? " (and each other circle's)" : "") + ": " +
+                    status + (totals.empty() ? "" : "; Immobility Time " + totals));
   if (r.outcome == RecordOutcome::cannot_write || r.outcome == RecordOutcome::empty_region ||
       r.outcome == RecordOutcome::too_few_frames || r.outcome == RecordOutcome::no_scale)
     complain("Recording not started: " + status);

@@ -103,6 +103,15 @@ void put_circle(const Circle& c) {
   on_region_change(nullptr, nullptr);
 }
 
+std::vector<Circle> circles_to_record() {
+  std::vector<Circle> all{current_circle()};
+  all.insert(all.end(), app->more_circles.begin(), app->more_circles.end());
+  std::stable_sort(all.begin(), all.end(), [](const Circle& a, const Circle& b) {
+    return a.x0 + a.r != b.x0 + b.r ? a.x0 + a.r < b.x0 + b.r : a.y0 + a.r < b.y0 + b.r;
+  });
+  return all;
+}
+
 void set_more_circles() {
   const Circle first = current_circle();
   app->more_circles.clear();

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "analysis/region.h"
 
 // The circle the X0, Y0 and R controls hold now.
@@ -16,3 +18,7 @@ void set_more_circles();
 // A click at (x, y) of the frame on an animal Find Animal found puts the
 // circle on that animal: false when it lies on none.
 bool put_circle_on_animal(double x, double y);
+// The circles Record scores: the window's and every further animal's,
+// numbered by place, left to right (as kavrel-score locate numbers them),
+// whichever is selected.
+std::vector<Circle> circles_to_record();

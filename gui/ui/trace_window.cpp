@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
 
@@ -27,9 +28,19 @@ struct Shown {
   Protocol protocol;
   MovementTrace trace;
 };
+// Every trace on offer (a video's circles), and which shows.
+struct Offered {
+  std::vector<Shown> traces;
+  std::size_t at = 0;
+};
+Offered& offered() {
+  static Offered o;
+  return o;
+}
 Shown& shown() {
-  static Shown s;
-  return s;
+  static Shown none;
+  Offered& o = offered();
+  return o.at < o.traces.size() ? o.traces[o.at] : none;
 }
 
 // The plot, with the SVG's margins and colours.
@@ -73,8 +84,10 @@ class TraceView : public Fl_Widget {
 
 Fl_Double_Window* window = nullptr;
 Fl_Box* note_box = nullptr;
+Fl_Choice* circle_choice = nullptr;
 
 void on_save_trace(Fl_Widget*, void*) { save_trace(); }
+void on_circle_chosen(Fl_Widget*, void*) { show_trace_of(static_cast<std::size_t>(circle_choice->value())); }
 
 // Whole on the main window's screen, title bar and all: beside the main
 // window where there is room, over its right part otherwise.
@@ -92,11 +105,16 @@ void place_beside_main_window(Fl_Window& w) {
 
 void show_trace(const std::string& name, const std::vector<MovementSample>& samples, const Protocol& protocol,
                 const std::string& note) {
-  Shown& s = shown();
-  s.name = name;
-  s.samples = samples;
-  s.protocol = protocol;
-  s.trace = movement_trace(name, samples, protocol);
+  show_traces({name}, {samples}, {protocol}, note);
+}
+
+void show_traces(const std::vector<std::string>& names, const std::vector<std::vector<MovementSample>>& samples,
+                 const std::vector<Protocol>& protocols, const std::string& note) {
+  Offered& o = offered();
+  o.traces.clear();
+  for (std::size_t k = 0; k < names.size() && k < samples.size() && k < protocols.size(); ++k)
+    o.traces.push_back(Shown{names[k], samples[k], protocols[k], movement_trace(names[k], samples[k], protocols[k])});
+  o.at = 0;
   if (!window) {
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr);
@@ -105,17 +123,41 @@ void show_trace(const std::string& name, const std::vector<MovementSample>& samp
     Fl_Button* save = new Fl_Button(690, 426, 120, 26, "Save as SVG");
     save->callback(on_save_trace);
     save->clear_visible_focus();
+    circle_choice = new Fl_Choice(60, 426, 60, 26, "Circle");
+    circle_choice->callback(on_circle_chosen);
+    circle_choice->clear_visible_focus();
     note_box = new Fl_Box(10, 426, 670, 26);
     note_box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
     note_box->labelsize(11);
     window->end();
     Fl_Group::current(current);
   }
-  window->copy_label(("Kavrel Movement Index: " + name).c_str());
+  // Several circles: a choice of whose trace shows, before the note.
+  circle_choice->clear();
+  for (std::size_t k = 0; k < o.traces.size(); ++k) circle_choice->add(std::to_string(k + 1).c_str());
+  if (o.traces.size() > 1) {
+    circle_choice->value(0);
+    circle_choice->show();
+    note_box->resize(130, 426, 550, 26);
+  } else {
+    circle_choice->hide();
+    note_box->resize(10, 426, 670, 26);
+  }
   note_box->copy_label(note.c_str());
   note_box->copy_tooltip(note.c_str());
+  show_trace_of(0);
   if (!window->shown()) place_beside_main_window(*window);
   window->show();
+}
+
+std::size_t shown_trace_index() { return offered().at; }
+
+void show_trace_of(std::size_t k) {
+  Offered& o = offered();
+  if (k >= o.traces.size() || !window) return;
+  o.at = k;
+  if (circle_choice->visible()) circle_choice->value(static_cast<int>(k));
+  window->copy_label(("Kavrel Movement Index: " + o.traces[k].name).c_str());
   window->redraw();
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/globals.h"
@@ -77,6 +78,19 @@ void VideoBox::draw() {
       fl_pop_matrix();
     }
     fl_line_style(0);
+    // Several circles: each with the number its files get.
+    if (!app->more_circles.empty()) {
+      const std::vector<Circle> all = circles_to_record();
+      fl_font(FL_HELVETICA_BOLD, 14);
+      for (std::size_t n = 0; n < all.size(); ++n) {
+        const std::string label = std::to_string(n + 1);
+        const int lx = x() + static_cast<int>(all[n].x0 * s) + 3, ly = y() + static_cast<int>(all[n].y0 * s) + 15;
+        fl_color(FL_BLACK);
+        fl_draw(label.c_str(), lx + 1, ly + 1);
+        fl_color(all[n] == current_circle() ? FL_WHITE : fl_rgb_color(255, 140, 0));
+        fl_draw(label.c_str(), lx, ly);
+      }
+    }
   }
   fl_pop_clip();
 }
@@ -99,9 +113,16 @@ void draw_boundary() {
   const double r = ui->radius->value();
   // Not-a-number is never below the threshold: red, as the rule counts it.
   // The relative movement has a number only while Record has its scale.
-  const bool relative =
-      app->measure() == Measure::relative && (circle_set->circles.empty() || !(circle_set->circles[0].scale > 0));
-  if (!relative && ui->movement_threshold->value() > circle_set->movement_index())
+  // While Record scores several circles, the window's is measured among them, in its place.
+  std::size_t k = 0;
+  if (circle_set->circles.size() > 1) {
+    const std::vector<Circle> all = circles_to_record();
+    k = static_cast<std::size_t>(std::find(all.begin(), all.end(), current_circle()) - all.begin());
+    if (k >= circle_set->circles.size()) k = 0;
+  }
+  const MeasuredCircle* measured = circle_set->circles.empty() ? nullptr : &circle_set->circles[k];
+  const bool relative = app->measure() == Measure::relative && (!measured || !(measured->scale > 0));
+  if (!relative && measured && ui->movement_threshold->value() > measured->movement_index)
     fl_color(0, 0, 255);
   else
     fl_color(255, 0, 0);

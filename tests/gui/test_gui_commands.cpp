@@ -176,21 +176,43 @@ TEST_F(Commands, TwoAnimalsAreFoundAndRecordedEachIntoItsOwnFiles) {
   EXPECT_TRUE(same(current_circle(), right));
   ASSERT_EQ(app->more_circles.size(), 1u);
   EXPECT_TRUE(same(app->more_circles[0], left));
+  // Numbered by place, left to right, whichever is selected: the same files
+  // with the right animal selected as with the left, as locate numbers them.
+  const std::vector<Circle> numbered = circles_to_record();
+  ASSERT_EQ(numbered.size(), 2u);
+  EXPECT_TRUE(same(numbered[0], left) && same(numbered[1], right));
   press_record();
   const auto circle = [](const Circle& c) {
     return " --circle " + format_double(c.x0) + "," + format_double(c.y0) + "," + format_double(c.r);
   };
-  const int rc = std::system((std::string(KAVREL_SCORE) + " record" + circle(right) + circle(left) +
+  const int rc = std::system((std::string(KAVREL_SCORE) + " record" + circle(left) + circle(right) +
                               " --skip 0 --span 20 --out '" + cli.path() + "' '" + dir / "pair.avi' > /dev/null 2>&1")
                                  .c_str());
   ASSERT_TRUE(WIFEXITED(rc)) << rc;
-  for (const char* f : {"pair.avi_c1_MI.txt", "pair.avi_c1_II.txt", "pair.avi_c1_run.json", "pair.avi_c2_MI.txt",
-                        "pair.avi_c2_II.txt", "pair.avi_c2_run.json"}) {
+  const std::vector<std::string> files = {"pair.avi_c1_MI.txt", "pair.avi_c1_II.txt", "pair.avi_c1_run.json",
+                                          "pair.avi_c2_MI.txt", "pair.avi_c2_II.txt", "pair.avi_c2_run.json"};
+  for (const std::string& f : files) {
     const std::string window = read_file(dir / f);
     EXPECT_GT(window.size(), 40u) << f;
     EXPECT_EQ(read_file(cli / f), window) << f;
   }
   EXPECT_FALSE(exists(dir / "pair.avi_MI.txt")) << "no file of one animal";
+  // Every circle's result is in view: its total beside the first's, a trace of each.
+  EXPECT_NE(std::string(ui->readout_source->tooltip()).find("circle 2: "), std::string::npos)
+      << ui->readout_source->tooltip();
+  EXPECT_NE(trace_note().find("Immobility Time circle 1: "), std::string::npos) << trace_note();
+  EXPECT_EQ(shown_trace_index(), 0u);
+  show_trace_of(1);
+  EXPECT_EQ(std::string(trace_window()->label()), "Kavrel Movement Index: pair.avi_c2");
+  trace_window()->hide();
+  // Selected the other way, the same numbers and the same files.
+  gui::click(ui->video_box, static_cast<int>((left.x0 + left.r) * s), static_cast<int>((left.y0 + left.r) * s));
+  EXPECT_TRUE(same(current_circle(), left));
+  ui->video_time->value(0);
+  on_video_time(nullptr, nullptr);
+  press_record();
+  for (const std::string& f : files) EXPECT_EQ(read_file(dir / f), read_file(cli / f)) << f << ", left selected";
+  trace_window()->hide();
   enter_dir(start_dir_);
 }
 
