@@ -129,7 +129,7 @@ MarkWindow::MarkWindow(const MarkOptions& o)
   auto* keys = new Fl_Box(10, 612, 640, 48,
                           "Space: play or pause    \u2190 \u2192: 1 s    Shift+\u2190 \u2192: one frame    [ ]: half or double speed\n"
                           "Hold I while the animal is immobile    T: I starts and ends a mark instead    "
-                          "Click a mark to remove it");
+                          "Click a mark to remove it    N: done, never immobile");
   keys->labelsize(11);
   keys->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
   end();
@@ -196,7 +196,6 @@ void MarkWindow::play(bool on) {
     if (position_ >= last_frame_time()) position_ = 0;  // from the start again
     play_on_from(position_);
     playing_ = true;
-    watched_ = true;
     Fl::add_timeout(0, on_tick, this);
   } else {
     position_ = now();
@@ -279,10 +278,23 @@ void MarkWindow::save_marks() {
   }
 }
 
+void MarkWindow::done_never_immobile() {
+  if (marks_.marking() || !marks_.marks().empty()) {
+    status_text_ = "Not saved as never immobile: " + std::to_string(marks_.marks().size() + (marks_.marking() ? 1 : 0)) +
+                   " marks say otherwise (click a mark to remove it)";
+    status_box_->labelcolor(FL_RED);
+  } else {
+    save_marks();
+    if (marks_.saved()) status_text_ = "Saved to " + marks_.file() + ": scored, never immobile";
+  }
+  update_labels();
+}
+
 bool MarkWindow::close() {
   if (marks_.marking()) finish_mark(now());
   play(false);
-  if (!marks_.saved() || (watched_ && !marks_.stored())) save_marks();
+  // Watching is not scoring: a video never marked is saved as never immobile only when the person says so (N).
+  if (!marks_.saved()) save_marks();
   if (!marks_.saved()) {
     const std::string question = "The marks could not be saved (" + status_text_ + "). Close and lose them?";
     if (!ask(question.c_str(), "Close")) return false;
@@ -334,6 +346,7 @@ int MarkWindow::handle(int event) {
       if (key == '[') return change_speed(0.5), 1;
       if (key == ']') return change_speed(2), 1;
       if (key == 't') return toggle_mode(), 1;
+      if (key == 'n') return done_never_immobile(), 1;
       if (key == 'i') {
         // A held key repeats its press: only the first one counts.
         if (!i_held_) press_mark();

@@ -36,9 +36,9 @@ class MarkWindow : public Fl_Double_Window {
   const std::string& video() const { return options_.video; }
 
   int handle(int event) override;
-  // Closing ends an open mark and saves (a video played and never marked
-  // is saved as "file,,": scored, never immobile); when that fails the
-  // person is asked before the marks are dropped. False when the window stays.
+  // Closing ends an open mark and saves what changed (watching alone
+  // saves nothing: N says "never immobile"); when that fails the person is
+  // asked before the marks are dropped. False when the window stays.
   bool close();
 
   // What the keys do.
@@ -50,7 +50,11 @@ class MarkWindow : public Fl_Double_Window {
   void press_mark();
   void release_mark();
   void toggle_mode();
+  // N: the person scored the video and the animal was never immobile (only with no mark).
+  void done_never_immobile();
   bool toggle_mode_on() const { return toggle_mode_; }
+  // The status line under the frame.
+  const std::string& status() const { return status_text_; }
 
   // Video time now (it runs on while playing), and of the frame on show.
   double now() const;
@@ -90,7 +94,6 @@ class MarkWindow : public Fl_Double_Window {
   double origin_position_ = 0, origin_clock_ = 0;  // playing: where and when it last started
   bool toggle_mode_ = false;
   bool i_held_ = false;
-  bool watched_ = false;  // played at all
   std::string title_, time_text_, speed_text_, mode_text_, window_text_, status_text_;
 
   FrameView* view_ = nullptr;

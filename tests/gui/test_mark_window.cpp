@@ -158,16 +158,34 @@ TEST_F(Marking, HoldingIMarksTheStretchHeldAndSavesItAtOnce) {
   EXPECT_NEAR(again->marks().marks()[0].start, 7.0, 0.1);
   again->close();
 
-  // Played and never marked: scored, never immobile. Only opened: nothing said.
+  // Watching is not scoring: played, never marked and closed, nothing is said.
   auto watched = open(*dir_ / "coded.avi", "Cy");
   key(*watched, ' ');
   play_for(*watched, 1.0, 1.0);
   EXPECT_TRUE(watched->close());
+  EXPECT_FALSE(exists(*dir_ / "coded.avi_human_Cy.csv"));
+  // N says it: scored, never immobile.
+  auto scored = open(*dir_ / "coded.avi", "Cy");
+  key(*scored, ' ');
+  play_for(*scored, 1.0, 1.0);
+  key(*scored, 'n');
   EXPECT_EQ(read_file(*dir_ / "coded.avi_human_Cy.csv"), "file,start_s,end_s\r\ncoded.avi,,\r\n");
-  auto glanced = open(*dir_ / "coded.avi", "Dee");
-  EXPECT_TRUE(glanced->close());
-  EXPECT_FALSE(exists(*dir_ / "coded.avi_human_Dee.csv"));
+  EXPECT_TRUE(scored->close());
+  // Not while marks say otherwise.
+  auto marked = open(*dir_ / "coded.avi", "Dee");
+  key(*marked, ' ');
+  key(*marked, 't');
+  key(*marked, 'i');
+  key(*marked, 'i', FL_KEYUP);
+  play_for(*marked, 1.0, 1.0);
+  key(*marked, 'i');
+  key(*marked, 'i', FL_KEYUP);
+  key(*marked, 'n');
+  EXPECT_NE(marked->status().find("marks say otherwise"), std::string::npos) << marked->status();
+  EXPECT_EQ(saved_marks(*dir_ / "coded.avi_human_Dee.csv", "coded.avi").size(), 1u);
+  EXPECT_TRUE(marked->close());
   std::remove((*dir_ / "coded.avi_human_Cy.csv").c_str());
+  std::remove((*dir_ / "coded.avi_human_Dee.csv").c_str());
 }
 
 TEST_F(Marking, BadInputIsRefusedAndNoMarkIsLost) {
