@@ -53,18 +53,22 @@ std::string video_of(const RunRecord& run, const std::string& result) {
   return is_file(beside) ? beside : std::string();
 }
 
-// A person's marks of the video, from the first "<video>_human*.csv" beside it.
+// A person's marks of the result's animal, from the first "<video>_human*.csv"
+// or "<video>_c2_human*.csv" beside the video that has its row. Circle 2
+// of several is marked in row "<video>_c2" only: a video's row without a
+// circle is no one animal's of several.
 bool hand_marks(const std::string& video, const std::string& result, std::vector<Interval>& marks,
                 std::string& file) {
-  const std::string folder = folder_of(video), prefix = file_name_of(video) + "_human";
+  const std::string folder = folder_of(video), key = video_key(result), name = file_name_of(video);
+  const bool of_circle = key.rfind(name + "_c", 0) == 0 && key != name;
   std::vector<std::string> names;
   if (!platform::names_in(folder.empty() ? "." : folder, names)) return false;
   for (const std::string& n : names) {
-    if (n.rfind(prefix, 0) != 0 || !ends_with(n, ".csv")) continue;
+    if ((n.rfind(name + "_human", 0) != 0 && n.rfind(key + "_human", 0) != 0) || !ends_with(n, ".csv")) continue;
     HumanScores scores;
     if (!read_human_scores(in_folder(folder, n), scores).ok()) continue;
-    for (const std::string& key : {video_key(result), file_name_of(video)})
-      if (const auto found = scores.intervals.find(key); found != scores.intervals.end()) {
+    for (const std::string& row : {key, of_circle ? key : name})
+      if (const auto found = scores.intervals.find(row); found != scores.intervals.end()) {
         marks = found->second;
         file = n;
         return true;

@@ -5,8 +5,14 @@
 
 #include "system/paths.h"
 
-HandMarks::HandMarks(const std::string& video, const std::string& rater)
-    : file_(human_file_name(video, rater)), key_(video_key(video)) {}
+namespace {
+std::string of_circle(const std::string& video, int circle) {
+  return circle > 0 ? video + "_c" + std::to_string(circle) : video;
+}
+}  // namespace
+
+HandMarks::HandMarks(const std::string& video, const std::string& rater, int circle)
+    : file_(human_file_name(of_circle(video, circle), rater)), key_(video_key(of_circle(video, circle))) {}
 
 Error HandMarks::load() {
   struct stat st;

@@ -10,8 +10,11 @@
 
 class HandMarks {
  public:
-  // The marks of `video` (a path) by `rater` ("" for the unnamed one).
-  HandMarks(const std::string& video, const std::string& rater);
+  // The marks of `video` (a path) by `rater` ("" for the unnamed one), of
+  // its animal in circle `circle` (from 1) of several, 0 for its only one:
+  // "<video>_c2_human.csv", its row "<video>_c2", as that circle's results
+  // are named, so that marks meet only their own animal's results.
+  HandMarks(const std::string& video, const std::string& rater, int circle = 0);
 
   // Reads the marks saved earlier, if any. A file that cannot be read is
   // left as it is: save() refuses to replace it until replace_unreadable().

@@ -2,6 +2,7 @@
 #include <FL/Fl.H>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -14,11 +15,13 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: kavrel-mark [--rater NAME] [--start S] [--skip S] [--span S] VIDEO\n"
+    "Usage: kavrel-mark [--rater NAME] [--circle K] [--start S] [--skip S] [--span S] VIDEO\n"
     "Plays VIDEO; hold I while the animal is immobile (T: I toggles instead).\n"
     "Space play/pause, Left/Right 1 s, Shift+Left/Right one frame, [ and ] half and double speed;\n"
     "click a mark on the bar to remove it. The marks are saved after each one to VIDEO_human.csv\n"
     "(VIDEO_human_NAME.csv with --rater NAME), as kavrel-score calibrate --manual reads them.\n"
+    "--circle K: of several animals, the one in circle K (numbered as kavrel-score numbers them,\n"
+    "left to right): its marks go to VIDEO_cK_human.csv, beside VIDEO_cK_MI.txt's results.\n"
     "--start, --skip and --span show the scored window as kavrel-score record takes it\n"
     "(120 to 360 s by default).\n";
 
@@ -26,10 +29,14 @@ const char* const kUsage =
 bool parse(int argc, char** argv, MarkOptions& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--rater" || a == "--start" || a == "--skip" || a == "--span") {
+    if (a == "--rater" || a == "--circle" || a == "--start" || a == "--skip" || a == "--span") {
       if (i + 1 >= argc) return error = a + " needs a value", false;
       const std::string v = argv[++i];
-      if (a == "--rater") {
+      if (a == "--circle") {
+        double k = 0;
+        if (!in_range(a, v, 1, 1000, k, error) || k != std::floor(k)) return error = "--circle: 1, 2, ... not '" + v + "'", false;
+        o.circle = static_cast<int>(k);
+      } else if (a == "--rater") {
         if (!valid_rater_name(v)) return error = "--rater: 1 to 40 letters, digits, '-' or '_', got '" + v + "'", false;
         o.rater = v;
       } else if (!(a == "--start"  ? in_range(a, v, kStartPosition, o.start, error)

@@ -110,12 +110,13 @@ class MarksBar : public Fl_Widget {
 };
 
 MarkWindow::MarkWindow(const MarkOptions& o)
-    : Fl_Double_Window(660, 668), options_(o), marks_(o.video, o.rater), clock_(steady_seconds) {
+    : Fl_Double_Window(660, 668), options_(o), marks_(o.video, o.rater, o.circle), clock_(steady_seconds) {
   media_open(media_, o.video.c_str());
   if (!media_.detector || media_.current.empty())
     failure_ = o.video + ": " + (media_.failure.message().empty() ? "cannot be opened" : media_.failure.message());
 
-  title_ = "kavrel-mark: " + file_name_of(o.video) + (o.rater.empty() ? "" : " (" + o.rater + ")");
+  title_ = "kavrel-mark: " + file_name_of(o.video) + (o.circle > 0 ? ", circle " + std::to_string(o.circle) : "") +
+           (o.rater.empty() ? "" : " (" + o.rater + ")");
   label(title_.c_str());
   view_ = new FrameView(10, 10, 640, 480, media_);
   bar_ = new MarksBar(10, 496, 640, 36, *this);
@@ -373,8 +374,8 @@ namespace {
 MarkWindow* opened = nullptr;  // by open_mark_window
 }  // namespace
 
-MarkWindow* open_mark_window(const std::string& video) {
-  if (opened && opened->shown() && opened->video() == video) {
+MarkWindow* open_mark_window(const std::string& video, int circle) {
+  if (opened && opened->shown() && opened->video() == video && opened->circle() == circle) {
     opened->show();
     return opened;
   }
@@ -383,6 +384,7 @@ MarkWindow* open_mark_window(const std::string& video) {
   opened = nullptr;
   MarkOptions o;
   o.video = video;
+  o.circle = circle;
   auto* w = new MarkWindow(o);
   if (!w->failure().empty()) {
     complain("Not opened for marking: " + w->failure());

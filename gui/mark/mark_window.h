@@ -20,6 +20,7 @@ class MarksBar;
 struct MarkOptions {
   std::string video;  // a path
   std::string rater;  // "" for the unnamed one
+  int circle = 0;     // of several animals in the video, the one marked (from 1); 0: its only one
   // Its window is shown, from start + skip, for span seconds.
   double start = kStartPosition.initial, skip = kSkipSetting.initial, span = kSpanSetting.initial;
 };
@@ -34,6 +35,7 @@ class MarkWindow : public Fl_Double_Window {
   // Why the marks saved earlier could not be read; empty when they were.
   const std::string& marks_problem() const { return marks_problem_; }
   const std::string& video() const { return options_.video; }
+  int circle() const { return options_.circle; }
 
   int handle(int event) override;
   // Closing ends an open mark and saves what changed (watching alone

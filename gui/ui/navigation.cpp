@@ -169,8 +169,14 @@ bool step_one_frame(int direction) {
 void open_marking() {
   if (media->current.empty() || app->video.empty())
     complain("Open a video first: Ctrl+M marks immobility by hand in the open video.");
-  else
+  else if (app->more_circles.empty())
     open_mark_window(app->video);
+  else {
+    // Several animals: the marks are the selected circle's, numbered as its results are.
+    const std::vector<Circle> all = circles_to_record();
+    open_mark_window(app->video,
+                     static_cast<int>(std::find(all.begin(), all.end(), current_circle()) - all.begin()) + 1);
+  }
 }
 
 namespace {

@@ -75,8 +75,9 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
     circle_options += " --circle " + std::to_string(int(circles.back().x0)) + "," +
                       std::to_string(int(circles.back().y0)) + "," + std::to_string(int(circles.back().r));
   }
-  // A person marked 5-15 s of the first video immobile.
-  write_file(work / "two rats.avi_human.csv", "file,start_s,end_s\ntwo rats.avi_c1,5,15\n");
+  // A person marked 5-15 s of the first video's first animal immobile; a
+  // row of the video without a circle is neither animal's.
+  write_file(work / "two rats.avi_human.csv", "file,start_s,end_s\ntwo rats.avi_c1,5,15\ntwo rats.avi,0,20\n");
   const std::string in_work = "cd '" + work.path() + "' && " + KAVREL_SCORE;
   const int recorded = shell(in_work + " record --skip 0 --span 20" + circle_options +
                              " --report day.html 'two rats.avi' '" + hostile + "' > summary.csv");

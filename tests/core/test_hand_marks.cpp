@@ -88,6 +88,18 @@ TEST(HandMarks, SavedMarksLoadBackBesideOtherVideosRows) {
   m.remove(0);
   ASSERT_TRUE(m.save().ok());
   EXPECT_EQ(read_file(dir / "v.avi_human_Bo.csv"), "file,start_s,end_s\r\nother.avi,1.000,2.000\r\nv.avi,,\r\n");
+  // The animal in circle 2 of several: its own file and row, as its results are named.
+  HandMarks second(dir / "v.avi", "Bo", 2);
+  ASSERT_TRUE(second.load().ok());
+  EXPECT_TRUE(second.marks().empty()) << "the video's marks are not this animal's";
+  second.begin(5);
+  second.end(6);
+  ASSERT_TRUE(second.save().ok());
+  EXPECT_EQ(second.file(), dir / "v.avi_c2_human_Bo.csv");
+  EXPECT_EQ(read_file(dir / "v.avi_c2_human_Bo.csv"), "file,start_s,end_s\r\nv.avi_c2,5.000,6.000\r\n");
+  HumanScores read;
+  ASSERT_TRUE(read_human_scores(second.file(), read).ok());
+  EXPECT_EQ(read.intervals.count(video_key(dir / "v.avi_c2_MI.txt")), 1u) << "calibrate meets it with that circle's results";
 }
 
 TEST(HandMarks, AnUnreadableFileIsKeptUntilConfirmedAndAFailedSaveKeepsTheMarks) {

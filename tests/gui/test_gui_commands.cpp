@@ -24,6 +24,7 @@
 #include "support/broken_videos.h"
 #include "support/swim_scene.h"
 #include "analysis/number_format.h"
+#include "mark/open_mark.h"
 #include "scoring/movement_file.h"
 #include "scoring/svg_plot.h"
 #include "ui/callbacks.h"
@@ -213,6 +214,13 @@ TEST_F(Commands, TwoAnimalsAreFoundAndRecordedEachIntoItsOwnFiles) {
   press_record();
   for (const std::string& f : files) EXPECT_EQ(read_file(dir / f), read_file(cli / f)) << f << ", left selected";
   trace_window()->hide();
+  // Ctrl+M marks the selected animal: its own marks file, named as its results are.
+  open_marking();
+  bool marking_first = false;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    marking_first = marking_first || (w->label() && std::string(w->label()) == "kavrel-mark: pair.avi, circle 1");
+  EXPECT_TRUE(marking_first);
+  close_mark_window();
   enter_dir(start_dir_);
 }
 
