@@ -5,6 +5,9 @@
 class Fl_Widget;
 
 void on_open_file(Fl_Widget*, void*);
+// A video opened whose results were recorded with another circle (or
+// circles) than the window's: asks whether to take the recorded ones.
+void offer_recorded_circles();
 // A video named on the command line, opened as Open File opens one.
 void open_from_command_line(const char* named);
 void on_region_change(Fl_Widget*, void*);

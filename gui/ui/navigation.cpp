@@ -18,6 +18,9 @@
 #include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "scoring/sampling.h"
+#include "analysis/number_format.h"
+#include "scoring/result_names.h"
+#include "scoring/run_record.h"
 #include "system/paths.h"
 #include "system/platform.h"
 #include "ui/callbacks.h"
@@ -72,6 +75,38 @@ void AppState::open_video(const char* chosen) {
   }
   show_circle_note();
   if (media->status < 0) complain("Not opened: " + path + ": " + media->failure.message());
+  else offer_recorded_circles();
+}
+
+void offer_recorded_circles() {
+  // The records beside the video's results: one circle's, or each of several circles'.
+  std::vector<Circle> recorded;
+  RunRecord r;
+  if (read_run_record(run_record_name(app->name), r).ok()) {
+    recorded.push_back(r.circle);
+  } else {
+    for (std::size_t k = 0;; ++k) {
+      RunRecord each;
+      if (!read_run_record(run_record_name(result_base("", app->name, k, 2)), each).ok()) break;
+      recorded.push_back(each.circle);
+    }
+  }
+  if (recorded.empty() || recorded == circles_to_record()) return;
+  const auto text = [](const Circle& c) {
+    return "X0 " + format_double(c.x0) + ", Y0 " + format_double(c.y0) + ", R " + format_double(c.r);
+  };
+  std::string circles;
+  for (const Circle& c : recorded) circles += (circles.empty() ? "" : "; ") + text(c);
+  const std::string question =
+      app->name + " has results recorded with " +
+      (recorded.size() == 1 ? "the circle " : std::to_string(recorded.size()) + " circles: ") + circles +
+      ". The window's is " + text(current_circle()) + ". Use the recorded " +
+      (recorded.size() == 1 ? "circle" : "circles") + "? Cancel keeps the window's.";
+  if (!ask(question.c_str(), recorded.size() == 1 ? "Use it" : "Use them")) return;
+  app->animals = recorded.size() > 1 ? recorded : std::vector<Circle>{};
+  put_circle(recorded[0]);
+  if (recorded.size() > 1) set_more_circles();
+  ui->video_box->redraw();
 }
 
 void on_open_file(Fl_Widget*, void*) {

@@ -224,6 +224,32 @@ TEST_F(Commands, TwoAnimalsAreFoundAndRecordedEachIntoItsOwnFiles) {
   enter_dir(start_dir_);
 }
 
+// A video opened again brings the circle its results were recorded with,
+// when the person says so; several circles come back as several.
+TEST_F(Commands, AVideoWithResultsOffersTheCirclesTheyWereRecordedWith) {
+  TempDir dir;
+  ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + dir / "one.avi' && cp '" + *dir_ / "still.avi' '" + dir / "two.avi'"));
+  ASSERT_EQ(shell(std::string(KAVREL_SCORE) + " record --span 30 --circle 4,2,8 '" + dir / "one.avi' > /dev/null 2>&1"), 0);
+  ASSERT_EQ(shell(std::string(KAVREL_SCORE) + " record --span 30 --circle 0,0,6 --circle 16,8,7 '" + dir / "two.avi' > /dev/null 2>&1"), 0);
+  gui::set_circle(Circle{0, 0, 10});
+  gui::answer_yes = false;
+  gui::press(on_open_file, dir / "one.avi");
+  ASSERT_EQ(gui::questions.size(), 1u);
+  EXPECT_NE(gui::questions[0].find("one.avi has results recorded with the circle X0 4, Y0 2, R 8. The window's is "
+                                   "X0 0, Y0 0, R 10."), std::string::npos) << gui::questions[0];
+  EXPECT_EQ(current_circle(), (Circle{0, 0, 10})) << "Cancel keeps the window's";
+  gui::answer_yes = true;
+  gui::press(on_open_file, dir / "one.avi");
+  EXPECT_EQ(current_circle(), (Circle{4, 2, 8}));
+  gui::press(on_open_file, dir / "one.avi");
+  EXPECT_EQ(gui::questions.size(), 2u) << "the same circle: nothing to ask";
+  gui::press(on_open_file, dir / "two.avi");
+  ASSERT_EQ(gui::questions.size(), 3u);
+  EXPECT_NE(gui::questions[2].find("2 circles: X0 0, Y0 0, R 6; X0 16, Y0 8, R 7"), std::string::npos) << gui::questions[2];
+  EXPECT_EQ(circles_to_record(), (std::vector<Circle>{{0, 0, 6}, {16, 8, 7}}));
+  enter_dir(start_dir_);
+}
+
 TEST_F(Commands, FindAnimalPlacesTheCircleOverTheAnimal) {
   TempDir dir;
   const SwimScene scene = make_swim_scene(320, 240, 1, 5);
