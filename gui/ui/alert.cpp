@@ -77,6 +77,15 @@ Question question_dialog = question_box;
 
 std::function<void()> while_busy;
 
+namespace {
+int* busy_cancelled = nullptr;  // the busy window's Cancel, while it is up
+}  // namespace
+
+bool busy() { return busy_cancelled != nullptr; }
+void cancel_busy() {
+  if (busy_cancelled) *busy_cancelled = 1;
+}
+
 bool run_busy(const char* what, const std::function<void()>& work, const std::atomic<int>& done,
               const std::atomic<int>& total, std::atomic<bool>& stop) {
   constexpr int kWidth = 360, kMargin = 14, kButtonW = 110, kButtonH = 26;
@@ -98,6 +107,7 @@ bool run_busy(const char* what, const std::function<void()>& work, const std::at
   place_away_from_pointer(*w);
   w->show();
   std::atomic<bool> finished{false};
+  busy_cancelled = &cancelled;
   std::thread worker([&] {
     work();
     finished = true;
@@ -113,6 +123,7 @@ bool run_busy(const char* what, const std::function<void()>& work, const std::at
     Fl::wait(0.05);
   }
   worker.join();
+  busy_cancelled = nullptr;
   w->hide();
   Fl::flush();
   return !cancelled && !stop;

@@ -32,6 +32,9 @@ extern FileChooser new_file_chooser_dialog;
 // too: it is to look at `stop`).
 bool run_busy(const char* what, const std::function<void()>& work, const std::atomic<int>& done,
               const std::atomic<int>& total, std::atomic<bool>& stop);
+// Whether that window is up, and stopping its work as its Cancel does.
+bool busy();
+void cancel_busy();
 // Called once the busy window is up (for a test's clicks); nothing by default.
 extern std::function<void()> while_busy;
 

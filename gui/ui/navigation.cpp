@@ -227,7 +227,19 @@ bool is_field(Fl_Widget* w) { return dynamic_cast<Fl_Input_*>(w) != nullptr; }
 // The main window's keys: Left and Right step one frame, unless a field
 // being typed in wants them; Ctrl+M opens hand marking. Other windows keep
 // their own keys.
+// The main window closed while a busy window holds it (Find Animal): the
+// work is cancelled, and the window closes once it has ended.
+void close_when_idle(void*) {
+  if (busy()) return Fl::repeat_timeout(0.05, close_when_idle);
+  ui->main_window->do_callback();
+}
+
 int window_keys(int event, Fl_Window* window) {
+  if (window == ui->main_window && event == FL_CLOSE && busy()) {
+    cancel_busy();
+    Fl::add_timeout(0.05, close_when_idle);
+    return 1;
+  }
   if (window != ui->main_window) return Fl::handle_(event, window);
   if (event == FL_PUSH || event == FL_RELEASE) {
     const int used = Fl::handle_(event, window);

@@ -139,6 +139,16 @@ TEST_F(Commands, FindAnimalCanBeCancelledAndKeepsNoClickForLater) {
   EXPECT_TRUE(gui::questions.empty());
   EXPECT_EQ(ui->record_toggle->value(), 0);
   EXPECT_FALSE(exists(dir / "rat.avi_MI.txt"));
+  // Closing the main window meanwhile cancels it, and the window closes once it has ended.
+  ui->main_window->show();
+  while_busy = [] { Fl::handle(FL_CLOSE, ui->main_window); };
+  gui::click(ui->find_animal);
+  while_busy = nullptr;
+  for (int i = 0; i < 200 && ui->main_window->shown(); ++i) Fl::wait(0.01);
+  EXPECT_FALSE(ui->main_window->shown());
+  EXPECT_TRUE(same(current_circle(), before)) << "cancelled";
+  ui->main_window->show();
+  gui::settle();
   // Not cancelled: the circle is found, and the click is still lost.
   while_busy = [] { gui::click(ui->record_toggle); };
   gui::click(ui->find_animal);
