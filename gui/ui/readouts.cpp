@@ -61,6 +61,8 @@ void show_measure() {
 
 void on_measure_change(Fl_Widget*, void*) {
   app->choose_measure(app->measure());
+  // The readout shows the chosen measure's number at the position.
+  if (media->detector) show_at_position();
   ui->video_box->redraw();
 }
 
@@ -94,8 +96,16 @@ void show_immobility_time(int seconds) {
 
 void show_movement_index() {
   const double mi = circle_set->movement_index();
-  ui->movement_index->value(media->detector && circle_set->region_count() > 0 && std::isfinite(mi)
-                                ? format_fixed(mi, 2).c_str()
+  // The chosen measure's number, named; the relative movement's only with its scale.
+  const bool relative = app->measure() == Measure::relative;
+  const bool scaled = !circle_set->circles.empty() && circle_set->circles[0].scale > 0;
+  ui->movement_index->label(relative ? "Rel" : "MI");
+  ui->movement_index->tooltip(relative && !scaled ? "No relative movement yet: Record takes its scale from the "
+                                                     "animal's swimming before the window, then it shows here"
+                                                  : nullptr);
+  ui->movement_index->value(media->detector && circle_set->region_count() > 0 && std::isfinite(mi) &&
+                                    (!relative || scaled)
+                                ? format_fixed(mi, movement_decimals(app->measure()) + 1).c_str()
                                 : "");
 }
 

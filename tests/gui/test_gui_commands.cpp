@@ -406,11 +406,26 @@ TEST_F(Commands, RecordSaysWhenTheCircleDilutesTheIndex) {
   ui->measure->do_callback();
   ui->video_time->value(0);
   on_video_time(nullptr, nullptr);
+  // Before a Relative recording there is no scale: no number, and the readout says why.
+  EXPECT_STREQ(ui->movement_index->label(), "Rel");
+  EXPECT_STREQ(ui->movement_index->value(), "");
+  ASSERT_NE(ui->movement_index->tooltip(), nullptr);
   gui::alerts.clear();
   gui::questions.clear();
   press_record();
   EXPECT_TRUE(gui::alerts.empty()) << gui::alerts[0];
   EXPECT_NE(read_file(dir / "swim.avi_run.json").find("\"status\": \"ok\""), std::string::npos);
+  // Stepping after it: the relative movement of the sample there, by the recording's scale.
+  ui->video_time->value(40);
+  on_video_time(nullptr, nullptr);
+  std::vector<MovementSample> relative;
+  ASSERT_TRUE(read_movement_file(dir / "swim.avi_MI.txt", relative).ok());
+  const auto at_40 = std::find_if(relative.begin(), relative.end(), [](const MovementSample& m) {
+    return std::fabs(m.video_time - 40) < 1e-6;
+  });
+  ASSERT_NE(at_40, relative.end());
+  EXPECT_STREQ(ui->movement_index->value(), format_fixed(at_40->mi, 3).c_str());
+  EXPECT_EQ(ui->movement_index->tooltip(), nullptr);
   // The other measure over whole results asks first (answered yes above).
   ASSERT_EQ(gui::questions.size(), 1u);
   EXPECT_NE(gui::questions[0].find("were recorded with the movement index; this recording's are the relative "
