@@ -89,10 +89,15 @@ void cancel_busy() {
 bool run_busy(const char* what, const std::function<void()>& work, const std::atomic<int>& done,
               const std::atomic<int>& total, std::atomic<bool>& stop) {
   constexpr int kWidth = 360, kMargin = 14, kButtonW = 110, kButtonH = 26;
-  const std::unique_ptr<Fl_Window> w(new Fl_Window(kWidth, 3 * kMargin + 20 + 18 + kButtonH + kMargin, "Kavrel"));
-  Fl_Box* text = new Fl_Box(kMargin, kMargin, kWidth - 2 * kMargin, 20, what);
-  text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-  Fl_Progress* bar = new Fl_Progress(kMargin, 2 * kMargin + 20, kWidth - 2 * kMargin, 18);
+  // As tall as its text needs: a long one wraps rather than being cut off.
+  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  int tw = kWidth - 2 * kMargin, th = 0;
+  fl_measure(what, tw, th);
+  th = std::max(th, 20);
+  const std::unique_ptr<Fl_Window> w(new Fl_Window(kWidth, 3 * kMargin + th + 18 + kButtonH + kMargin, "Kavrel"));
+  Fl_Box* text = new Fl_Box(kMargin, kMargin, kWidth - 2 * kMargin, th, what);
+  text->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+  Fl_Progress* bar = new Fl_Progress(kMargin, 2 * kMargin + th, kWidth - 2 * kMargin, 18);
   bar->minimum(0);
   bar->maximum(1);
   bar->selection_color(FL_BLUE);

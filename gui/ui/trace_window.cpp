@@ -127,8 +127,9 @@ void show_traces(const std::vector<std::string>& names, const std::vector<std::v
     circle_choice->callback(on_circle_chosen);
     circle_choice->clear_visible_focus();
     note_box = new Fl_Box(10, 426, 670, 26);
-    note_box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-    note_box->labelsize(11);
+    // Two lines: a recording's note names three files and its status (all of it in the tooltip).
+    note_box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_WRAP);
+    note_box->labelsize(10);
     window->end();
     Fl_Group::current(current);
   }
