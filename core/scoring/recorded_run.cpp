@@ -7,7 +7,6 @@
 #include "analysis/number_format.h"
 #include "scoring/recording.h"
 #include "scoring/run_record.h"
-#include "system/paths.h"
 
 namespace {
 
@@ -39,11 +38,9 @@ std::string out_of_range(const std::string& record, const char* name, double val
 
 RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven& given) {
   RecordedRun out;
-  std::string base = result_file;
-  if (!strip_suffix(base, "_MI.txt") && !strip_suffix(base, "_II.txt")) return out;
-  out.record = run_record_name(base);
   RunRecord r;
   const RunRecordRead read = read_run_record_of(result_file, r);
+  out.record = read.path;
   if (!read.there) return out;
   out.found = true;
   // A record there but not read says nothing of how the result came out: nothing is guessed in its place.

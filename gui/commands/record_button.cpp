@@ -158,9 +158,9 @@ void record() {
                   ". Replace them?" + keeps).c_str(),
                  "Replace");
     }
-    const RecordedRun earlier = recorded_run_of(movement_file_name(app->name), window_only);
+    const std::string earlier_file = movement_file_name(app->name);
+    const RecordedRun earlier = recorded_run_of(earlier_file, window_only);
     if (!whole(earlier)) return true;
-    const std::string earlier_file = app->name + "_MI.txt";
     if (!earlier.refused.empty())
       return ask((lead + "Earlier results of this video (" + earlier_file + ") have a record that cannot be read (" +
                   earlier.refused + "). Replace them with this recording's " + std::to_string(samples) +
@@ -242,9 +242,10 @@ void record() {
   if (r.outcome == RecordOutcome::recorded && stopped && r.write.ok())
     complain(r.kept_earlier ? "Recording stopped; " + status + "."
                             : "Recording stopped before its end (" + status + "). Its results are saved as they are.");
-  if (r.outcome == RecordOutcome::stopped) show_readout_source(app->video, status);
-  if (r.outcome == RecordOutcome::stopped)
+  if (r.outcome == RecordOutcome::stopped) {
+    show_readout_source(app->video, status);
     complain("Recording stopped before its first sample: nothing was written, earlier results stay as they were.");
+  }
   // A trace of each circle, the first shown.
   std::vector<std::string> names;
   std::vector<std::vector<MovementSample>> traces;
