@@ -84,10 +84,31 @@ void record() {
   // was chosen since (Process Data and Batch Processing choose text files).
   set_file_path(*app, app->video.c_str());
   // Say what cannot be scored, and ask before scoring less than a whole window.
-  const Protocol protocol = app->scoring_protocol();
+  const Protocol asked = app->scoring_protocol();
+  char text[300];
+  // From a later position of a video that holds the whole window from its
+  // start, scoring the later stretch is asked, not assumed.
+  if (app->position >= asked.step / 2 && sampling_end(*media, asked.step) >= asked.skip + asked.span) {
+    const double from = app->position + asked.skip;
+    const double to = std::min(from + asked.span, media->length);
+    std::snprintf(text, sizeof text,
+                  "The video is at %.1f s: Record would score %.1f\u2013%.1f s of it%s. Score %.1f\u2013%.1f s, "
+                  "from the start of the video, instead?",
+                  app->position, from, to, to < from + asked.span ? " (less than the window)" : "", asked.skip,
+                  asked.skip + asked.span);
+    const int answer = ask_which(text, "From 0 s", "From here");
+    if (answer == 0) {
+      ui->record_toggle->value(0);
+      return;
+    }
+    if (answer == 1) {
+      app->position = 0;
+      show_at_position();
+    }
+  }
+  const Protocol protocol = app->scoring_protocol();  // from the position chosen
   // Samples reach a little past the end where the last frame is still their own.
   const double ahead = sampling_end(*media, protocol.step) - app->position;
-  char text[200];
   if (!(ahead > protocol.skip)) {
     std::snprintf(text, sizeof text, "Not recorded: only %.1f s of video after the position; Record needs more than %.0f s.",
                   std::max(0.0, media->length - app->position), protocol.skip);

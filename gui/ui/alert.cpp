@@ -36,10 +36,15 @@ void answer_yes(Fl_Widget* w, void* answer) {
   *static_cast<int*>(answer) = 1;
   w->window()->hide();
 }
+void answer_other(Fl_Widget* w, void* answer) {
+  *static_cast<int*>(answer) = 2;
+  w->window()->hide();
+}
 
 // A modal message with `cancel` (Enter and Escape answer it: the answer
-// that changes nothing) and, when given, `yes`. Returns 1 for yes.
-int dialog(const char* message, const char* cancel, const char* yes) {
+// that changes nothing) and, when given, `yes` and `other`. Returns 1 for
+// yes, 2 for other.
+int dialog(const char* message, const char* cancel, const char* yes, const char* other = nullptr) {
   constexpr int kWidth = 460, kMargin = 14, kButtonW = 110, kButtonH = 26;
   fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
   int tw = kWidth - 2 * kMargin, th = 0;
@@ -56,6 +61,10 @@ int dialog(const char* message, const char* cancel, const char* yes) {
     Fl_Button* act = new Fl_Button(kWidth - 2 * kMargin - 2 * kButtonW, by, kButtonW, kButtonH, yes);
     act->callback(answer_yes, &answer);
   }
+  if (other) {
+    Fl_Button* act = new Fl_Button(kWidth - 3 * kMargin - 3 * kButtonW, by, kButtonW, kButtonH, other);
+    act->callback(answer_other, &answer);
+  }
   w->end();
   w->set_modal();
   w->callback([](Fl_Widget* win, void*) { win->hide(); });  // Escape and the close box: no
@@ -67,6 +76,11 @@ int dialog(const char* message, const char* cancel, const char* yes) {
 
 void alert_box(const char* message) { dialog(message, "Close", nullptr); }
 bool question_box(const char* message, const char* yes) { return dialog(message, "Cancel", yes) == 1; }
+// `first` leftmost, then `second`, then Cancel.
+int choice_box(const char* message, const char* first, const char* second) {
+  const int answer = dialog(message, "Cancel", second, first);
+  return answer == 2 ? 1 : answer == 1 ? 2 : 0;
+}
 
 }  // namespace
 
@@ -74,6 +88,8 @@ Alert show_alert = alert_box;
 Question ask = question_box;
 Alert alert_dialog = alert_box;
 Question question_dialog = question_box;
+Choice ask_which = choice_box;
+Choice choice_dialog = choice_box;
 
 std::function<void()> while_busy;
 

@@ -9,17 +9,21 @@ using FileChooser = char* (*)(const char* message, const char* pattern, const ch
 using Alert = void (*)(const char* message);
 // A question with Cancel and `yes` for answers: true for yes.
 using Question = bool (*)(const char* message, const char* yes);
+// A question with Cancel and two answers: 1 for `first`, 2 for `second`, 0 for Cancel.
+using Choice = int (*)(const char* message, const char* first, const char* second);
 
 extern FileChooser choose_file;
 // The same for a file to write: a name not there yet is taken.
 extern FileChooser choose_new_file;
 extern Alert show_alert;
 extern Question ask;
+extern Choice ask_which;
 // The window's own message and question, whatever stands in for them: a
 // modal window beside the pointer, never under it, whose Enter and
 // Escape answer Cancel (or Close).
 extern Alert alert_dialog;
 extern Question question_dialog;
+extern Choice choice_dialog;
 // The window's own file chooser: one at a time (a second call while one is
 // open chooses nothing).
 extern FileChooser file_chooser_dialog;

@@ -23,6 +23,7 @@ std::vector<std::string> chooser_titles;
 std::vector<std::string> chooser_patterns;
 std::vector<std::string> questions;
 bool answer_yes = true;
+int which_answer = 2;
 
 namespace {
 char* chooser(const char* message, const char* pattern, const char*, int) {
@@ -34,6 +35,10 @@ void alert(const char* message) { alerts.push_back(message); }
 bool question(const char* message, const char*) {
   questions.push_back(message);
   return answer_yes;
+}
+int which(const char* message, const char*, const char*) {
+  questions.push_back(message);
+  return which_answer;
 }
 }  // namespace
 
@@ -184,8 +189,10 @@ void GuiTest::SetUp() {
   choose_new_file = gui::chooser;
   show_alert = gui::alert;
   ask = gui::question;
+  ask_which = gui::which;
   gui::questions.clear();
   gui::answer_yes = true;
+  gui::which_answer = 2;
   gui::alerts.clear();
   gui::chooser_titles.clear();
   gui::chooser_patterns.clear();

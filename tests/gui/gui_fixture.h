@@ -24,6 +24,8 @@ extern std::vector<std::string> chooser_patterns;
 // Questions asked, and the answer every one gets.
 extern std::vector<std::string> questions;
 extern bool answer_yes;
+// The answer to a question of two answers and Cancel (1, 2 or 0); 2 by default.
+extern int which_answer;
 void press(void (*callback)(Fl_Widget*, void*), const std::string& chosen = "");
 // Sets X0, Y0 and R; Movement and Length Threshold.
 void set_circle(const Circle& c);

@@ -518,25 +518,49 @@ TEST_F(Commands, RecordWithoutTwoMinutesAheadSaysSoAndDoesNothing) {
   EXPECT_EQ(gui::alerts[1], "Not recorded: only 26.0 s of video after the position; Record needs more than 120 s.");
 }
 
-TEST_F(Commands, AShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
+// From a later position of a video long enough for the whole window from
+// its start, Record asks which to score; a shorter window is asked about too.
+TEST_F(Commands, ALaterOrShorterWindowIsScoredOnlyWhenThePersonSaysSo) {
   TempDir other;
   ASSERT_TRUE(run("cp '" + *dir_ / "still.avi' '" + other / "still.avi'"));  // 370 s
   gui::press(on_open_file, other / "still.avi");
   app->position = 30;
   app->show_position();
   EXPECT_STREQ(ui->scored_window->label(), "will score 150.0\u2013370.0 s (short)");
-  gui::answer_yes = false;
+  gui::which_answer = 0;
   press_record();
   ASSERT_EQ(gui::questions.size(), 1u);
-  EXPECT_EQ(gui::questions[0].rfind("Only 220.0 of 240 s can be scored (150.0 to 370.0 s", 0), 0u) << gui::questions[0];
+  EXPECT_EQ(gui::questions[0], "The video is at 30.0 s: Record would score 150.0\u2013370.0 s of it (less than the "
+                               "window). Score 120.0\u2013360.0 s, from the start of the video, instead?");
+  EXPECT_FALSE(exists(other / "still.avi_MI.txt"));
+  EXPECT_EQ(app->position, 30.0);
+  EXPECT_EQ(ui->record_toggle->value(), 0);
+  // From here: then the shorter window's own question.
+  gui::which_answer = 2;
+  gui::answer_yes = false;
+  press_record();
+  ASSERT_EQ(gui::questions.size(), 3u);
+  EXPECT_EQ(gui::questions[2].rfind("Only 220.0 of 240 s can be scored (150.0 to 370.0 s", 0), 0u) << gui::questions[2];
   EXPECT_FALSE(exists(other / "still.avi_MI.txt"));
   EXPECT_EQ(app->position, 30.0);
   gui::answer_yes = true;
   press_record();
-  EXPECT_TRUE(exists(other / "still.avi_MI.txt"));
+  ASSERT_TRUE(exists(other / "still.avi_MI.txt"));
+  EXPECT_NE(read_file(other / "still.avi_run.json").find("\"status\": \"short"), std::string::npos);
+  // From 0 s: the whole window, with no question of a shorter one.
+  gui::questions.clear();
+  gui::which_answer = 1;
+  press_record();
+  ASSERT_EQ(gui::questions.size(), 1u) << "which stretch only: the earlier result is not whole";
+  EXPECT_NEAR(app->position, 360.1, 1e-9) << "recorded from 0: one step past the last sample";
+  EXPECT_NE(read_file(other / "still.avi_run.json").find("\"status\": \"ok\""), std::string::npos);
+  // At the start nothing is asked.
+  gui::questions.clear();
   app->position = 0;
   app->show_position();
   EXPECT_STREQ(ui->scored_window->label(), "will score 120.0\u2013360.0 s");
+  press_record();
+  EXPECT_TRUE(gui::questions.empty()) << gui::questions[0];
   enter_dir(start_dir_);
 }
 
@@ -1126,6 +1150,26 @@ TEST_F(Commands, DialogsOpenBesideThePointerAndEnterOrEscapeKeep) {
   EXPECT_TRUE(question_dialog("Replace?", "Replace"));
   Fl::remove_timeout(close_if_left_open);
   EXPECT_FALSE(dialog_seen.left_open);
+  // Two answers and Cancel: each button its own answer, Enter and Escape Cancel.
+  struct Case {
+    const char* press;
+    unsigned key;
+    int answer;
+  };
+  for (const Case& c : {Case{"From 0 s", 0, 1}, Case{"From here", 0, 2}, Case{nullptr, XK_Return, 0},
+                        Case{nullptr, XK_Escape, 0}}) {
+    SCOPED_TRACE(c.answer);
+    dialog_seen = DialogSeen{};
+    dialog_seen.press = c.press;
+    dialog_seen.key = c.key;
+    gui::point_at(ui->record_toggle);
+    Fl::add_timeout(0.3, look_at_dialog_then_answer);
+    EXPECT_EQ(choice_dialog("Score from the start?", "From 0 s", "From here"), c.answer);
+    Fl::remove_timeout(close_if_left_open);
+    EXPECT_TRUE(dialog_seen.shown);
+    EXPECT_FALSE(dialog_seen.left_open);
+    EXPECT_FALSE(dialog_seen.button_under_pointer);
+  }
 }
 
 // A double click on a button that opens a chooser opens it once, and its
