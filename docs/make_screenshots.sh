@@ -1,5 +1,6 @@
 #!/bin/bash
-# Takes docs/hd-video.png, docs/trace-window.png, docs/mark-window.png, docs/find-animal.png
+# Takes docs/hd-video.png, docs/trace-window.png, docs/mark-window.png, docs/two-animals.png,
+# docs/find-animal.png
 # and docs/report.png
 # (Find Animal on the real swim test, when ../shared/data holds it) from the real windows
 # under a virtual display (after bash test.sh has built the tests).

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "mark/mark_window.h"
+#include "support/swim_scene.h"
 #include "ui/callbacks.h"
 #include "ui/trace_window.h"
 #include "ui/video_box.h"
@@ -88,6 +89,13 @@ TEST_F(Screenshots, AnHdVideoTheTraceOfARecordingAndHandMarking) {
   marking.release_mark();
   marking.hide();
   for (const char* f : {"rat7.avi_human.csv"}) std::remove((videos / f).c_str());
+
+  // Two animals of a cage, each circle labelled with the number its files carry.
+  const SwimScene cage = make_swim_scene(640, 360, 2, 7);
+  ASSERT_TRUE(write_swim_video(videos / "cage_2.avi", cage, 20, 25));
+  gui::press(on_open_file, videos / "cage_2.avi");
+  on_find_animal(ui->find_animal, nullptr);  // and every animal is to be recorded
+  EXPECT_TRUE(grab(ui->main_window, std::string(out) + "/two-animals.png"));
 
   // Find Animal on the real swim test, then a frame where the mouse swims.
   const std::string swim = real_clip("swim_test_mouse_h264.mp4");
