@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -12,6 +13,80 @@
 
 namespace {
 bool is_avi(const AVFormatContext* fmt) { return std::strcmp(fmt->iformat->name, "avi") == 0; }
+
+std::uint32_t le32(const unsigned char* b) { return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24; }
+
+// A stream's frame chunks in an AVI's movi list, walked by their headers
+// (8 bytes read a chunk) from the list to the idx1 after it.
+struct AviChunks {
+  bool walked = false;      // the walk reached the idx1: every chunk was seen
+  std::int64_t frames = 0;  // chunks of the stream that hold data
+  std::int64_t placed = 0;  // of them, where the demuxer's index entry of the same rank is
+  bool listed_sound = false;  // every idx1 entry names a chunk of some stream
+  std::int64_t listed = 0;    // idx1 entries of the stream's chunks that hold data
+};
+
+bool frame_chunk(const unsigned char* id, const char digits[2]) {
+  return id[0] == digits[0] && id[1] == digits[1] && id[2] == 'd' && (id[3] == 'c' || id[3] == 'b');
+}
+
+AviChunks walk_avi_chunks(const AVStream* st, int index, const std::string& filename) {
+  AviChunks found;
+  if (index < 0 || index > 99) return found;
+  const char digits[2] = {static_cast<char>('0' + index / 10), static_cast<char>('0' + index % 10)};
+  std::ifstream in(filename, std::ios::binary | std::ios::ate);
+  if (!in) return found;
+  const std::int64_t size = in.tellg();
+  unsigned char h[12];
+  const auto header = [&](std::int64_t at, int n) {
+    in.clear();
+    return at + n <= size && in.seekg(at) && in.read(reinterpret_cast<char*>(h), n);
+  };
+  // The movi list among the RIFF's own lists.
+  if (!header(0, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "AVI ", 4) != 0) return found;
+  std::int64_t at = 12, movi = -1;
+  while (movi < 0 && header(at, 12)) {
+    const std::int64_t length = le32(h + 4);
+    if (std::memcmp(h, "LIST", 4) == 0 && std::memcmp(h + 8, "movi", 4) == 0) movi = at + 12;
+    at += 8 + length + (length & 1);
+  }
+  if (movi < 0) return found;
+  const int entries = avformat_index_get_entries_count(st);
+  for (at = movi; header(at, 8);) {
+    if (std::memcmp(h, "idx1", 4) == 0) {
+      found.walked = true;
+      // 16 bytes an entry: id, flags, offset, size.
+      const std::int64_t length = le32(h + 4);
+      if (length > size - at - 8) break;  // cut short: what it would list is not known
+      std::vector<unsigned char> idx(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)));
+      in.clear();
+      if (!in.read(reinterpret_cast<char*>(idx.data()), static_cast<std::streamsize>(idx.size()))) break;
+      found.listed_sound = true;
+      for (std::size_t e = 0; e + 16 <= idx.size(); e += 16) {
+        const unsigned char* id = idx.data() + e;
+        const bool digits_first = std::isdigit(id[0]) && std::isdigit(id[1]);
+        found.listed_sound = found.listed_sound && ((digits_first && std::isalpha(id[2]) && std::isalpha(id[3])) ||
+                                                    std::memcmp(id, "rec ", 4) == 0);
+        if (frame_chunk(id, digits) && le32(id + 12) > 0) ++found.listed;
+      }
+      break;
+    }
+    const std::int64_t length = le32(h + 4);
+    if (std::memcmp(h, "LIST", 4) == 0) {  // a rec list: its chunks follow
+      at += 12;
+      continue;
+    }
+    for (int i = 0; i < 4; ++i)
+      if (h[i] < 0x20 || h[i] > 0x7e) return found;  // not a chunk's id: damage, the walk proves nothing
+    if (frame_chunk(h, digits) && length > 0) {
+      if (found.frames < entries && avformat_index_get_entry(const_cast<AVStream*>(st), static_cast<int>(found.frames))->pos == at)
+        ++found.placed;
+      ++found.frames;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return found;
+}
 }  // namespace
 
 int check_frame_sizes(const AVFormatContext* fmt, Error& error) {
@@ -66,12 +141,161 @@ int check_avi_frame_rate(const AVFormatContext* fmt, const AVStream* st, const s
   return av_failure(error, AVERROR_INVALIDDATA, why);
 }
 
+int check_avi_extra_frames(const AVFormatContext* fmt, int index, const std::string& filename, Error& error) {
+  if (!is_avi(fmt)) return 0;
+  const AviChunks chunks = walk_avi_chunks(fmt->streams[index], index, filename);
+  // An index damaged itself proves nothing: frames are then read in order.
+  if (!chunks.walked || !chunks.listed_sound || chunks.listed <= 0 || chunks.frames <= chunks.listed) return 0;
+  error = Error(AVERROR_INVALIDDATA, "frames cannot be placed in time: the file holds " + std::to_string(chunks.frames) +
+                                         " frames where its index lists " + std::to_string(chunks.listed) +
+                                         " (a frame written twice?), and nothing says which are extra");
+  return error.code();
+}
+
+namespace {
+std::uint64_t be(const unsigned char* b, int n) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | b[i];
+  return v;
+}
+
+// An MP4 box: its type and where its contents lie in the bytes read.
+struct Box {
+  std::string type;
+  std::size_t data = 0, end = 0;
+};
+
+std::vector<Box> boxes_in(const std::string& b, std::size_t from, std::size_t to) {
+  std::vector<Box> found;
+  while (from + 8 <= to) {
+    const auto* h = reinterpret_cast<const unsigned char*>(b.data() + from);
+    std::uint64_t size = be(h, 4);
+    std::size_t head = 8;
+    if (size == 1 && from + 16 <= to) size = be(h + 8, 8), head = 16;
+    else if (size == 0) size = to - from;
+    if (size < head || size > to - from) break;
+    found.push_back({b.substr(from + 4, 4), from + head, from + static_cast<std::size_t>(size)});
+    from += static_cast<std::size_t>(size);
+  }
+  return found;
+}
+
+const Box* child(const std::vector<Box>& boxes, const char* type) {
+  for (const Box& x : boxes)
+    if (x.type == type) return &x;
+  return nullptr;
+}
+
+// A full box's time scale and duration (mvhd, mdhd); false when it is too short.
+bool scale_and_duration(const std::string& b, const Box* x, std::uint64_t& scale, std::uint64_t& duration) {
+  if (!x || x->data + 4 > x->end) return false;
+  const auto* d = reinterpret_cast<const unsigned char*>(b.data() + x->data);
+  const bool v1 = d[0] == 1;
+  if (x->data + (v1 ? 32 : 20) > x->end) return false;
+  scale = be(d + (v1 ? 20 : 12), 4);
+  duration = be(d + (v1 ? 24 : 16), v1 ? 8 : 4);
+  return true;
+}
+}  // namespace
+
+// The movie's time tells how long each track is shown (its header, or its
+// edit); the track's media header, how long its samples last. Writers make
+// them one, but for an edit that starts the track late or trims its first
+// frames (a frame or two): more than that apart, a scale is damaged.
+int check_mp4_time_scale(const AVFormatContext* fmt, const AVStream* st, const std::string& filename, Error& error) {
+  if (std::strncmp(fmt->iformat->name, "mov,", 4) != 0) return 0;
+  std::ifstream in(filename, std::ios::binary | std::ios::ate);
+  if (!in) return 0;
+  const std::int64_t size = in.tellg();
+  // The top boxes' headers, then the movie box whole (its tables are small).
+  std::string moov;
+  for (std::int64_t at = 0; at + 8 <= size;) {
+    unsigned char h[16];
+    in.clear();
+    if (!in.seekg(at) || !in.read(reinterpret_cast<char*>(h), 16)) {
+      in.clear();
+      if (!in.seekg(at) || !in.read(reinterpret_cast<char*>(h), 8)) return 0;
+    }
+    std::uint64_t box = be(h, 4);
+    if (box == 1) box = be(h + 8, 8);
+    else if (box == 0) box = static_cast<std::uint64_t>(size - at);
+    if (box < 8 || box > static_cast<std::uint64_t>(size - at)) return 0;
+    if (std::memcmp(h + 4, "moov", 4) == 0) {
+      if (box > (std::uint64_t{64} << 20)) return 0;
+      moov.resize(static_cast<std::size_t>(box));
+      in.clear();
+      if (!in.seekg(at) || !in.read(moov.data(), static_cast<std::streamsize>(box))) return 0;
+      break;
+    }
+    at += static_cast<std::int64_t>(box);
+  }
+  if (moov.empty()) return 0;
+  const std::vector<Box> top = boxes_in(moov, 8, moov.size());
+  std::uint64_t movie_scale = 0, movie_duration = 0;
+  if (!scale_and_duration(moov, child(top, "mvhd"), movie_scale, movie_duration) || movie_scale == 0) return 0;
+  for (const Box& trak : top) {
+    if (trak.type != "trak") continue;
+    const std::vector<Box> parts = boxes_in(moov, trak.data, trak.end);
+    const Box* tkhd = child(parts, "tkhd");
+    const Box* mdia = child(parts, "mdia");
+    if (!tkhd || !mdia || tkhd->data + 24 > tkhd->end) continue;
+    const auto* t = reinterpret_cast<const unsigned char*>(moov.data() + tkhd->data);
+    const bool v1 = t[0] == 1;
+    if (tkhd->data + (v1 ? 36 : 24) > tkhd->end) continue;
+    if (static_cast<int>(be(t + (v1 ? 20 : 12), 4)) != st->id) continue;
+    std::uint64_t shown = be(t + (v1 ? 28 : 20), v1 ? 8 : 4);  // in the movie's scale
+    std::uint64_t scale = 0, duration = 0;
+    if (!scale_and_duration(moov, child(boxes_in(moov, mdia->data, mdia->end), "mdhd"), scale, duration) ||
+        scale == 0 || duration == 0 || shown == 0)
+      return 0;  // fragmented, or not filled in: nothing to compare
+    // An edit: the media shown from its start. Only the plain kinds (an
+    // empty edit before one of the media) are compared.
+    double media_start = 0.0;
+    if (const Box* edts = child(parts, "edts")) {
+      const Box* elst = child(boxes_in(moov, edts->data, edts->end), "elst");
+      if (!elst || elst->data + 8 > elst->end) return 0;
+      const auto* e = reinterpret_cast<const unsigned char*>(moov.data() + elst->data);
+      const bool e1 = e[0] == 1;
+      const std::size_t entry = e1 ? 20 : 12, count = be(e + 4, 4);
+      if (count == 0 || count > 2 || elst->data + 8 + count * entry > elst->end) return 0;
+      shown = 0;
+      for (std::size_t k = 0; k < count; ++k) {
+        const unsigned char* x = e + 8 + k * entry;
+        const std::uint64_t segment = be(x, e1 ? 8 : 4);
+        const std::int64_t media_time = e1 ? static_cast<std::int64_t>(be(x + 8, 8)) : static_cast<std::int32_t>(be(x + 4, 4));
+        if (media_time < 0) continue;  // an empty edit: a delay, no media
+        if (shown != 0) return 0;      // two edits of the media
+        shown = segment;
+        media_start = static_cast<double>(media_time) / static_cast<double>(scale);
+      }
+      if (shown == 0) return 0;
+    }
+    const double by_movie = static_cast<double>(shown) / static_cast<double>(movie_scale);
+    const double by_track = static_cast<double>(duration) / static_cast<double>(scale) - media_start;
+    const AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(fmt), const_cast<AVStream*>(st), nullptr);
+    const double frame = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
+    if (std::abs(by_movie - by_track) <= 2 * frame + 0.001 * by_movie) return 0;
+    char why[200];
+    std::snprintf(why, sizeof why,
+                  "the headers disagree on how long the video track is: %.4g s by its own time scale, %.4g s by "
+                  "the movie's",
+                  by_track, by_movie);
+    return av_failure(error, AVERROR_INVALIDDATA, why);
+  }
+  return 0;
+}
+
 // A file cut short (no index at its end) only ends early: it is not refused.
 int check_avi_frame_count(AVFormatContext* fmt, int index, const std::string& filename, AVPacket* scratch,
                           bool& read_through, Error& error) {
   read_through = false;
   const AVStream* st = fmt->streams[index];
   if (!avi_index_disagrees(fmt, st)) return 0;
+  // Every chunk where the index puts it, and nothing more: the header's
+  // count is what is wrong (a damaged length), not the file.
+  const int entries = avformat_index_get_entries_count(st);
+  const AviChunks chunks = walk_avi_chunks(st, index, filename);
+  if (chunks.walked && chunks.frames == entries && chunks.placed == entries) return 0;
   std::ifstream in(filename, std::ios::binary | std::ios::ate);
   const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : 0;
   // idx1 holds 16 bytes a chunk, of every stream.

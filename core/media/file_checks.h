@@ -19,6 +19,17 @@ bool avi_index_disagrees(const AVFormatContext* fmt, const AVStream* st);
 // An AVI whose main header and stream header disagree on the frame rate.
 int check_avi_frame_rate(const AVFormatContext* fmt, const AVStream* st, const std::string& filename, Error& error);
 
+// An MP4 whose video track's own time scale (its media header) disagrees
+// with the movie's on how long the track is: one damaged scale would time
+// every frame wrong, in order and without a gap.
+int check_mp4_time_scale(const AVFormatContext* fmt, const AVStream* st, const std::string& filename, Error& error);
+
+// An AVI whose movi list holds more frames of the stream than its index
+// lists (a chunk written twice by a recorder's retry): read in order, every
+// frame after the extra one would come a frame late, and nothing says
+// which one it is.
+int check_avi_extra_frames(const AVFormatContext* fmt, int index, const std::string& filename, Error& error);
+
 // A whole AVI (its index closes it) that the index cannot place, whose
 // frames read in order fall short of its header's count: a chunk was cut
 // out somewhere, and every later frame would come early.

@@ -93,7 +93,8 @@ int FrameReader::check_frame_count(int index) {
   counted_ = filename_;
   count_failure_ = Error();
   bool read_through = false;
-  const int r = check_avi_frame_count(fmt_.get(), index, filename_, pkt_.get(), read_through, count_failure_);
+  int r = check_avi_extra_frames(fmt_.get(), index, filename_, count_failure_);
+  if (r == 0) r = check_avi_frame_count(fmt_.get(), index, filename_, pkt_.get(), read_through, count_failure_);
   if (read_through)
     if (int r2 = open(filename_); r2 < 0) return r2;
   return r < 0 ? av_failure(error_, count_failure_.code(), count_failure_.message()) : 0;
@@ -121,6 +122,7 @@ int FrameReader::select(int index) {
   if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
     return av_failure(error_, AVERROR_STREAM_NOT_FOUND, "not a video stream");
   if (int r = check_avi_frame_rate(fmt_.get(), st, filename_, error_); r < 0) return r;
+  if (int r = check_mp4_time_scale(fmt_.get(), st, filename_, error_); r < 0) return r;
   if (int r = check_frame_count(index); r < 0) return r;
   st = fmt_->streams[index];  // the check may have opened the file again
   const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);

@@ -770,6 +770,73 @@ TEST(RecordingAnAviThatLostFrames, KeepsEveryOtherFrameAtItsTime) {
   EXPECT_NE(m.failure.message().find("1499 of the 1500 frames"), std::string::npos) << m.failure.message();
 }
 
+// Where each frame chunk of an AVI's video stream starts, in order.
+std::vector<std::size_t> avi_frame_chunks(const std::string& bytes) {
+  std::vector<std::size_t> chunks;
+  const std::size_t movi = bytes.find("movi");
+  for (std::size_t at = movi + 4; movi != std::string::npos && at + 8 <= bytes.size() && bytes.compare(at, 4, "idx1") != 0;) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at + 4);
+    const std::size_t size = b[0] | b[1] << 8 | b[2] << 16 | std::size_t{b[3]} << 24;
+    if (bytes.compare(at, 4, "00dc") == 0) chunks.push_back(at);
+    at += 8 + size + (size & 1);
+  }
+  return chunks;
+}
+
+void add_to_le32(std::string& bytes, std::size_t at, std::int64_t add) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  v = static_cast<std::uint32_t>(v + add);
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A frame chunk written twice (a recorder's retry) while the headers and
+// the index list each frame once: read in order, every later frame would
+// come a frame late. Raw frames (chunks all of one size, so the index's
+// offsets still land on chunks) and coded ones: refused. A wrong length in
+// the stream header of a file whose index and chunks agree is the header's
+// fault alone: the file is scored as the clean one.
+TEST(OpeningAnAviWithAFrameWrittenTwice, RefusesItButNotAWrongLengthAlone) {
+  TempDir dir;
+  for (const Codec& codec : {Codec{"raw_avi", "avi", "-c:v rawvideo -pix_fmt gray"}, test_codecs()[1]}) {
+    SCOPED_TRACE(codec.name);
+    const std::string clean = dir / "clean.avi";
+    write_coded_video(clean, codec, 1500, 10);
+    const std::string bytes = read_file(clean);
+    const std::vector<std::size_t> chunks = avi_frame_chunks(bytes);
+    ASSERT_EQ(chunks.size(), 1500u);
+    const auto expected = record_window(clean, Circle{0, 0, 30}, 0, 100, 40, 1);
+    ASSERT_TRUE(whole(expected.status)) << expected.status;
+    // Frame 300 written again right after itself; the RIFF and movi sizes grown with it.
+    std::string twice = bytes;
+    twice.insert(chunks[301], bytes.substr(chunks[300], chunks[301] - chunks[300]));
+    add_to_le32(twice, 4, static_cast<std::int64_t>(chunks[301] - chunks[300]));
+    add_to_le32(twice, bytes.find("movi") - 4, static_cast<std::int64_t>(chunks[301] - chunks[300]));
+    const std::string video = dir / "twice.avi";
+    write_file(video, twice);
+    MediaSource m;
+    media_open(m, video.c_str());
+    EXPECT_LT(m.status, 0);
+    EXPECT_NE(m.failure.message().find("the file holds 1501 frames where its index lists 1500"), std::string::npos)
+        << m.failure.message();
+    for (int segments : {1, 2}) {
+      const auto got = record_window(video, Circle{0, 0, 30}, 0, 100, 40, segments);
+      EXPECT_FALSE(whole(got.status)) << segments << " stretches: " << got.status;
+    }
+    // The stream header's length, one bit changed: the index and the chunks say 1500.
+    const std::size_t strh = bytes.find("strh");
+    ASSERT_EQ(bytes.compare(strh + 8, 4, "vids"), 0);
+    std::string longer = bytes;
+    longer[strh + 8 + 32 + 1] ^= 0x10;
+    write_file(video, longer);
+    for (int segments : {1, 2}) {
+      const auto got = record_window(video, Circle{0, 0, 30}, 0, 100, 40, segments);
+      EXPECT_EQ(got.status, expected.status) << segments << " stretches";
+      EXPECT_EQ(got.mi, expected.mi) << segments << " stretches";
+    }
+  }
+}
+
 // One damaged byte of an AVI's stream header (its scale or rate) times
 // every frame wrong while the frames still follow one another: the main
 // header's frame time, which the demuxer does not read, tells. Either
@@ -800,6 +867,41 @@ TEST(OpeningAnAviWhoseHeadersDisagreeOnTheRate, RefusesIt) {
     media_open(m, video.c_str());
     EXPECT_LT(m.status, 0);
     EXPECT_NE(m.failure.message().find("disagree on the frame rate"), std::string::npos) << m.failure.message();
+  }
+}
+
+// One bit of an MP4 track's time scale (its media header) times every
+// frame wrong, in order and without a gap: the movie's time for the track
+// (its edit, or its track header without one) tells. With B-frames and an
+// edit, without one, a scale larger or smaller: refused. (A change worth
+// less than two frames over the track is not told from a writer's rounding.)
+TEST(OpeningAnMp4WhoseTrackScaleDisagreesWithTheMovie, RefusesIt) {
+  TempDir dir;
+  for (const char* options : {"-c:v libx264 -bf 2 -pix_fmt yuv420p", "-c:v mpeg4 -bf 0"}) {
+    SCOPED_TRACE(options);
+    const std::string clean = dir / "clean.mp4";
+    ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -t 20 " + std::string(options) +
+                    " '" + clean + "'"));
+    const std::string bytes = read_file(clean);
+    MediaSource good;
+    media_open(good, clean.c_str());
+    ASSERT_GE(good.status, 0) << good.failure.message();
+    const std::size_t mdhd = bytes.find("mdhd");
+    ASSERT_NE(mdhd, std::string::npos);
+    ASSERT_EQ(bytes[mdhd + 4], 0) << "version 0: the scale follows two 4-byte times";
+    const std::size_t scale = mdhd + 4 + 4 + 8;
+    for (int bit : {7, 9, 10, 13}) {
+      SCOPED_TRACE(bit);
+      std::string damaged = bytes;
+      damaged[scale + 3 - bit / 8] ^= static_cast<char>(1 << (bit % 8));
+      const std::string video = dir / "damaged.mp4";
+      write_file(video, damaged);
+      MediaSource m;
+      media_open(m, video.c_str());
+      EXPECT_LT(m.status, 0);
+      EXPECT_NE(m.failure.message().find("the headers disagree on how long the video track is"), std::string::npos)
+          << m.failure.message();
+    }
   }
 }
 

@@ -148,12 +148,18 @@ TEST_F(Commands, FindAnimalCanBeCancelledAndKeepsNoClickForLater) {
   EXPECT_FALSE(ui->main_window->shown());
   EXPECT_TRUE(same(current_circle(), before)) << "cancelled";
   ui->main_window->show();
+  ui->main_window->wait_for_expose();  // mapped again, or a window manager's click goes nowhere
   gui::settle();
   // Not cancelled: the circle is found, and the click is still lost.
-  while_busy = [] { gui::click(ui->record_toggle); };
+  bool busy_shown = false;
+  while_busy = [&] {
+    busy_shown = true;
+    gui::click(ui->record_toggle);
+  };
   gui::click(ui->find_animal);
   while_busy = nullptr;
   gui::settle();
+  EXPECT_TRUE(busy_shown);
   EXPECT_FALSE(same(current_circle(), before));
   EXPECT_TRUE(gui::questions.empty());
   EXPECT_EQ(ui->record_toggle->value(), 0);
