@@ -7,7 +7,8 @@ extern "C" {
 }
 
 namespace {
-constexpr std::uint32_t kEbml = 0x1A45DFA3, kSegment = 0x18538067, kCluster = 0x1F43B675, kCrc32 = 0xBF;
+constexpr std::uint32_t kEbml = 0x1A45DFA3, kSegment = 0x18538067, kCluster = 0x1F43B675, kCrc32 = 0xBF,
+                        kInfo = 0x1549A966, kTracks = 0x1654AE6B;
 // Larger clusters are not read whole to be checked.
 constexpr std::int64_t kMaxChecked = std::int64_t{64} << 20;
 }  // namespace
@@ -17,7 +18,7 @@ void ClusterCheck::open(const std::string& filename) {
   filename_ = filename;
   in_.close();
   in_.clear();
-  next_ = -1;
+  next_ = segment_data_ = -1;
   checked_.clear();
   if (start_walk()) return;
   next_ = -1;
@@ -60,7 +61,7 @@ bool ClusterCheck::start_walk() {
   in_.clear();
   in_.seekg(0, std::ios::end);
   const std::int64_t file_end = in_.tellg();
-  next_ = data;
+  next_ = segment_data_ = data;
   end_ = size < 0 ? file_end : std::min(file_end, data + size);
   return true;
 }
@@ -106,4 +107,17 @@ bool ClusterCheck::damaged(std::int64_t pos) {
     c.sum = read_header(c.start, id, size, data) && check(data, c.end) ? Sum::right : Sum::wrong;
   }
   return c.sum == Sum::wrong;
+}
+
+std::string ClusterCheck::damaged_header() {
+  // The headers come before the first cluster.
+  for (std::int64_t at = segment_data_; at >= 0 && at < end_;) {
+    std::uint32_t id = 0;
+    std::int64_t size = 0, data = 0;
+    if (!read_header(at, id, size, data) || size < 0 || id == kCluster) break;
+    if ((id == kInfo || id == kTracks) && !check(data, data + size))
+      return id == kInfo ? "segment information (Info)" : "track header (Tracks)";
+    at = data + size;
+  }
+  return "";
 }

@@ -15,6 +15,10 @@ class ClusterCheck {
   // Whether the byte at `pos` lies in a cluster whose checksum fails.
   // Clusters are read only when a position in them is asked about.
   bool damaged(std::int64_t pos);
+  // The segment's headers that time and size every frame (Info, Tracks):
+  // the name of the first whose checksum fails, or empty. FFmpeg reads
+  // them without checking.
+  std::string damaged_header();
 
  private:
   enum class Sum { unchecked, right, wrong };
@@ -30,6 +34,7 @@ class ClusterCheck {
   std::ifstream in_;
   std::int64_t next_ = -1;  // where the walk over the segment's elements goes on; -1: it cannot
   std::int64_t end_ = 0;    // the segment's end
+  std::int64_t segment_data_ = -1;
   std::vector<Cluster> checked_;  // the clusters walked over, in file order
   std::vector<unsigned char> buffer_;
 };

@@ -153,7 +153,13 @@ int FrameReader::select(int index) {
   const std::string format = fmt_->iformat->name;
   pts_are_times_ = format.rfind("mov,", 0) == 0 || format.rfind("matroska", 0) == 0;
   skips_show_ = format.rfind("matroska", 0) == 0;
-  if (skips_show_) clusters_.open(filename_);
+  if (skips_show_) {
+    clusters_.open(filename_);
+    if (const std::string header = clusters_.damaged_header(); !header.empty()) {
+      codec_.reset();
+      return av_failure(error_, AVERROR_INVALIDDATA, "the file's " + header + " fails its checksum: it is damaged");
+    }
+  }
   timeline_.start(!untimed_ && format == "avi" && avformat_index_get_entries_count(st) > 0, skips_show_);
   drops_.start(drops_exactly(dec->id));  // the first frame is time 0: never dropped
   tb_ = st->time_base;
@@ -172,7 +178,11 @@ int FrameReader::select(int index) {
   last_pts_ = AV_NOPTS_VALUE;
   first_pts_ = 0;
   from_start_ = true;
+  finding_first_ = true;
+  earliest_packet_ = AV_NOPTS_VALUE;
+  lost_before_first_ = false;
   r = fetch_next();
+  finding_first_ = false;
   if (r < 0) {
     codec_.reset();
     return r == AVERROR_EOF ? av_failure(error_, AVERROR_INVALIDDATA, "no frame in the video stream") : r;
@@ -182,6 +192,10 @@ int FrameReader::select(int index) {
   // with B-frames stamps it a frame late); further on, frames were lost.
   const std::int64_t delay = frame_step_ * (2 + std::max(0, st->codecpar->video_delay));
   if (st->start_time != AV_NOPTS_VALUE && first_pts_ - st->start_time > delay) first_pts_ = st->start_time;
+  // Frames lost before the first one decoded, however few: time 0 is the
+  // earliest of their packets, as it was for the undamaged file.
+  if (lost_before_first_ && earliest_packet_ != AV_NOPTS_VALUE && earliest_packet_ < first_pts_)
+    first_pts_ = earliest_packet_;
   promote();
   r = decode_current_packet();
   if (r < 0) {
@@ -228,11 +242,15 @@ int FrameReader::read_packet(AVPacket* pkt) {
     // The packet a cut ends inside holds part of a frame: the frames end before it.
     if ((pkt->flags & AV_PKT_FLAG_CORRUPT) && avio_feof(fmt_->pb)) return AVERROR_EOF;
     if (pkt->stream_index != index_) continue;
+    if (finding_first_ && pkt->pts != AV_NOPTS_VALUE &&
+        (earliest_packet_ == AV_NOPTS_VALUE || pkt->pts < earliest_packet_))
+      earliest_packet_ = pkt->pts;
     // A packet found damaged is left out: its frame is missing, and those
     // predicted from it are damaged.
     if (!timeline_.place(fmt_->streams[index_], pkt) || (skips_show_ && clusters_.damaged(pkt->pos))) {
       timeline_.trouble();
       lost_packet_ = true;
+      lost_before_first_ = lost_before_first_ || finding_first_;
       continue;
     }
     // After a seek, decoding starts at a keyframe: what comes before it
@@ -286,7 +304,9 @@ int FrameReader::decode_next(AVFrame* out) {
     // refer to it, up to the next keyframe, are not the file's either.
     const std::int64_t key = packet_key(pkt_.get());
     taints_.sending(key, pkt_->flags & AV_PKT_FLAG_KEY);
-    taints_.sent(key, avcodec_send_packet(codec_.get(), pkt_.get()) >= 0);
+    const bool sent = avcodec_send_packet(codec_.get(), pkt_.get()) >= 0;
+    lost_before_first_ = lost_before_first_ || (finding_first_ && !sent);
+    taints_.sent(key, sent);
   }
 }
 

@@ -144,6 +144,12 @@ class FrameReader {
   bool skips_show_ = false;      // bytes skipped between packets are damage the demuxer passed over
   ClusterCheck clusters_;        // Matroska: the clusters' checksums
   bool lost_packet_ = false;     // a packet of the stream was left out as damaged
+  // Before the first frame: the earliest time of a packet of the stream,
+  // and whether one was lost or refused by the decoder (its frame is gone,
+  // and time 0 is its time, not the first frame decoded).
+  bool finding_first_ = false;
+  std::int64_t earliest_packet_ = AV_NOPTS_VALUE;
+  bool lost_before_first_ = false;
   bool pts_are_times_ = false;  // each frame's pts is its presentation time (MP4, Matroska)
   // Frames that came out not after the one before them, so far and as of
   // the last answer: one since then means the frame found may not be the

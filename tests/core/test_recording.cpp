@@ -905,6 +905,82 @@ TEST(OpeningAnMp4WhoseTrackScaleDisagreesWithTheMovie, RefusesIt) {
   }
 }
 
+// One bit of a Matroska file's timestamp scale (Info) or of its frame
+// width (Tracks, which FFV1 decodes by) times or sizes every frame wrong;
+// each element's CRC-32 tells, as clusters' do: refused.
+TEST(OpeningAMatroskaFileWhoseHeadersFailTheirChecksum, RefusesIt) {
+  TempDir dir;
+  const std::string clean = dir / "clean.mkv";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 4 -c:v ffv1 '" + clean + "'"));
+  const std::string bytes = read_file(clean);
+  MediaSource good;
+  media_open(good, clean.c_str());
+  ASSERT_GE(good.status, 0) << good.failure.message();
+  const std::size_t scale = bytes.find("\x2a\xd7\xb1\x83\x0f\x42\x40");  // 1,000,000 ns
+  const std::size_t width = bytes.find("\xb0\x82\x01\x40");            // 320
+  ASSERT_NE(scale, std::string::npos);
+  ASSERT_NE(width, std::string::npos);
+  for (const auto& [at, bit, header] : {std::tuple{scale + 5, 0x01, "segment information (Info)"},
+                                        std::tuple{scale + 4, 0x80, "segment information (Info)"},
+                                        std::tuple{width + 3, 0x10, "track header (Tracks)"}}) {
+    SCOPED_TRACE(header);
+    std::string damaged = bytes;
+    damaged[at] ^= static_cast<char>(bit);
+    const std::string video = dir / "damaged.mkv";
+    write_file(video, damaged);
+    MediaSource m;
+    media_open(m, video.c_str());
+    EXPECT_LT(m.status, 0);
+    EXPECT_NE(m.failure.message().find(std::string("the file's ") + header + " fails its checksum"), std::string::npos)
+        << m.failure.message();
+  }
+}
+
+// A byte of an H.264 stream's first keyframe damaged: the decoder refuses
+// that frame, and the first one it gives is a frame or two later. Time 0 is
+// still the stream's own start (its first packet's), not the first frame
+// decoded: every frame fetched is the frame of its time, or none.
+TEST(OpeningAnH264StreamWhoseFirstFrameIsLost, KeepsTimeZeroAtTheStreamsStart) {
+  TempDir dir;
+  // Without the encoder's notes (SEI) the first frame is its slices alone.
+  const char* h264 = "-c:v libx264 -threads 1 -g 12 -bf 0 -pix_fmt yuv420p -bsf:v filter_units=remove_types=6";
+  for (const Codec& codec : {Codec{"h264_ts", "ts", h264}, Codec{"h264_mp4", "mp4", h264}}) {
+    SCOPED_TRACE(codec.name);
+    const std::string clean = dir / (std::string("clean.") + codec.extension);
+    write_coded_video(clean, codec, 300, 10);
+    const std::string bytes = read_file(clean);
+    // The last bytes of the first frame (its slice data): in the TS it is
+    // small enough to end the first video packet, at 4 * 188; in the MP4 it
+    // is the media data's first sample, as long as the sample table says.
+    std::size_t from = 4 * 188 - 30, to = 4 * 188;
+    if (std::string(codec.extension) == "mp4") {
+      const std::size_t stsz = bytes.find("stsz");
+      ASSERT_NE(stsz, std::string::npos);
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + stsz + 16);
+      const std::size_t size = std::size_t{b[0]} << 24 | b[1] << 16 | b[2] << 8 | b[3];
+      to = bytes.find("mdat") + 4 + size;
+      from = to - std::min<std::size_t>(size - 8, 30);
+    }
+    int lost = 0;
+    for (std::size_t at = from; at < to; at += 3) {
+      SCOPED_TRACE(at);
+      std::string damaged = bytes;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+      const std::string video = dir / (std::string("damaged.") + codec.extension);
+      write_file(video, damaged);
+      MediaSource m;
+      media_open(m, video.c_str());
+      ASSERT_GE(m.status, 0) << m.failure.message();
+      lost += fetch_frame(m, 0.0) != Grab::ok;
+      for (double t : {2.0, 5.0, 13.3, 29.0}) {
+        ASSERT_EQ(fetch_frame(m, t), Grab::ok) << t;
+        EXPECT_EQ(read_frame_code(m.current, m.width), std::lround(t * 10)) << t;
+      }
+    }
+    EXPECT_GT(lost, 0) << "no damage made the first frame lost: the fixture shows nothing";
+  }
+}
+
 // One bit of one MP4 composition offset moves two frames later: the times
 // of every other frame stay theirs (FFmpeg's guess would take decoding
 // times from there on, a frame off, for the rest of the stream), and the
