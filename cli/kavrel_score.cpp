@@ -4,10 +4,14 @@
 #include <string>
 
 #include "commands.h"
+#include "interrupts.h"
 #include "score_options.h"
 #include "system/platform.h"
 
 int main(int argc, char** argv) {
+  // From the first moment: a Ctrl-C before Record's loop has started is an
+  // interrupt like any other (130), not a death by the signal.
+  catch_interrupts();
   platform::binary_standard_output();
   ScoreOptions options;
   std::string error;
@@ -18,6 +22,12 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(score_usage().c_str(), stdout);
     return 0;
+  }
+  // Only Record's own processes end cleanly on an interrupt; the others
+  // (and Record's workers, which their pool stops) end at once.
+  if (options.command != "record" || options.worker >= 0) {
+    default_interrupts();
+    if (interrupted) return 130;
   }
   if (options.command == "record") return record_command(options);
   if (options.command == "rescore") return rescore_command(options);

@@ -1,11 +1,11 @@
 // kavrel-score record: every video in a worker process of its own, the
 // rows of the summary in input order as soon as each video is done.
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "commands.h"
+#include "interrupts.h"
 #include "output_paths.h"
 #include "progress.h"
 #include "scoring/recording.h"
@@ -13,6 +13,7 @@
 #include "scoring/result_names.h"
 #include "score_video.h"
 #include "summary.h"
+#include "system/files.h"
 #include "system/paths.h"
 #include "system/platform.h"
 #include "video_job.h"
@@ -20,16 +21,10 @@
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-void on_interrupt(int) { interrupted = 1; }
-
-void catch_interrupts() {
-  std::signal(SIGINT, on_interrupt);
-  std::signal(SIGTERM, on_interrupt);
-}
-
 // Runs in the worker: scores the video and reports through `out`.
 void score_in_worker(const VideoJob& job, const ScoreOptions& o, int out) {
+  // Stopped by its pool (an interrupt): no ".part" is left behind.
+  platform::remove_open_files_when_terminated();
   FILE* report = fdopen(out, "w");
   const std::vector<ScoreLine> lines = score_video(job, o, [&](int samples) {
     if (samples % 25 == 0) {
@@ -148,7 +143,6 @@ int record_command(const ScoreOptions& options) {
     score_in_worker(jobs[static_cast<std::size_t>(o.worker)], o, WorkerPool::child_output());
     return 0;
   }
-  catch_interrupts();
   const Summary summary({o.protocol}, !o.table.empty(), o.bins);
   Results results(jobs, o, summary);
   Progress progress(videos, o.protocol.full_samples());

@@ -32,6 +32,7 @@ std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) 
   TokenReader tokens(file);
   for (const char* word : {"Index", "RecordTime", "VideoTime", "MI"})
     if (tokens.next() != word) return "not a movement index file: its first line is not Index RecordTime VideoTime MI";
+  double last_record_time = 0;
   for (int record = 0;; ++record) {
     std::string field[4];
     bool cut = false;
@@ -66,6 +67,12 @@ std::string read_records(std::FILE* file, std::vector<MovementSample>& samples) 
     const bool window_from_start = record == 0 && record_time == 0 && s.video_time == 0;
     if (!(s.video_time > 0) && !window_from_start) return "";
     if (s.index != record) return where + "indexes do not count up from 0";
+    // Samples are taken forward in time: times that run back are not one recording's.
+    if (!samples.empty() && !(s.video_time > samples.back().video_time))
+      return where + "video time " + quoted(field[2]) + " does not follow the one before";
+    if (!samples.empty() && record_time < last_record_time)
+      return where + "record time " + quoted(field[1]) + " runs back";
+    last_record_time = record_time;
     samples.push_back(s);
   }
 }

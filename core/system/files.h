@@ -49,6 +49,13 @@ class LockedFile {
   int fd_ = -1;
 #endif
   std::string path_;
+  int slot_ = -1;  // its place among the files removed on termination
 };
+
+// From here on, a termination or interrupt of this process (a worker its
+// pool stops) first removes every LockedFile still open, which no rename
+// has put in place: it leaves no temporary file behind. POSIX only: on
+// Windows a stopped worker is ended outright.
+void remove_open_files_when_terminated();
 
 }  // namespace platform

@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
+
+#include "system/platform.h"
 
 namespace platform {
 
@@ -55,6 +60,51 @@ std::FILE* open_for_reading(const std::string& path, std::string& why) {
   return in;
 }
 
+namespace {
+// The paths of the locked files open, for a signal handler to remove: fixed
+// storage, nothing allocated or locked when it runs.
+struct OpenFileSlot {
+  std::atomic<bool> used{false};
+  char path[4096];
+};
+constexpr int kOpenFileSlots = 64;
+OpenFileSlot open_files[kOpenFileSlots];
+std::mutex open_files_mutex;
+
+int remember_open(const std::string& path) {
+  if (path.size() >= sizeof open_files[0].path) return -1;
+  const SignalsHeld held;  // no handler sees a slot half written
+  const std::lock_guard<std::mutex> lock(open_files_mutex);
+  for (int i = 0; i < kOpenFileSlots; ++i)
+    if (!open_files[i].used.load()) {
+      std::memcpy(open_files[i].path, path.c_str(), path.size() + 1);
+      open_files[i].used.store(true);
+      return i;
+    }
+  return -1;
+}
+
+void forget_open(int& slot) {
+  if (slot >= 0) open_files[slot].used.store(false);
+  slot = -1;
+}
+
+extern "C" void remove_open_files_then_end(int sig) {
+  for (OpenFileSlot& f : open_files)
+    if (f.used.load()) ::unlink(f.path);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+}  // namespace
+
+void remove_open_files_when_terminated() {
+  struct sigaction a {};
+  a.sa_handler = remove_open_files_then_end;
+  sigemptyset(&a.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&a.sa_mask, s);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &a, nullptr);
+}
+
 bool LockedFile::open(const std::string& path, std::string& why) {
   close();
   // Never through a link: a planted one would send the lines elsewhere.
@@ -86,6 +136,7 @@ bool LockedFile::open(const std::string& path, std::string& why) {
   }
   fd_ = fd;
   path_ = path;
+  slot_ = remember_open(path);
   return true;
 }
 
@@ -111,9 +162,14 @@ bool LockedFile::sync(std::string& why) {
 }
 
 bool LockedFile::rename_to(const std::string& name, std::string& why) {
-  if (std::rename(path_.c_str(), name.c_str()) != 0) {
-    why = std::strerror(errno);
-    return false;
+  {
+    // Renamed and forgotten together: a handler never removes the file put in place.
+    const SignalsHeld held;
+    if (std::rename(path_.c_str(), name.c_str()) != 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    forget_open(slot_);
   }
   close();
   return true;
@@ -121,11 +177,16 @@ bool LockedFile::rename_to(const std::string& name, std::string& why) {
 
 void LockedFile::remove() {
   if (fd_ < 0) return;
-  std::remove(path_.c_str());
+  {
+    const SignalsHeld held;  // a handler never removes a file of that name made after
+    std::remove(path_.c_str());
+    forget_open(slot_);
+  }
   close();
 }
 
 void LockedFile::close() {
+  forget_open(slot_);
   if (fd_ >= 0) ::close(fd_);  // written and synced already: nothing left to fail
   fd_ = -1;
 }

@@ -142,4 +142,7 @@ void LockedFile::close() {
   handle_ = nullptr;
 }
 
+// A stopped worker is ended outright here: nothing runs to remove them.
+void remove_open_files_when_terminated() {}
+
 }  // namespace platform

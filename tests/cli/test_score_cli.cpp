@@ -17,6 +17,7 @@
 #include "support/broken_videos.h"
 #include "support/fixtures.h"
 #include "support/swim_scene.h"
+#include "system/files.h"
 #include "system/paths.h"
 
 namespace {
@@ -503,6 +504,9 @@ TEST_F(ScoreCli, AnInterruptPrintsTheVideosDoneAndLeavesNoWorker) {
   EXPECT_EQ(read_file(out / "out"), kHeader + *dir_ / "a.avi,0,48,2401,circle misses movement: 28% outside,,0,0,0,0,0,0,27.8,index,6,2.5\n");
   EXPECT_TRUE(wait_until([&] { return ::kill(-pid, 0) != 0; })) << "no worker left";
   EXPECT_FALSE(exists(out / "big.avi_MI.txt"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::names_in(out.path(), names));
+  for (const std::string& n : names) EXPECT_EQ(n.find(".part"), std::string::npos) << n << " left behind";
 }
 
 // An interrupt while a worker puts its results in place waits for it: the

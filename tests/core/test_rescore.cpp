@@ -104,6 +104,10 @@ TEST_F(Rescore, WhatIsNotAMovementIndexFileIsRefusedAndWritesNothing) {
       {"an index beyond doubles", samples(3, 3) + "3\t0.3\t120.3\t1e999\r\n", "movement index '1e999'"},
       {"a huge negative index", samples(3, 3) + "3\t0.3\t120.3\t-1e300\r\n", "movement index '-1e300'"},
       {"indexes that skip", samples(101, 101, -100), "indexes do not count up from 0"},
+      {"video times that run back", samples(3, 3) + "3\t0\t121.5\t1\r\n", "record 3 (index 3): video time '121.5'"},
+      {"a video time twice", samples(3, 3) + "3\t0\t122\t1\r\n", "does not follow the one before"},
+      {"record times that run back", kHeader + std::string("0\t0.1\t120\t1\r\n1\t0\t120.1\t1\r\n"),
+       "record 1 (index 1): record time '0' runs back"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
