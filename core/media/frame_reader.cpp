@@ -191,7 +191,13 @@ int FrameReader::select(int index) {
   // A first frame a little after the start is the decoder's delay (AVI
   // with B-frames stamps it a frame late); further on, frames were lost.
   const std::int64_t delay = frame_step_ * (2 + std::max(0, st->codecpar->video_delay));
-  if (st->start_time != AV_NOPTS_VALUE && first_pts_ - st->start_time > delay) first_pts_ = st->start_time;
+  // An AVI's start field (a delay before its first frame) moves every time,
+  // the index's too, but not FFmpeg's start: there the start is the
+  // index's first frame.
+  std::int64_t start = st->start_time;
+  if (format == "avi" && avformat_index_get_entries_count(st) > 0)
+    start = avformat_index_get_entry(st, 0)->timestamp;
+  if (start != AV_NOPTS_VALUE && first_pts_ - start > delay) first_pts_ = start;
   // Frames lost before the first one decoded, however few: time 0 is the
   // earliest of their packets, as it was for the undamaged file.
   if (lost_before_first_ && earliest_packet_ != AV_NOPTS_VALUE && earliest_packet_ < first_pts_)

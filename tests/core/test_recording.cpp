@@ -870,6 +870,36 @@ TEST(OpeningAnAviWhoseHeadersDisagreeOnTheRate, RefusesIt) {
   }
 }
 
+// An AVI stream's start field (dwStart: a delay before its first frame,
+// often one damaged byte) moves every time FFmpeg gives its frames, but not
+// FFmpeg's stream start. Time 0 is the first frame the index lists: the
+// frames and the recording are the clean file's, whatever the field says.
+TEST(RecordingAnAviWithAStartField, TakesTimeZeroAtItsFirstFrame) {
+  TempDir dir;
+  const std::string clean = dir / "clean.avi";
+  write_coded_video(clean, test_codecs()[1], 1500, 10);
+  const std::string bytes = read_file(clean);
+  const std::size_t strh = bytes.find("strh");
+  ASSERT_EQ(bytes.compare(strh + 8, 4, "vids"), 0);
+  const auto expected = record_window(clean, Circle{0, 0, 30}, 0, 100, 40, 1);
+  ASSERT_TRUE(whole(expected.status)) << expected.status;
+  for (int start : {1, 16, 128, 4096}) {
+    SCOPED_TRACE(start);
+    std::string moved = bytes;
+    add_to_le32(moved, strh + 8 + 28, start);
+    const std::string video = dir / "moved.avi";
+    write_file(video, moved);
+    MediaSource m;
+    media_open(m, video.c_str());
+    ASSERT_GE(m.status, 0) << m.failure.message();
+    for (double t : {0.0, 3.0, 120.0, 33.3}) {
+      ASSERT_EQ(fetch_frame(m, t), Grab::ok) << t;
+      EXPECT_EQ(read_frame_code(m.current, m.width), std::lround(t * 10)) << t;
+    }
+    for (int segments : {1, 2}) EXPECT_EQ(record_window(video, Circle{0, 0, 30}, 0, 100, 40, segments).mi, expected.mi);
+  }
+}
+
 // One bit of an MP4 track's time scale (its media header) times every
 // frame wrong, in order and without a gap: the movie's time for the track
 // (its edit, or its track header without one) tells. With B-frames and an
