@@ -8,3 +8,8 @@ std::string av_error_string(int code);
 
 // Keeps "what: FFmpeg's message" for `code` in `into` and returns `code`.
 int av_failure(Error& into, int code, const std::string& what);
+
+// How many messages a demuxer has logged on this thread (FFmpeg's log goes
+// nowhere else: nothing is printed). A demuxer that passes over damaged
+// data often says so only there. Counting starts with the first call.
+unsigned demuxer_complaints();

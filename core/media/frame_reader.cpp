@@ -27,6 +27,8 @@ constexpr std::int64_t kSecond = 10000000;
 constexpr std::int64_t kShortJump = 2 * kSecond;
 // Without a keyframe index, decode through jumps up to this.
 constexpr std::int64_t kBlindJump = 10 * kSecond;
+// A packet timed this far past the end its container gives the stream is damaged.
+constexpr std::int64_t kLateMargin = kSecond;
 constexpr int kReadErrorsInARow = 1000;
 // A stream that marks no keyframes is decoded from wherever a seek lands.
 constexpr int kKeySearchPackets = 1000;
@@ -163,6 +165,7 @@ int FrameReader::select(int index) {
   timeline_.start(!untimed_ && format == "avi" && avformat_index_get_entries_count(st) > 0, skips_show_);
   drops_.start(drops_exactly(dec->id));  // the first frame is time 0: never dropped
   tb_ = st->time_base;
+  late_limit_ = AV_NOPTS_VALUE;  // until time 0 is known
   AVRational rate = av_guess_frame_rate(fmt_.get(), st, nullptr);
   if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
   frame_step_ = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb_));
@@ -202,6 +205,14 @@ int FrameReader::select(int index) {
   // earliest of their packets, as it was for the undamaged file.
   if (lost_before_first_ && earliest_packet_ != AV_NOPTS_VALUE && earliest_packet_ < first_pts_)
     first_pts_ = earliest_packet_;
+  // The longest the container gives it: a stream's tables may lose
+  // entries that the movie's length still covers.
+  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+    std::int64_t longest = st->duration;
+    if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
+      longest = std::max(longest, av_rescale_q(fmt_->duration, AV_TIME_BASE_Q, tb_));
+    late_limit_ = first_pts_ + longest + av_rescale_q(kLateMargin, kTicks, tb_);
+  }
   promote();
   r = decode_current_packet();
   if (r < 0) {
@@ -235,7 +246,11 @@ int FrameReader::read_packet(AVPacket* pkt) {
     if (const std::int64_t resume = timeline_.take_resume(); resume != AV_NOPTS_VALUE)
       av_seek_frame(fmt_.get(), index_, resume, AVSEEK_FLAG_ANY);
     av_packet_unref(pkt);
+    const unsigned complaints = demuxer_complaints();
     const int r = av_read_frame(fmt_.get(), pkt);
+    // The demuxer passed over data it found damaged: the time before this
+    // packet held frames of the file, not a camera's gap.
+    if (demuxer_complaints() != complaints) timeline_.trouble();
     // A damaged or missing packet is not the end: the demuxer moves past
     // it. Only the end of the data, or errors without end, stop the stream.
     if (r == AVERROR_EOF || (r < 0 && ++read_errors_ > kReadErrorsInARow)) return AVERROR_EOF;
@@ -248,6 +263,14 @@ int FrameReader::read_packet(AVPacket* pkt) {
     // The packet a cut ends inside holds part of a frame: the frames end before it.
     if ((pkt->flags & AV_PKT_FLAG_CORRUPT) && avio_feof(fmt_->pb)) return AVERROR_EOF;
     if (pkt->stream_index != index_) continue;
+    // A time well past the stream's end, which its container says: the
+    // packet's time is damaged (a frame of the file's, left out), not a
+    // gap the camera made before it.
+    if (late_limit_ != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->pts > late_limit_) {
+      timeline_.trouble();
+      lost_packet_ = true;
+      continue;
+    }
     if (finding_first_ && pkt->pts != AV_NOPTS_VALUE &&
         (earliest_packet_ == AV_NOPTS_VALUE || pkt->pts < earliest_packet_))
       earliest_packet_ = pkt->pts;

@@ -147,6 +147,8 @@ class FrameReader {
   // Before the first frame: the earliest time of a packet of the stream,
   // and whether one was lost or refused by the decoder (its frame is gone,
   // and time 0 is its time, not the first frame decoded).
+  // Packets timed past this (the stream's end and a margin) are damaged.
+  std::int64_t late_limit_ = AV_NOPTS_VALUE;
   bool finding_first_ = false;
   std::int64_t earliest_packet_ = AV_NOPTS_VALUE;
   bool lost_before_first_ = false;

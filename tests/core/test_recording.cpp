@@ -900,6 +900,54 @@ TEST(RecordingAnAviWithAStartField, TakesTimeZeroAtItsFirstFrame) {
   }
 }
 
+// Damaged bytes of a WMV file whose frames follow one another without a gap,
+// where FFmpeg's own reading shows the damage: its demuxer says it passed
+// over damaged data, or a packet's time is damaged (one no clean packet
+// has). Either loses frames of the file, and no result may say a camera
+// dropped them. (A packet lost without either trace is not told from a
+// camera's drop: those mutants are not judged.)
+TEST(RecordingADamagedWmv, NeverCallsFramesLostToDamageDroppedByTheCamera) {
+  TempDir dir;
+  const std::string clean = dir / "clean.wmv";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v wmv2 -q:v 2 "
+                  "-g 25 '" + clean + "'"));
+  const std::string bytes = read_file(clean);
+  ASSERT_EQ(record_window(clean, Circle{0, 0, 20}, 1, 0, 15, 1).status, "ok");
+  // FFmpeg's reading of a file: the video packets' times, and what its demuxer said.
+  const auto probe = [&](const std::string& video) {
+    run("ffprobe -v info -select_streams v -show_entries packet=pts -of csv=p=0 '" + video + "' > '" + dir / "pts" +
+        "' 2> '" + dir / "said" + "'");
+    const auto split = [](const std::string& text) {
+      std::vector<std::string> out;
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);) out.push_back(line);
+      return out;
+    };
+    std::vector<std::string> said;
+    for (const std::string& line : split(read_file(dir / "said")))
+      if (line.find("[asf") != std::string::npos) said.push_back(line);
+    return std::pair{split(read_file(dir / "pts")), said};
+  };
+  const std::vector<std::string> clean_times = probe(clean).first;
+  const std::set<std::string> times(clean_times.begin(), clean_times.end());
+  int judged = 0;
+  for (std::size_t at = bytes.size() / 20; at < bytes.size(); at += 977) {
+    std::string mutant = bytes;
+    mutant[at] = static_cast<char>(mutant[at] ^ 0x5a);
+    const std::string video = dir / "mutant.wmv";
+    write_file(video, mutant);
+    const auto [read, said] = probe(video);
+    const bool shown = !said.empty() || std::any_of(read.begin(), read.end(), [&](const std::string& t) {
+      return times.count(t) == 0;
+    });
+    if (!shown) continue;
+    ++judged;
+    const std::string status = record_window(video, Circle{0, 0, 20}, 1, 0, 15, 1).status;
+    EXPECT_EQ(status.find("camera dropped"), std::string::npos) << "byte " << at << ": " << status ;
+  }
+  EXPECT_GE(judged, 3) << "too few mutants show their damage: the fixture shows little";
+}
+
 // One bit of an MP4 track's time scale (its media header) times every
 // frame wrong, in order and without a gap: the movie's time for the track
 // (its edit, or its track header without one) tells. With B-frames and an
