@@ -252,7 +252,8 @@ int check_mp4_time_scale(const AVFormatContext* fmt, const AVStream* st, const s
     // empty edit before one of the media) are compared.
     double media_start = 0.0;
     if (const Box* edts = child(parts, "edts")) {
-      const Box* elst = child(boxes_in(moov, edts->data, edts->end), "elst");
+      const std::vector<Box> edits = boxes_in(moov, edts->data, edts->end);
+      const Box* elst = child(edits, "elst");
       if (!elst || elst->data + 8 > elst->end) return 0;
       const auto* e = reinterpret_cast<const unsigned char*>(moov.data() + elst->data);
       const bool e1 = e[0] == 1;
