@@ -3,10 +3,13 @@
 
 Makes small clean videos in several codecs and containers, damages copies of
 them (seeded: single bytes changed, runs of bytes zeroed or cut out of the
-middle, an AVI chunk's size grown, an MP4's sample table shortened, the file
-cut), records each with kavrel-score, once in one stretch and once in two,
-and judges every result:
-- one stretch and two write the same movement index file;
+middle, an AVI chunk's size grown or a frame chunk written twice, an MP4's
+sample table shortened, one bit of a header field that times or sizes the
+frames, a byte of the first frames, the file cut), records each with
+kavrel-score with --jobs 1, 2 and 3, and judges every result:
+- every --jobs writes the same movement index file;
+- a mutant whose frames are all intact (a header bit, a chunk written twice)
+  is refused or not ok, or gives the clean video's movement index file;
 - a result that says `ok` has every sample on a frame of its own in FFmpeg's
   own decode of the same file;
 - whatever the status, a measured sample where that decode shows the clean
@@ -36,6 +39,7 @@ CODECS = [
     ("ffv1_mkv", "mkv", ["-c:v", "ffv1"]),
     ("mjpeg_avi", "avi", ["-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p"]),
     ("mpeg4_ts", "ts", ["-c:v", "mpeg4", "-q:v", "2", "-g", "25"]),
+    ("h264_ts", "ts", ["-c:v", "libx264", "-crf", "12", "-g", "25", "-bf", "0", "-pix_fmt", "yuv420p"]),
 ]
 FPS = 25
 WINDOW = ["--start", "1", "--skip", "0", "--span", "15", "--x0", "0", "--y0", "0", "--r", "20"]
@@ -104,9 +108,50 @@ def avi_chunks(data):
     return chunks
 
 
-def damage(rng, data, kind):
+def header_fields(data, ext):
+    """(offset, bytes) of the header fields that time or size the frames, for single-bit flips."""
+    fields = []
+    if ext == "avi":
+        strh = data.find(b"strh")
+        if strh > 0 and data[strh + 8:strh + 12] == b"vids":
+            fields += [(strh + 8 + 20, 4), (strh + 8 + 24, 4), (strh + 8 + 28, 4), (strh + 8 + 32, 4)]
+        if data[24:28] == b"avih":
+            fields += [(32, 4), (48, 4)]
+    elif ext == "mp4":
+        for box, at in ((b"mvhd", 12), (b"mvhd", 16), (b"mdhd", 12), (b"mdhd", 16), (b"tkhd", 20)):
+            i = data.find(box)
+            if i > 0 and data[i + 4] == 0:
+                fields.append((i + 4 + at, 4))
+    elif ext == "mkv":
+        for element, sizes in ((b"\x2a\xd7\xb1", (3, 4)), (b"\xb0", (1, 2)), (b"\xba", (1, 2)), (b"\x44\x89", (4, 8))):
+            for size in sizes:
+                i = data.find(element + bytes([0x80 | size]))
+                if i > 0:
+                    fields.append((i + len(element) + 1, size))
+                    break
+    elif ext == "wmv":
+        props = data.find(bytes.fromhex("a1dcab8c47a9cf118ee400c00c205365"))
+        if props > 0:
+            fields += [(props + 24 + 16 + 8 + 8 + 8, 8), (props + 24 + 16 + 8 + 8 + 8 + 16, 8)]
+    return fields
+
+
+def damage(rng, data, kind, ext=""):
     data = bytearray(data)
-    if kind == "grow":  # an AVI chunk's size field grown over the chunks after it
+    if kind == "header":  # one bit of a field that times or sizes the frames
+        at, size = rng.choice(header_fields(data, ext))
+        data[at + rng.randrange(size)] ^= 1 << rng.randrange(8)
+    elif kind == "twice":  # an AVI frame chunk written again right after itself (a recorder's retry)
+        chunks = avi_chunks(data)
+        k = rng.randrange(len(chunks) // 10, len(chunks) - 1)
+        chunk = data[chunks[k]:chunks[k + 1]]
+        data[chunks[k + 1]:chunks[k + 1]] = chunk
+        for at in (4, data.find(b"movi") - 4):  # the RIFF and movi sizes grown with it
+            data[at:at + 4] = (int.from_bytes(data[at:at + 4], "little") + len(chunk)).to_bytes(4, "little")
+    elif kind == "early":  # a byte of the first frames
+        at = rng.randrange(len(data) // 50, len(data) // 10)
+        data[at] = (data[at] + rng.randrange(1, 256)) % 256
+    elif kind == "grow":  # an AVI chunk's size field grown over the chunks after it
         chunks = avi_chunks(data)
         at = chunks[rng.randrange(len(chunks) // 10, len(chunks))]
         data[at + 5] = (data[at + 5] + rng.randrange(1, 64)) % 256
@@ -167,25 +212,34 @@ def main():
             clean_samples = samples_of(os.path.join(out, os.path.basename(clean) + "_MI.txt"))
             clean_frames = frames_of(clean)
             data = open(clean, "rb").read()
-            kinds = ["byte", "byte", "bytes", "zeros", "chunks", "cutout", "cut"]
-            kinds += ["grow"] if ext == "avi" else ["stts"] if ext == "mp4" else []
+            kinds = ["byte", "byte", "bytes", "zeros", "chunks", "cutout", "cut", "early"]
+            kinds += ["grow", "twice"] if ext == "avi" else ["stts"] if ext == "mp4" else []
+            if header_fields(data, ext):
+                kinds += ["header"]
+            clean_mi = open(os.path.join(out, os.path.basename(clean) + "_MI.txt"), "rb").read()
             for k in range(a.per_codec):
                 kind = rng.choice(kinds)
                 video = os.path.join(work, f"m{k}_{name}.{ext}")
                 with open(video, "wb") as f:
-                    f.write(damage(rng, data, kind))
-                mout, mout2 = os.path.join(work, f"out_{name}_{k}"), os.path.join(work, f"out2_{name}_{k}")
-                os.makedirs(mout)
-                os.makedirs(mout2)
+                    f.write(damage(rng, data, kind, ext))
+                outs = [os.path.join(work, f"out{jobs}_{name}_{k}") for jobs in (1, 2, 3)]
+                for o in outs:
+                    os.makedirs(o)
                 counts["mutants"] += 1
-                status = record(tool, video, mout)
-                record(tool, video, mout2, jobs=2)
-                mi_file = os.path.join(mout, os.path.basename(video) + "_MI.txt")
-                mi_file2 = os.path.join(mout2, os.path.basename(video) + "_MI.txt")
+                status = record(tool, video, outs[0])
+                for jobs, o in ((2, outs[1]), (3, outs[2])):
+                    record(tool, video, o, jobs=jobs)
+                mi_files = [os.path.join(o, os.path.basename(video) + "_MI.txt") for o in outs]
+                mi_file = mi_files[0]
                 label = f"{name} #{k} ({kind}, {status})"
-                if os.path.exists(mi_file) != os.path.exists(mi_file2) or (
-                        os.path.exists(mi_file) and open(mi_file, "rb").read() != open(mi_file2, "rb").read()):
-                    broken.append(f"{label}: --jobs 1 and --jobs 2 write different files")
+                written = [open(f, "rb").read() if os.path.exists(f) else None for f in mi_files]
+                if written[1:] != written[:1] * 2:
+                    broken.append(f"{label}: --jobs 1, 2 and 3 write different files")
+                    keep(video)
+                # Every frame is intact: a result is not ok, or it is the clean video's.
+                if kind in ("header", "twice") and (status == "ok" or status.startswith("circle misses")) and \
+                        written[0] != clean_mi:
+                    broken.append(f"{label}: intact frames, and a result other than the clean video's")
                     keep(video)
                 counts["ok" if status == "ok" else "not ok"] += 1
                 if not os.path.exists(mi_file):
@@ -215,8 +269,8 @@ def main():
                         broken.append(f"{label}: sample {i} reads {mi}, the decode's {clean_samples[i][1]}")
                         keep(video)
                         break
-                shutil.rmtree(mout)
-                shutil.rmtree(mout2)
+                for o in outs:
+                    shutil.rmtree(o)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(", ".join(f"{k}: {v}" for k, v in counts.items()))

@@ -65,6 +65,7 @@ const std::string& score_usage() {
       "); a circle with no pixel in a video's frame is\n"
       "                          an error for that video\n"
       "  --circle X0,Y0,R        a circle; give it once per animal to score several in one video\n"
+      "                          (X0,Y0,R,MOVEMENT,LENGTH: with its own thresholds)\n"
       "  --measure index|relative  what a sample measures: the movement index (the mean change\n"
       "                          of the circle's pixels), or the relative movement (the circle's\n"
       "                          moved pixels as a share of the animal's swimming in the skipped\n"
@@ -124,15 +125,26 @@ namespace {
 // numbers within the largest frame a video may have.
 constexpr double kMaxCircleReach = kMaxFrameSide;
 
-bool circle(const std::string& text, Circle& c, std::string& error) {
-  const std::size_t a = text.find(','), b = text.find(',', a == std::string::npos ? a : a + 1);
-  if (a == std::string::npos || b == std::string::npos) {
-    error = "--circle: expected X0,Y0,R, got '" + text + "'";
+// X0,Y0,R, or X0,Y0,R,MOVEMENT,LENGTH: the circle's own thresholds (as a
+// table's row gives them), checked against the measure once every word is read.
+bool circle(const std::string& text, Circle& c, Thresholds& t, bool& thresholds, std::string& error) {
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = text.find(',', from);
+    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (parts.size() != 3 && parts.size() != 5) {
+    error = "--circle: expected X0,Y0,R or X0,Y0,R,MOVEMENT,LENGTH, got '" + text + "'";
     return false;
   }
-  return in_range("--circle X0", text.substr(0, a), 0, kMaxCircleReach, c.x0, error) &&
-         in_range("--circle Y0", text.substr(a + 1, b - a - 1), 0, kMaxCircleReach, c.y0, error) &&
-         in_range("--circle R", text.substr(b + 1), 0, kMaxCircleReach, c.r, error);
+  thresholds = parts.size() == 5;
+  return in_range("--circle X0", parts[0], 0, kMaxCircleReach, c.x0, error) &&
+         in_range("--circle Y0", parts[1], 0, kMaxCircleReach, c.y0, error) &&
+         in_range("--circle R", parts[2], 0, kMaxCircleReach, c.r, error) &&
+         (!thresholds || (in_range("--circle MOVEMENT", parts[3], 0, kMovementThreshold.high, t.movement, error) &&
+                          in_range("--circle LENGTH", parts[4], kLengthThreshold, t.length, error)));
 }
 
 }  // namespace
@@ -164,9 +176,13 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--plots") return o.plots_dir = v, true;
   if (a == "--noise-floor") return in_range(a, v, kMovementThreshold, o.noise_floor, error);
   if (a == "--circle") {
-    Circle c;
-    o.circles.push_back(c);
-    return circle(v, o.circles.back(), error);
+    o.circles.emplace_back();
+    o.circle_thresholds.emplace_back();
+    o.circle_thresholds_given.push_back(false);
+    bool given = false;
+    const bool ok = circle(v, o.circles.back(), o.circle_thresholds.back(), given, error);
+    o.circle_thresholds_given.back() = given;
+    return ok;
   }
   if (a == "--animals") {
     double animals = 0;
@@ -269,6 +285,12 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     error = "--movement-threshold: " + error;
     return false;
   }
+  for (std::size_t k = 0; k < o.circles.size(); ++k)
+    if (o.circle_thresholds_given[k] &&
+        !movement_threshold_fits(o.protocol.measure, o.circle_thresholds[k].movement, error)) {
+      error = "--circle " + std::to_string(k + 1) + ": " + error;
+      return false;
+    }
   o.given.length_only = o.given.thresholds && !movement;
   return complete(o, single_circle, error);
 }

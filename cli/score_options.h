@@ -11,6 +11,9 @@ struct ScoreOptions {
   std::string command;  // record, locate, rescore, batch, calibrate, plot, summarize or noise
   std::vector<std::string> inputs;
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
+  // Each --circle's own thresholds (X0,Y0,R,MOVEMENT,LENGTH), where given.
+  std::vector<Thresholds> circle_thresholds;
+  std::vector<bool> circle_thresholds_given;
   Circle circle;
   Protocol protocol;  // --start, --skip, --span and the thresholds
   ProtocolGiven given;  // what of the protocol the command line gives (the rest may come from a record)

@@ -46,6 +46,41 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   return r;
 }
 
+namespace {
+// A word for a POSIX shell: quoted, a quote in it closed and escaped.
+std::string shell_word(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The shortest decimal that reads back as the same double.
+std::string exact(double value) {
+  char text[40];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+}  // namespace
+
+std::string replay_command(const std::string& video, const std::vector<Circle>& circles, const Protocol& protocol,
+                           const std::vector<Thresholds>& thresholds) {
+  std::string c = "kavrel-score record --measure " + std::string(measure_name(protocol.measure)) + " --start " +
+                  exact(protocol.start) + " --skip " + exact(protocol.skip) + " --span " + exact(protocol.span) +
+                  " --movement-threshold " + exact(protocol.thresholds.movement) + " --length-threshold " +
+                  exact(protocol.thresholds.length);
+  for (std::size_t k = 0; k < circles.size(); ++k) {
+    const Circle& o = circles[k];
+    c += " --circle " + exact(o.x0) + "," + exact(o.y0) + "," + exact(o.r);
+    const Thresholds t = thresholds_of(protocol, thresholds, k);
+    if (t.movement != protocol.thresholds.movement || t.length != protocol.thresholds.length)
+      c += "," + exact(t.movement) + "," + exact(t.length);
+  }
+  return c + " -- " + shell_word(file_name_of(video));
+}
+
 std::string run_record_text(const RunRecord& r) {
   std::string j = "{\n";
   const auto field = [&](const std::string& name, const std::string& value, bool last = false) {
@@ -79,6 +114,7 @@ std::string run_record_text(const RunRecord& r) {
   field("outside_circle_pct", r.outside < 0 ? "null" : format_fixed(100 * r.outside, 1));
   // Kept so that re-scoring with another Movement Threshold judges it again.
   if (r.swimming >= 0) field("swimming_index", json_number(r.swimming));
+  if (!r.command.empty()) field("command", json_string(r.command));
   field("status", json_string(r.status), true);
   j += "}\n";
   return j;
@@ -175,8 +211,11 @@ RunRecordRead read_run_record_of(const std::string& result_file, RunRecord& reco
 
 RunRecordHook run_record_hook(MediaSource& m, const std::string& video, const std::vector<Circle>& circles,
                               const Protocol& protocol, const std::vector<Thresholds>& thresholds) {
-  return [&m, video, circles, protocol, thresholds](std::size_t k, const RecordResult& result) {
-    return run_record_text(describe_run(m, video, circles[std::min(k, circles.size() - 1)],
-                                        protocol.with(thresholds_of(protocol, thresholds, k)), result));
+  const std::string command = replay_command(video, circles, protocol, thresholds);
+  return [&m, video, circles, protocol, thresholds, command](std::size_t k, const RecordResult& result) {
+    RunRecord r = describe_run(m, video, circles[std::min(k, circles.size() - 1)],
+                               protocol.with(thresholds_of(protocol, thresholds, k)), result);
+    r.command = command;
+    return run_record_text(r);
   };
 }

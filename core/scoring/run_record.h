@@ -28,12 +28,19 @@ struct RunRecord {
   double scale = 0;     // the relative movement's scale in moved pixels; 0: the index
   double swimming = -1;  // the index's swimming before the window; -1: not taken
   std::string status;
+  std::string command;  // the kavrel-score command that records the same files again
 };
 
 
 // What a recording of `video` in `m` by `protocol` made.
 RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& circle, const Protocol& protocol,
                        const RecordResult& result);
+
+// The kavrel-score command, for a POSIX shell in the video's folder, that
+// records `video` again into the same files: every setting given, each
+// circle with its own thresholds where they are not the protocol's.
+std::string replay_command(const std::string& video, const std::vector<Circle>& circles, const Protocol& protocol,
+                           const std::vector<Thresholds>& thresholds);
 
 // The record as JSON: its one writer.
 std::string run_record_text(const RunRecord& record);

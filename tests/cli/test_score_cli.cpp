@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "analysis/number_format.h"
+#include "scoring/json.h"
 #include "scoring/result_file.h"
 #include "support/broken_videos.h"
 #include "support/fixtures.h"
@@ -479,6 +480,47 @@ TEST_F(ScoreCli, OptionRulesAndAFailedSummary) {
     EXPECT_EQ(rc, 1) << "a summary that cannot be written is a failure";
   }
 }
+
+#ifndef _WIN32  // the command is written for a POSIX shell
+// Every recording's record holds the command that records it again: run in
+// a folder of its own beside a copy of the video, it writes the same result
+// files byte for byte. A table's two circles with thresholds of their own
+// and the relative movement; a tail suspension protocol.
+TEST_F(ScoreCli, EachRecordHoldsTheCommandThatRecordsItAgain) {
+  struct Case {
+    const char* name;
+    std::string args;  // after "record", in a folder with a.avi
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {"a table, two circles, relative",
+       "--table sessions.csv --measure relative --skip 30 --span 60",
+       {"a.avi_c1_MI.txt", "a.avi_c1_II.txt", "a.avi_c2_MI.txt", "a.avi_c2_II.txt"}},
+      {"tail suspension", "--skip 0 --span 360 --x0 4 --y0 2 --r 17.25 a.avi", {"a.avi_MI.txt", "a.avi_II.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir first, again;
+    for (const TempDir* d : {&first, &again}) ASSERT_TRUE(run("cp '" + *dir_ / "a.avi' '" + d->path() + "/'"));
+    write_file(first / "sessions.csv", "file,x0,y0,r,movement_threshold,length_threshold\n"
+                                       "a.avi,0,0,20,0.75,2\na.avi,16,8,14,,3.5\n");
+    shell("cd '" + first.path() + "' && " + std::string(KAVREL_SCORE) + " record " + c.args + " > /dev/null 2>&1");
+    const std::string record = first / (c.files[0].substr(0, c.files[0].size() - 7) + "_run.json");
+    JsonValue json;
+    ASSERT_TRUE(parse_json(read_file(record), json)) << record;
+    const JsonValue* command = json.find("command");
+    ASSERT_NE(command, nullptr) << read_file(record);
+    ASSERT_EQ(command->text.rfind("kavrel-score record ", 0), 0u) << command->text;
+    write_file(again / "replay.sh", command->text + "\n");
+    const std::string bin = std::string(KAVREL_SCORE).substr(0, std::string(KAVREL_SCORE).rfind('/'));
+    shell("cd '" + again.path() + "' && PATH='" + bin + "':\"$PATH\" sh replay.sh > /dev/null 2>&1");
+    for (const std::string& f : c.files) {
+      ASSERT_TRUE(exists(first / f)) << f;
+      EXPECT_EQ(read_file(again / f), read_file(first / f)) << f << " from " << command->text;
+    }
+  }
+}
+#endif
 
 // Signals and process groups: POSIX's (a Windows batch's Ctrl-C is checked
 // under Wine by tests/windows/wine_check.sh).

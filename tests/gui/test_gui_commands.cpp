@@ -25,6 +25,7 @@
 #include "support/swim_scene.h"
 #include "analysis/number_format.h"
 #include "mark/open_mark.h"
+#include "scoring/json.h"
 #include "scoring/movement_file.h"
 #include "scoring/svg_plot.h"
 #include "ui/callbacks.h"
@@ -321,6 +322,20 @@ TEST_F(Commands, TheCommandLineWritesTheSameBytesAsRecord) {
     const std::string window = read_file(gui_dir / f);
     EXPECT_GT(window.size(), 200u) << f;
     EXPECT_EQ(read_file(cli / f), window) << f;
+  }
+  // The command its record holds records the same files again, in a folder of its own.
+  {
+    TempDir again;
+    ASSERT_TRUE(run("cp '" + gui_dir / "moving.avi' '" + again.path() + "/'"));
+    JsonValue json;
+    ASSERT_TRUE(parse_json(read_file(gui_dir / "moving.avi_run.json"), json));
+    const JsonValue* command = json.find("command");
+    ASSERT_NE(command, nullptr);
+    write_file(again / "replay.sh", command->text + "\n");
+    const std::string bin = std::string(KAVREL_SCORE).substr(0, std::string(KAVREL_SCORE).rfind('/'));
+    std::system(("cd '" + again.path() + "' && PATH='" + bin + "':\"$PATH\" sh replay.sh > /dev/null 2>&1").c_str());
+    for (const char* f : {"moving.avi_MI.txt", "moving.avi_II.txt"})
+      EXPECT_EQ(read_file(again / f), read_file(gui_dir / f)) << f << " from " << command->text;
   }
   // A tail suspension test's window, typed into Skip and Span: the bytes of --skip 0 --span 360.
   for (auto [field, text] : {std::pair{ui->skip, "0"}, {ui->span, "360"}}) {
