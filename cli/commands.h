@@ -15,6 +15,18 @@ int report_command(const ScoreOptions& options);
 
 // The report's name when -o does not give one.
 constexpr const char* kReportName = "report.html";
+
+// A subcommand: its name, what runs it and its lines of the usage text.
+struct Subcommand {
+  const char* name;
+  int (*run)(const ScoreOptions& options);
+  std::string usage;
+};
+// Every subcommand, in the usage's order: parsing, dispatch and the usage
+// text all read this one table.
+const std::vector<Subcommand>& subcommands();
+// The subcommand of that name, or null.
+const Subcommand* find_subcommand(const std::string& name);
 // Writes the report of the results `inputs` names (files, or folders of
 // them) to `output`, counting in `not_ok` those not ok; false, told on
 // standard error, when it cannot.

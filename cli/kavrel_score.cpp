@@ -29,13 +29,5 @@ int main(int argc, char** argv) {
     default_interrupts();
     if (interrupted) return 130;
   }
-  if (options.command == "record") return record_command(options);
-  if (options.command == "rescore") return rescore_command(options);
-  if (options.command == "calibrate") return calibrate_command(options);
-  if (options.command == "plot") return plot_command(options);
-  if (options.command == "summarize") return summarize_command(options);
-  if (options.command == "noise") return noise_command(options);
-  if (options.command == "locate") return locate_command(options);
-  if (options.command == "report") return report_command(options);
-  return batch_command(options);
+  return find_subcommand(options.command)->run(options);  // the parse took only known ones
 }

@@ -30,31 +30,11 @@ std::string threshold_ranges() {
 
 const std::string& score_usage() {
   static const std::string text =
-      "Usage:\n"
-      "  kavrel-score record [options] VIDEO...   score videos as Record does\n"
-      "  kavrel-score record [options] --table SESSIONS.csv\n"
-      "                                           score the videos and circles a table lists\n"
-      "  kavrel-score locate [--animals N] [--start S] [--skip S] VIDEO...\n"
-      "                                           find the animals by where the video moves before\n"
-      "                                           the scored window; prints a table for record --table\n"
-      "  kavrel-score rescore [options] FILE...   re-score movement index files (Process Data)\n"
-      "  kavrel-score batch [options] LIST        re-score the files a list names (Batch Processing)\n"
-      "  kavrel-score calibrate --manual HUMAN.csv... [--plots DIR] MI_FILE...\n"
-      "                                           thresholds that agree best with a person's scoring,\n"
-      "                                           and how people agree with each other and with Kavrel\n"
-      "  kavrel-score plot [options] MI_FILE...   movement index and immobile bins as SVG\n"
-      "  kavrel-score plot --raster FILE... -o OUT.svg\n"
-      "                                           one row of immobile bins per _II.txt or _MI.txt\n"
-      "  kavrel-score noise [--circle X0,Y0,R] EMPTY_VIDEO...\n"
-      "                                           the movement index of an empty arena and the lowest\n"
-      "                                           Movement Threshold its noise would not trip\n"
-      "  kavrel-score summarize [options] FILE... the summary of existing _II.txt or _MI.txt files\n"
-      "                                           (_MI.txt with the thresholds of its _run.json,\n"
-      "                                           unless thresholds are given)\n"
-      "  kavrel-score report [-o REPORT.html] FILE_OR_FOLDER...\n"
-      "                                           one HTML page of results (a folder: its _MI.txt\n"
-      "                                           files): the table, each circle on its frame, the\n"
-      "                                           traces and how each was scored (" + std::string(kReportName) + ")\n"
+      "Usage:\n" + [] {
+        std::string commands;
+        for (const Subcommand& c : subcommands()) commands += c.usage;
+        return commands;
+      }() +
       "\n"
       "Options (the window's defaults and ranges):\n"
       "  --x0 N                  left of the circle's square, in the video's pixels (" +
@@ -210,9 +190,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
 
 // What the command needs, once every word is read.
 bool complete(const ScoreOptions& o, bool single_circle, std::string& error) {
-  if (o.command != "record" && o.command != "rescore" && o.command != "batch" && o.command != "calibrate" &&
-      o.command != "plot" && o.command != "summarize" && o.command != "noise" &&
-      o.command != "locate" && o.command != "report")
+  if (!find_subcommand(o.command))
     error = o.command.empty() ? "no command given" : "unknown command '" + o.command + "'";
   else if (single_circle && !o.circles.empty())
     error = "--x0, --y0 and --r cannot be given with --circle: give every circle with --circle";
