@@ -770,6 +770,15 @@ TEST(RecordingAnAviThatLostFrames, KeepsEveryOtherFrameAtItsTime) {
   EXPECT_NE(m.failure.message().find("1499 of the 1500 frames"), std::string::npos) << m.failure.message();
 }
 
+// Writes `bytes` to `video` and opens it: refused, the reason saying `why`.
+void expect_refused(const std::string& video, const std::string& bytes, const std::string& why) {
+  write_file(video, bytes);
+  MediaSource m;
+  media_open(m, video.c_str());
+  EXPECT_LT(m.status, 0);
+  EXPECT_NE(m.failure.message().find(why), std::string::npos) << m.failure.message();
+}
+
 // Where each frame chunk of an AVI's video stream starts, in order.
 std::vector<std::size_t> avi_frame_chunks(const std::string& bytes) {
   std::vector<std::size_t> chunks;
@@ -813,12 +822,7 @@ TEST(OpeningAnAviWithAFrameWrittenTwice, RefusesItButNotAWrongLengthAlone) {
     add_to_le32(twice, 4, static_cast<std::int64_t>(chunks[301] - chunks[300]));
     add_to_le32(twice, bytes.find("movi") - 4, static_cast<std::int64_t>(chunks[301] - chunks[300]));
     const std::string video = dir / "twice.avi";
-    write_file(video, twice);
-    MediaSource m;
-    media_open(m, video.c_str());
-    EXPECT_LT(m.status, 0);
-    EXPECT_NE(m.failure.message().find("the file holds 1501 frames where its index lists 1500"), std::string::npos)
-        << m.failure.message();
+    expect_refused(video, twice, "the file holds 1501 frames where its index lists 1500");
     for (int segments : {1, 2}) {
       const auto got = record_window(video, Circle{0, 0, 30}, 0, 100, 40, segments);
       EXPECT_FALSE(whole(got.status)) << segments << " stretches: " << got.status;
@@ -861,12 +865,7 @@ TEST(OpeningAnAviWhoseHeadersDisagreeOnTheRate, RefusesIt) {
     SCOPED_TRACE(std::to_string(at) + " := " + std::to_string(value));
     std::string damaged = bytes;
     damaged[at] = value;
-    const std::string video = dir / "damaged.avi";
-    write_file(video, damaged);
-    MediaSource m;
-    media_open(m, video.c_str());
-    EXPECT_LT(m.status, 0);
-    EXPECT_NE(m.failure.message().find("disagree on the frame rate"), std::string::npos) << m.failure.message();
+    expect_refused(dir / "damaged.avi", damaged, "disagree on the frame rate");
   }
 }
 
@@ -972,13 +971,7 @@ TEST(OpeningAnMp4WhoseTrackScaleDisagreesWithTheMovie, RefusesIt) {
       SCOPED_TRACE(bit);
       std::string damaged = bytes;
       damaged[scale + 3 - bit / 8] ^= static_cast<char>(1 << (bit % 8));
-      const std::string video = dir / "damaged.mp4";
-      write_file(video, damaged);
-      MediaSource m;
-      media_open(m, video.c_str());
-      EXPECT_LT(m.status, 0);
-      EXPECT_NE(m.failure.message().find("the headers disagree on how long the video track is"), std::string::npos)
-          << m.failure.message();
+      expect_refused(dir / "damaged.mp4", damaged, "the headers disagree on how long the video track is");
     }
   }
 }
@@ -1004,13 +997,7 @@ TEST(OpeningAMatroskaFileWhoseHeadersFailTheirChecksum, RefusesIt) {
     SCOPED_TRACE(header);
     std::string damaged = bytes;
     damaged[at] ^= static_cast<char>(bit);
-    const std::string video = dir / "damaged.mkv";
-    write_file(video, damaged);
-    MediaSource m;
-    media_open(m, video.c_str());
-    EXPECT_LT(m.status, 0);
-    EXPECT_NE(m.failure.message().find(std::string("the file's ") + header + " fails its checksum"), std::string::npos)
-        << m.failure.message();
+    expect_refused(dir / "damaged.mkv", damaged, std::string("the file's ") + header + " fails its checksum");
   }
 }
 
