@@ -243,9 +243,38 @@ int check_mp4_time_scale(const AVFormatContext* fmt, const AVStream* st, const s
     const bool v1 = t[0] == 1;
     if (tkhd->data + (v1 ? 36 : 24) > tkhd->end) continue;
     if (static_cast<int>(be(t + (v1 ? 20 : 12), 4)) != st->id) continue;
+    // The composition offsets (ctts) give each frame its time by its place
+    // in the table's runs: a run's count damaged moves the offsets of every
+    // later frame onto others'. Their counts cover the track's frames exactly.
+    const std::vector<Box> media = boxes_in(moov, mdia->data, mdia->end);
+    if (const Box* minf = child(media, "minf")) {
+      const std::vector<Box> info = boxes_in(moov, minf->data, minf->end);
+      if (const Box* stbl = child(info, "stbl")) {
+        const std::vector<Box> tables = boxes_in(moov, stbl->data, stbl->end);
+        const Box* stsz = child(tables, "stsz");
+        const Box* ctts = child(tables, "ctts");
+        if (stsz && ctts && stsz->data + 12 <= stsz->end && ctts->data + 8 <= ctts->end) {
+          const auto* z = reinterpret_cast<const unsigned char*>(moov.data() + stsz->data);
+          const auto* c = reinterpret_cast<const unsigned char*>(moov.data() + ctts->data);
+          const std::uint64_t frames = be(z + 8, 4), runs = be(c + 4, 4);
+          if (runs <= (ctts->end - ctts->data - 8) / 8) {
+            std::uint64_t covered = 0;
+            for (std::uint64_t k = 0; k < runs; ++k) covered += be(c + 8 + 8 * k, 4);
+            if (covered != frames) {
+              char why[200];
+              std::snprintf(why, sizeof why,
+                            "the composition offsets (ctts) cover %llu frames where the track has %llu: the "
+                            "frames' times cannot be trusted",
+                            static_cast<unsigned long long>(covered), static_cast<unsigned long long>(frames));
+              return av_failure(error, AVERROR_INVALIDDATA, why);
+            }
+          }
+        }
+      }
+    }
     std::uint64_t shown = be(t + (v1 ? 28 : 20), v1 ? 8 : 4);  // in the movie's scale
     std::uint64_t scale = 0, duration = 0;
-    if (!scale_and_duration(moov, child(boxes_in(moov, mdia->data, mdia->end), "mdhd"), scale, duration) ||
+    if (!scale_and_duration(moov, child(media, "mdhd"), scale, duration) ||
         scale == 0 || duration == 0 || shown == 0)
       return 0;  // fragmented, or not filled in: nothing to compare
     // An edit: the media shown from its start. Only the plain kinds (an

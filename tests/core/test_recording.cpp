@@ -1088,6 +1088,14 @@ TEST(RecordingAnMp4WithADamagedCompositionOffset, MeasuresOnlyFramesAtTheirOwnTi
     EXPECT_EQ(wrong, 0) << "measured samples unlike the undamaged file's";
     EXPECT_EQ(record(video, 2).second, mi) << "split, the same samples";
   }
+  // One bit of that entry's count instead: every later frame takes another's
+  // offset, and the runs no longer cover the track's frames. Refused.
+  for (int bit : {0, 4, 9}) {
+    SCOPED_TRACE(bit);
+    std::string damaged = bytes;
+    damaged[entry + 3 - bit / 8] ^= static_cast<char>(1 << (bit % 8));
+    expect_refused(dir / "count.mp4", damaged, "the composition offsets (ctts) cover ");
+  }
 }
 
 TEST(RecordingAfterASeek, AStreamWithoutAnIndexGivesTheFramesOfOneWithIt) {
