@@ -1,11 +1,15 @@
 #include "media/file_checks.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "media/av_error.h"
@@ -141,9 +145,36 @@ int check_avi_frame_rate(const AVFormatContext* fmt, const AVStream* st, const s
   return av_failure(error, AVERROR_INVALIDDATA, why);
 }
 
+namespace {
+// The walk reads every chunk's header: once a file (by name, size and time
+// of change) in the process, however many stretches open it.
+AviChunks walked_once(const AVStream* st, int index, const std::string& filename) {
+  struct stat now;
+  if (::stat(filename.c_str(), &now) != 0) return walk_avi_chunks(st, index, filename);
+#ifdef _WIN32
+  const long long changed = static_cast<long long>(now.st_mtime);
+#else
+  const long long changed = static_cast<long long>(now.st_mtim.tv_sec) * 1000000000LL + now.st_mtim.tv_nsec;
+#endif
+  const std::string key = filename + '\n' + std::to_string(index) + '\n' + std::to_string(now.st_size) + '\n' +
+                          std::to_string(changed);
+  static std::mutex mutex;
+  static std::map<std::string, AviChunks> seen;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = seen.find(key); it != seen.end()) return it->second;
+  }
+  const AviChunks chunks = walk_avi_chunks(st, index, filename);
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (seen.size() > 256) seen.clear();  // a long batch: bounded
+  seen[key] = chunks;
+  return chunks;
+}
+}  // namespace
+
 int check_avi_extra_frames(const AVFormatContext* fmt, int index, const std::string& filename, Error& error) {
   if (!is_avi(fmt)) return 0;
-  const AviChunks chunks = walk_avi_chunks(fmt->streams[index], index, filename);
+  const AviChunks chunks = walked_once(fmt->streams[index], index, filename);
   // An index damaged itself proves nothing: frames are then read in order.
   if (!chunks.walked || !chunks.listed_sound || chunks.listed <= 0 || chunks.frames <= chunks.listed) return 0;
   error = Error(AVERROR_INVALIDDATA, "frames cannot be placed in time: the file holds " + std::to_string(chunks.frames) +
@@ -324,7 +355,7 @@ int check_avi_frame_count(AVFormatContext* fmt, int index, const std::string& fi
   // Every chunk where the index puts it, and nothing more: the header's
   // count is what is wrong (a damaged length), not the file.
   const int entries = avformat_index_get_entries_count(st);
-  const AviChunks chunks = walk_avi_chunks(st, index, filename);
+  const AviChunks chunks = walked_once(st, index, filename);
   if (chunks.walked && chunks.frames == entries && chunks.placed == entries) return 0;
   std::ifstream in(filename, std::ios::binary | std::ios::ate);
   const std::int64_t size = in ? static_cast<std::int64_t>(in.tellg()) : 0;
