@@ -210,7 +210,7 @@ int FrameReader::select(int index) {
   if (st->duration > 0 && st->duration != AV_NOPTS_VALUE && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
     std::int64_t longest = st->duration;
     if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
-      longest = std::max(longest, av_rescale_q(fmt_->duration, AV_TIME_BASE_Q, tb_));
+      longest = std::max(longest, av_rescale_q(fmt_->duration, AVRational{1, AV_TIME_BASE}, tb_));
     late_limit_ = first_pts_ + longest + av_rescale_q(kLateMargin, kTicks, tb_);
   }
   promote();
