@@ -144,11 +144,11 @@ class FrameReader {
   bool skips_show_ = false;      // bytes skipped between packets are damage the demuxer passed over
   ClusterCheck clusters_;        // Matroska: the clusters' checksums
   bool lost_packet_ = false;     // a packet of the stream was left out as damaged
+  // Packets timed past this (the stream's end and a margin) are damaged.
+  std::int64_t late_limit_ = AV_NOPTS_VALUE;
   // Before the first frame: the earliest time of a packet of the stream,
   // and whether one was lost or refused by the decoder (its frame is gone,
   // and time 0 is its time, not the first frame decoded).
-  // Packets timed past this (the stream's end and a margin) are damaged.
-  std::int64_t late_limit_ = AV_NOPTS_VALUE;
   bool finding_first_ = false;
   std::int64_t earliest_packet_ = AV_NOPTS_VALUE;
   bool lost_before_first_ = false;

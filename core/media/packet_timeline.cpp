@@ -73,15 +73,6 @@ void PacketTimeline::note_packet(const AVPacket* pkt, std::int64_t length) {
   // demuxer could not read: the time before it held frames of the file,
   // lost to damage, not a camera's dropped frames.
   const bool trouble = std::exchange(trouble_, false);
-  // A packet inside a gap: no camera left it bare. The packet that ended the
-  // gap jumped ahead by a damaged time of its own, and the frames of the
-  // time it left bare are lost, not dropped.
-  if (pkt->pts != AV_NOPTS_VALUE)
-    gaps_.erase(std::remove_if(gaps_.begin(), gaps_.end(),
-                               [&](const std::pair<std::int64_t, std::int64_t>& g) {
-                                 return pkt->pts >= g.first && pkt->pts < g.second;
-                               }),
-                gaps_.end());
   if (moved_ || trouble) {
     read_end_ = pkt->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pkt->pts + length;
     return;
