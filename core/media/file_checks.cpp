@@ -211,21 +211,48 @@ std::vector<Box> boxes_in(const std::string& b, std::size_t from, std::size_t to
   return found;
 }
 
-const Box* child(const std::vector<Box>& boxes, const char* type) {
-  for (const Box& x : boxes)
-    if (x.type == type) return &x;
-  return nullptr;
+// The first box of `type` inside `parent`, by value; one of no type when there is none.
+Box child(const std::string& b, const Box& parent, const char* type) {
+  for (const Box& x : boxes_in(b, parent.data, parent.end))
+    if (x.type == type) return x;
+  return Box{};
 }
 
-// A full box's time scale and duration (mvhd, mdhd); false when it is too short.
-bool scale_and_duration(const std::string& b, const Box* x, std::uint64_t& scale, std::uint64_t& duration) {
-  if (!x || x->data + 4 > x->end) return false;
-  const auto* d = reinterpret_cast<const unsigned char*>(b.data() + x->data);
+const unsigned char* contents(const std::string& b, const Box& x) {
+  return reinterpret_cast<const unsigned char*>(b.data() + x.data);
+}
+
+// A full box's time scale and duration (mvhd, mdhd); false when it is missing or too short.
+bool scale_and_duration(const std::string& b, const Box& x, std::uint64_t& scale, std::uint64_t& duration) {
+  if (x.type.empty() || x.data + 4 > x.end) return false;
+  const unsigned char* d = contents(b, x);
   const bool v1 = d[0] == 1;
-  if (x->data + (v1 ? 32 : 20) > x->end) return false;
+  if (x.data + (v1 ? 32 : 20) > x.end) return false;
   scale = be(d + (v1 ? 20 : 12), 4);
   duration = be(d + (v1 ? 24 : 16), v1 ? 8 : 4);
   return true;
+}
+
+// The composition offsets (ctts) give each frame its time by its place in
+// the table's runs: a run's count damaged moves the offsets of every later
+// frame onto others'. Their counts cover the track's frames (stsz) exactly;
+// false, with why, when they do not.
+bool offsets_cover_frames(const std::string& b, const Box& mdia, std::string& why) {
+  const Box stbl = child(b, child(b, mdia, "minf"), "stbl");
+  const Box stsz = child(b, stbl, "stsz"), ctts = child(b, stbl, "ctts");
+  if (stsz.type.empty() || ctts.type.empty() || stsz.data + 12 > stsz.end || ctts.data + 8 > ctts.end) return true;
+  const std::uint64_t frames = be(contents(b, stsz) + 8, 4), runs = be(contents(b, ctts) + 4, 4);
+  if (runs > (ctts.end - ctts.data - 8) / 8) return true;  // a table cut short: FFmpeg says so itself
+  std::uint64_t covered = 0;
+  for (std::uint64_t k = 0; k < runs; ++k) covered += be(contents(b, ctts) + 8 + 8 * k, 4);
+  if (covered == frames) return true;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the composition offsets (ctts) cover %llu frames where the track has %llu: the frames' times "
+                "cannot be trusted",
+                static_cast<unsigned long long>(covered), static_cast<unsigned long long>(frames));
+  why = text;
+  return false;
 }
 }  // namespace
 
@@ -261,64 +288,33 @@ int check_mp4_time_scale(const AVFormatContext* fmt, const AVStream* st, const s
     at += static_cast<std::int64_t>(box);
   }
   if (moov.empty()) return 0;
-  const std::vector<Box> top = boxes_in(moov, 8, moov.size());
+  const Box movie{"moov", 8, moov.size()};
   std::uint64_t movie_scale = 0, movie_duration = 0;
-  if (!scale_and_duration(moov, child(top, "mvhd"), movie_scale, movie_duration) || movie_scale == 0) return 0;
-  for (const Box& trak : top) {
+  if (!scale_and_duration(moov, child(moov, movie, "mvhd"), movie_scale, movie_duration) || movie_scale == 0) return 0;
+  for (const Box& trak : boxes_in(moov, movie.data, movie.end)) {
     if (trak.type != "trak") continue;
-    const std::vector<Box> parts = boxes_in(moov, trak.data, trak.end);
-    const Box* tkhd = child(parts, "tkhd");
-    const Box* mdia = child(parts, "mdia");
-    if (!tkhd || !mdia || tkhd->data + 24 > tkhd->end) continue;
-    const auto* t = reinterpret_cast<const unsigned char*>(moov.data() + tkhd->data);
+    const Box tkhd = child(moov, trak, "tkhd"), mdia = child(moov, trak, "mdia");
+    if (tkhd.type.empty() || mdia.type.empty() || tkhd.data + 24 > tkhd.end) continue;
+    const unsigned char* t = contents(moov, tkhd);
     const bool v1 = t[0] == 1;
-    if (tkhd->data + (v1 ? 36 : 24) > tkhd->end) continue;
+    if (tkhd.data + (v1 ? 36 : 24) > tkhd.end) continue;
     if (static_cast<int>(be(t + (v1 ? 20 : 12), 4)) != st->id) continue;
-    // The composition offsets (ctts) give each frame its time by its place
-    // in the table's runs: a run's count damaged moves the offsets of every
-    // later frame onto others'. Their counts cover the track's frames exactly.
-    const std::vector<Box> media = boxes_in(moov, mdia->data, mdia->end);
-    if (const Box* minf = child(media, "minf")) {
-      const std::vector<Box> info = boxes_in(moov, minf->data, minf->end);
-      if (const Box* stbl = child(info, "stbl")) {
-        const std::vector<Box> tables = boxes_in(moov, stbl->data, stbl->end);
-        const Box* stsz = child(tables, "stsz");
-        const Box* ctts = child(tables, "ctts");
-        if (stsz && ctts && stsz->data + 12 <= stsz->end && ctts->data + 8 <= ctts->end) {
-          const auto* z = reinterpret_cast<const unsigned char*>(moov.data() + stsz->data);
-          const auto* c = reinterpret_cast<const unsigned char*>(moov.data() + ctts->data);
-          const std::uint64_t frames = be(z + 8, 4), runs = be(c + 4, 4);
-          if (runs <= (ctts->end - ctts->data - 8) / 8) {
-            std::uint64_t covered = 0;
-            for (std::uint64_t k = 0; k < runs; ++k) covered += be(c + 8 + 8 * k, 4);
-            if (covered != frames) {
-              char why[200];
-              std::snprintf(why, sizeof why,
-                            "the composition offsets (ctts) cover %llu frames where the track has %llu: the "
-                            "frames' times cannot be trusted",
-                            static_cast<unsigned long long>(covered), static_cast<unsigned long long>(frames));
-              return av_failure(error, AVERROR_INVALIDDATA, why);
-            }
-          }
-        }
-      }
-    }
+    if (std::string why; !offsets_cover_frames(moov, mdia, why)) return av_failure(error, AVERROR_INVALIDDATA, why);
     std::uint64_t shown = be(t + (v1 ? 28 : 20), v1 ? 8 : 4);  // in the movie's scale
     std::uint64_t scale = 0, duration = 0;
-    if (!scale_and_duration(moov, child(media, "mdhd"), scale, duration) ||
+    if (!scale_and_duration(moov, child(moov, mdia, "mdhd"), scale, duration) ||
         scale == 0 || duration == 0 || shown == 0)
       return 0;  // fragmented, or not filled in: nothing to compare
     // An edit: the media shown from its start. Only the plain kinds (an
     // empty edit before one of the media) are compared.
     double media_start = 0.0;
-    if (const Box* edts = child(parts, "edts")) {
-      const std::vector<Box> edits = boxes_in(moov, edts->data, edts->end);
-      const Box* elst = child(edits, "elst");
-      if (!elst || elst->data + 8 > elst->end) return 0;
-      const auto* e = reinterpret_cast<const unsigned char*>(moov.data() + elst->data);
+    if (const Box edts = child(moov, trak, "edts"); !edts.type.empty()) {
+      const Box elst = child(moov, edts, "elst");
+      if (elst.type.empty() || elst.data + 8 > elst.end) return 0;
+      const unsigned char* e = contents(moov, elst);
       const bool e1 = e[0] == 1;
       const std::size_t entry = e1 ? 20 : 12, count = be(e + 4, 4);
-      if (count == 0 || count > 2 || elst->data + 8 + count * entry > elst->end) return 0;
+      if (count == 0 || count > 2 || elst.data + 8 + count * entry > elst.end) return 0;
       shown = 0;
       for (std::size_t k = 0; k < count; ++k) {
         const unsigned char* x = e + 8 + k * entry;
