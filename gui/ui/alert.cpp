@@ -7,6 +7,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -28,58 +29,49 @@ void place_away_from_pointer(Fl_Window& w) {
   w.position(x, std::max(sy, y));
 }
 
-void answer_no(Fl_Widget* w, void* answer) {
-  *static_cast<int*>(answer) = 0;
-  w->window()->hide();
-}
-void answer_yes(Fl_Widget* w, void* answer) {
-  *static_cast<int*>(answer) = 1;
-  w->window()->hide();
-}
-void answer_other(Fl_Widget* w, void* answer) {
-  *static_cast<int*>(answer) = 2;
+// A button's answer is its number (its argument; Cancel's is 0), kept
+// where its window's user data points.
+void answer(Fl_Widget* w, long number) {
+  *static_cast<int*>(w->window()->user_data()) = static_cast<int>(number);
   w->window()->hide();
 }
 
 // A modal message with `cancel` (Enter and Escape answer it: the answer
-// that changes nothing) and, when given, `yes` and `other`. Returns 1 for
-// yes, 2 for other.
-int dialog(const char* message, const char* cancel, const char* yes, const char* other = nullptr) {
+// that changes nothing) and the `answers` left of it, in their order.
+// Returns the number of the one pressed from 1, or 0.
+int dialog(const char* message, const char* cancel, std::initializer_list<const char*> answers) {
   constexpr int kWidth = 460, kMargin = 14, kButtonW = 110, kButtonH = 26;
   fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
   int tw = kWidth - 2 * kMargin, th = 0;
   fl_measure(message, tw, th);
   const int h = th + 3 * kMargin + kButtonH, by = h - kMargin - kButtonH;
-  const std::unique_ptr<Fl_Window> w(new Fl_Window(kWidth, h, yes ? "Kavrel: question" : "Kavrel"));
+  const std::unique_ptr<Fl_Window> w(new Fl_Window(kWidth, h, answers.size() ? "Kavrel: question" : "Kavrel"));
   Fl_Box* text = new Fl_Box(kMargin, kMargin, kWidth - 2 * kMargin, th);
   text->copy_label(message);
   text->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-  int answer = 0;
+  int chosen = 0;
   Fl_Button* keep = new Fl_Return_Button(kWidth - kMargin - kButtonW, by, kButtonW, kButtonH, cancel);
-  keep->callback(answer_no, &answer);
-  if (yes) {
-    Fl_Button* act = new Fl_Button(kWidth - 2 * kMargin - 2 * kButtonW, by, kButtonW, kButtonH, yes);
-    act->callback(answer_yes, &answer);
-  }
-  if (other) {
-    Fl_Button* act = new Fl_Button(kWidth - 3 * kMargin - 3 * kButtonW, by, kButtonW, kButtonH, other);
-    act->callback(answer_other, &answer);
+  keep->callback(answer, 0L);
+  const int n = static_cast<int>(answers.size());
+  int k = 0;
+  for (const char* label : answers) {
+    ++k;
+    Fl_Button* act = new Fl_Button(kWidth - (n - k + 2) * (kMargin + kButtonW), by, kButtonW, kButtonH, label);
+    act->callback(answer, static_cast<long>(k));
   }
   w->end();
   w->set_modal();
-  w->callback([](Fl_Widget* win, void*) { win->hide(); });  // Escape and the close box: no
+  w->callback([](Fl_Widget* win, void*) { win->hide(); }, &chosen);  // Escape and the close box: no
   place_away_from_pointer(*w);
   w->show();
   while (w->shown()) Fl::wait();
-  return answer;
+  return chosen;
 }
 
-void alert_box(const char* message) { dialog(message, "Close", nullptr); }
-bool question_box(const char* message, const char* yes) { return dialog(message, "Cancel", yes) == 1; }
-// `first` leftmost, then `second`, then Cancel.
+void alert_box(const char* message) { dialog(message, "Close", {}); }
+bool question_box(const char* message, const char* yes) { return dialog(message, "Cancel", {yes}) == 1; }
 int choice_box(const char* message, const char* first, const char* second) {
-  const int answer = dialog(message, "Cancel", second, first);
-  return answer == 2 ? 1 : answer == 1 ? 2 : 0;
+  return dialog(message, "Cancel", {first, second});
 }
 
 }  // namespace
