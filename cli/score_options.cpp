@@ -107,7 +107,7 @@ constexpr double kMaxCircleReach = kMaxFrameSide;
 
 // X0,Y0,R, or X0,Y0,R,MOVEMENT,LENGTH: the circle's own thresholds (as a
 // table's row gives them), checked against the measure once every word is read.
-bool circle(const std::string& text, Circle& c, Thresholds& t, bool& thresholds, std::string& error) {
+bool circle(const std::string& text, Circle& c, std::optional<Thresholds>& own, std::string& error) {
   std::vector<std::string> parts;
   for (std::size_t from = 0;;) {
     const std::size_t comma = text.find(',', from);
@@ -119,12 +119,12 @@ bool circle(const std::string& text, Circle& c, Thresholds& t, bool& thresholds,
     error = "--circle: expected X0,Y0,R or X0,Y0,R,MOVEMENT,LENGTH, got '" + text + "'";
     return false;
   }
-  thresholds = parts.size() == 5;
+  if (parts.size() == 5) own = Thresholds{};
   return in_range("--circle X0", parts[0], 0, kMaxCircleReach, c.x0, error) &&
          in_range("--circle Y0", parts[1], 0, kMaxCircleReach, c.y0, error) &&
          in_range("--circle R", parts[2], 0, kMaxCircleReach, c.r, error) &&
-         (!thresholds || (in_range("--circle MOVEMENT", parts[3], 0, kMovementThreshold.high, t.movement, error) &&
-                          in_range("--circle LENGTH", parts[4], kLengthThreshold, t.length, error)));
+         (!own || (in_range("--circle MOVEMENT", parts[3], 0, kMovementThreshold.high, own->movement, error) &&
+                   in_range("--circle LENGTH", parts[4], kLengthThreshold, own->length, error)));
 }
 
 }  // namespace
@@ -158,11 +158,7 @@ bool apply_option(const std::string& a, const std::string& v, ScoreOptions& o, s
   if (a == "--circle") {
     o.circles.emplace_back();
     o.circle_thresholds.emplace_back();
-    o.circle_thresholds_given.push_back(false);
-    bool given = false;
-    const bool ok = circle(v, o.circles.back(), o.circle_thresholds.back(), given, error);
-    o.circle_thresholds_given.back() = given;
-    return ok;
+    return circle(v, o.circles.back(), o.circle_thresholds.back(), error);
   }
   if (a == "--animals") {
     double animals = 0;
@@ -264,8 +260,7 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     return false;
   }
   for (std::size_t k = 0; k < o.circles.size(); ++k)
-    if (o.circle_thresholds_given[k] &&
-        !movement_threshold_fits(o.protocol.measure, o.circle_thresholds[k].movement, error)) {
+    if (o.circle_thresholds[k] && !movement_threshold_fits(o.protocol.measure, o.circle_thresholds[k]->movement, error)) {
       error = "--circle " + std::to_string(k + 1) + ": " + error;
       return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of kavrel-score, read and checked before any work starts.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,7 @@ struct ScoreOptions {
   std::vector<std::string> inputs;
   std::vector<Circle> circles;  // empty: the one of --x0 --y0 --r
   // Each --circle's own thresholds (X0,Y0,R,MOVEMENT,LENGTH), where given.
-  std::vector<Thresholds> circle_thresholds;
-  std::vector<bool> circle_thresholds_given;
+  std::vector<std::optional<Thresholds>> circle_thresholds;
   Circle circle;
   Protocol protocol;  // --start, --skip, --span and the thresholds
   ProtocolGiven given;  // what of the protocol the command line gives (the rest may come from a record)

@@ -21,7 +21,7 @@ std::vector<VideoJob> jobs_from_options(const ScoreOptions& o) {
     j.circles = circles;
     j.thresholds.assign(circles.size(), o.protocol.thresholds);
     for (std::size_t k = 0; k < o.circles.size(); ++k)
-      if (o.circle_thresholds_given[k]) j.thresholds[k] = o.circle_thresholds[k];
+      if (o.circle_thresholds[k]) j.thresholds[k] = *o.circle_thresholds[k];
     j.labels.assign(circles.size(), std::string());
     jobs.push_back(j);
   }
