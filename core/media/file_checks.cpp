@@ -379,6 +379,39 @@ int check_avi_frame_count(AVFormatContext* fmt, int index, const std::string& fi
   return error.code();
 }
 
+// FFmpeg's writer makes them equal; others within a fraction of a second
+// (0.4 s in a camera's WMV3 here).
+bool asf_length_doubtful(const AVFormatContext* fmt, const std::string& filename) {
+  if (std::strcmp(fmt->iformat->name, "asf") != 0) return false;
+  static const unsigned char header_id[16] = {0x30, 0x26, 0xb2, 0x75, 0x8e, 0x66, 0xcf, 0x11,
+                                              0xa6, 0xd9, 0x00, 0xaa, 0x00, 0x62, 0xce, 0x6c};
+  static const unsigned char properties_id[16] = {0xa1, 0xdc, 0xab, 0x8c, 0x47, 0xa9, 0xcf, 0x11,
+                                                  0x8e, 0xe4, 0x00, 0xc0, 0x0c, 0x20, 0x53, 0x65};
+  const auto le64 = [](const unsigned char* b) {
+    return std::uint64_t{le32(b)} | std::uint64_t{le32(b + 4)} << 32;
+  };
+  std::ifstream in(filename, std::ios::binary);
+  unsigned char h[30];
+  if (!in.read(reinterpret_cast<char*>(h), 30) || std::memcmp(h, header_id, 16) != 0) return false;
+  const std::uint64_t header_end = std::min<std::uint64_t>(le64(h + 16), std::uint64_t{1} << 20);
+  for (std::uint64_t at = 30; at + 24 <= header_end;) {
+    unsigned char o[104];
+    in.clear();
+    if (!in.seekg(static_cast<std::streamoff>(at)) || !in.read(reinterpret_cast<char*>(o), 24)) return false;
+    const std::uint64_t size = le64(o + 16);
+    if (size < 24) return false;
+    if (std::memcmp(o, properties_id, 16) == 0) {
+      if (size < 104 || !in.read(reinterpret_cast<char*>(o + 24), 80)) return false;
+      if (o[24 + 64] & 1) return false;  // broadcast: the durations are not filled in
+      const double play = le64(o + 24 + 40) * 1e-7, send = le64(o + 24 + 48) * 1e-7;
+      const double preroll = le64(o + 24 + 56) * 1e-3;
+      return std::fabs(play - preroll - send) > 1.0;
+    }
+    at += size;
+  }
+  return false;
+}
+
 int best_video_stream(AVFormatContext* fmt, AVPacket* scratch, bool& read_through) {
   read_through = false;
   // A cover picture or a single still is not the recording.

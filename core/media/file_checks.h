@@ -24,6 +24,11 @@ int check_avi_frame_rate(const AVFormatContext* fmt, const AVStream* st, const s
 // every frame wrong, in order and without a gap.
 int check_mp4_time_scale(const AVFormatContext* fmt, const AVStream* st, const std::string& filename, Error& error);
 
+// Whether an ASF's file properties disagree on how long it is: its play
+// duration less the preroll against its send duration. One bit of either
+// would end the video early or late; its length is then its packets'.
+bool asf_length_doubtful(const AVFormatContext* fmt, const std::string& filename);
+
 // An AVI whose movi list holds more frames of the stream than its index
 // lists (a chunk written twice by a recorder's retry): read in order, every
 // frame after the extra one would come a frame late, and nothing says

@@ -149,6 +149,7 @@ int FrameReader::select(int index) {
   codec_ = std::move(ctx);
   index_ = index;
   untimed_ = avi_index_disagrees(fmt_.get(), st);
+  length_doubtful_ = asf_length_doubtful(fmt_.get(), filename_);
   // MP4 and Matroska give each frame its presentation time. FFmpeg's best
   // guess turns to decoding times for good once one time looks wrong: a
   // single damaged composition offset would shift every later frame.
@@ -207,7 +208,8 @@ int FrameReader::select(int index) {
     first_pts_ = earliest_packet_;
   // The longest the container gives it: a stream's tables may lose
   // entries that the movie's length still covers.
-  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+  if (!length_doubtful_ && st->duration > 0 && st->duration != AV_NOPTS_VALUE &&
+      fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
     std::int64_t longest = st->duration;
     if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
       longest = std::max(longest, av_rescale_q(fmt_->duration, AVRational{1, AV_TIME_BASE}, tb_));
@@ -575,7 +577,9 @@ double FrameReader::length_seconds() {
   if (!fmt_ || index_ < 0) return 0.0;
   const AVStream* st = fmt_->streams[index_];
   double length = 0.0;
-  if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
+  if (length_doubtful_)
+    ;  // the headers' own lengths disagree: the packets say
+  else if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
     length = st->duration * av_q2d(st->time_base);
   else if (fmt_->duration > 0 && fmt_->duration != AV_NOPTS_VALUE)
     length = fmt_->duration / static_cast<double>(AV_TIME_BASE);

@@ -146,6 +146,7 @@ class FrameReader {
   bool lost_packet_ = false;     // a packet of the stream was left out as damaged
   // Packets timed past this (the stream's end and a margin) are damaged.
   std::int64_t late_limit_ = AV_NOPTS_VALUE;
+  bool length_doubtful_ = false;  // the container's lengths disagree: its packets tell how long it is
   // Before the first frame: the earliest time of a packet of the stream,
   // and whether one was lost or refused by the decoder (its frame is gone,
   // and time 0 is its time, not the first frame decoded).

@@ -947,6 +947,34 @@ TEST(RecordingADamagedWmv, NeverCallsFramesLostToDamageDroppedByTheCamera) {
   EXPECT_GE(judged, 3) << "too few mutants show their damage: the fixture shows little";
 }
 
+// One bit of an ASF's play duration or preroll, which FFmpeg takes the
+// stream's length from, would end an intact file early: `short`. Its send
+// duration disagrees then, and the packets say how long it is. (A bit
+// flipped in the send duration alone changes nothing.)
+TEST(OpeningAWmvWhoseLengthFieldsDisagree, TakesItsLengthFromItsPackets) {
+  TempDir dir;
+  const std::string clean = dir / "clean.wmv";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v wmv2 -q:v 2 "
+                  "-g 25 '" + clean + "'"));
+  const std::string bytes = read_file(clean);
+  const WindowRecorded expected = record_window(clean, Circle{0, 0, 20}, 1, 0, 18, 1);
+  ASSERT_EQ(expected.status, "ok");
+  const std::size_t properties = bytes.find("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 0, 16);
+  ASSERT_NE(properties, std::string::npos);
+  const std::size_t play = properties + 24 + 40, send = play + 8, preroll = play + 16;
+  for (const auto& [at, bit] : {std::pair{play + 3, 0x08}, std::pair{play + 3, 0x01}, std::pair{preroll + 1, 0x10},
+                                std::pair{preroll + 1, 0x20}, std::pair{send + 3, 0x08}}) {
+    SCOPED_TRACE(testing::Message() << "byte " << at - properties << " bit " << bit);
+    std::string damaged = bytes;
+    damaged[at] ^= static_cast<char>(bit);
+    const std::string video = dir / "damaged.wmv";
+    write_file(video, damaged);
+    const WindowRecorded got = record_window(video, Circle{0, 0, 20}, 1, 0, 18, 1);
+    EXPECT_EQ(got.status, "ok");
+    EXPECT_EQ(got.mi, expected.mi);
+  }
+}
+
 // One bit of an MP4 track's time scale (its media header) times every
 // frame wrong, in order and without a gap: the movie's time for the track
 // (its edit, or its track header without one) tells. With B-frames and an
