@@ -154,6 +154,13 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
                                        : format_fixed(100 * r.outside, 1) + " % of the movement just outside the circle"},
         {"Recording", r.status.empty() ? "ok" : r.status},
     };
+    if (!r.impossible.empty()) {
+      std::string what;
+      for (const std::string& w : r.impossible) what += (what.empty() ? "" : "; ") + w;
+      it.scored_with.insert(it.scored_with.begin(),
+                            {"Record", "holds what no recording writes (" + what +
+                                           "): it was edited or damaged, and what it says below is not to be trusted"});
+    }
   } else if (read.there) {
     it.still_caption = "The record of the run cannot be read (" + read.unreadable +
                        "): the circle, the video and how it was scored are not known.";

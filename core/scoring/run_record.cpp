@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "analysis/number_format.h"
+#include "analysis/protocol_settings.h"
 #include "scoring/input_file.h"
 #include "scoring/json.h"
 #include "scoring/result_file.h"
@@ -120,6 +121,46 @@ std::string run_record_text(const RunRecord& r) {
   return j;
 }
 
+namespace {
+// What a record holds that no recording writes, by the ranges a recording
+// keeps to; `p` as read.
+std::vector<std::string> impossible_values(const JsonValue& j, const Protocol& p) {
+  std::vector<std::string> found;
+  const auto check = [&](const char* name, bool (*fits)(double), const char* should) {
+    double v = 0;
+    if (j.number_of(name, v) && !fits(v)) found.push_back(std::string(name) + " " + format_double(v) + " " + should);
+  };
+  std::string why;
+  if (!movement_threshold_fits(p.measure, p.thresholds.movement, why)) found.push_back(why);
+  if (!(p.thresholds.length >= kLengthThreshold.low && p.thresholds.length <= kLengthThreshold.high))
+    found.push_back("length threshold " + format_double(p.thresholds.length) + " is not from " +
+                    format_double(kLengthThreshold.low) + " to " + format_double(kLengthThreshold.high) + " s");
+  check("start_s", [](double v) { return v >= 0; }, "is before the video");
+  check("skip_s", [](double v) { return v >= 0; }, "is negative");
+  check("span_s", [](double v) { return v > 0; }, "is no window");
+  check("step_s", [](double v) { return v > 0; }, "is no step");
+  check("bin_s", [](double v) { return v >= 1 && v <= 3600 && v == std::floor(v); }, "is not a bin of whole seconds");
+  check("frame_rate", [](double v) { return v >= 0; }, "is negative");
+  check("stream_length_s", [](double v) { return v >= 0; }, "is negative");
+  check("frame_width", [](double v) { return v >= 0 && v <= 1e6 && v == std::floor(v); }, "is not a frame's width");
+  check("frame_height", [](double v) { return v >= 0 && v <= 1e6 && v == std::floor(v); }, "is not a frame's height");
+  check("outside_circle_pct", [](double v) { return v >= 0 && v <= 100; }, "is not a share from 0 to 100 %");
+  check("swimming_index", [](double v) { return v >= 0 && v <= 256; }, "is not a movement index");
+  check("scale_moved_pixels", [](double v) { return v >= 0; }, "is negative");
+  double samples = 0;
+  if (j.number_of("samples", samples)) {
+    if (!(samples >= 0 && samples == std::floor(samples)))
+      found.push_back("samples " + format_double(samples) + " is not a count");
+    else if (p.step > 0 && p.span > 0 && p.span / p.step < 1e7 && samples > p.full_samples())
+      found.push_back("samples " + format_double(samples) + " is more than the window holds (" +
+                      std::to_string(p.full_samples()) + ")");
+  }
+  if (const JsonValue* c = j.find("circle"); c && c->kind == JsonValue::Kind::object)
+    if (double r = 0; c->number_of("r", r) && !(r > 0)) found.push_back("circle r " + format_double(r) + " is no circle");
+  return found;
+}
+}  // namespace
+
 Error read_run_record(const std::string& path, RunRecord& out) {
   Error opened;
   const InputFile in = open_input_file(path, opened);
@@ -189,6 +230,7 @@ Error read_run_record(const std::string& path, RunRecord& out) {
   if (j.number_of("frame_height", number) && number >= 0 && number <= 1e6) r.height = static_cast<int>(number);
   j.number_of("frame_rate", r.frame_rate);
   j.number_of("stream_length_s", r.stream_length);
+  r.impossible = impossible_values(j, r.protocol);
   out = r;
   return Error();
 }

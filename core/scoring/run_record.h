@@ -29,6 +29,9 @@ struct RunRecord {
   double swimming = -1;  // the index's swimming before the window; -1: not taken
   std::string status;
   std::string command;  // the kavrel-score command that records the same files again
+  // As read: what it holds that no recording writes (an edited or damaged
+  // record), each said with its value; empty for a record as made.
+  std::vector<std::string> impossible;
 };
 
 

@@ -157,6 +157,31 @@ TEST(Report, ShowsEveryResultAsItsFilesSayAndEachCircleOnItsFrame) {
   EXPECT_NE(read_file(work / "other.html").find("<th>Thresholds</th><td>Movement 4, Length 2.5 s (recorded with "
                                                 "Movement 6, Length 2.5 s)</td>"),
             std::string::npos);
+
+  // A record edited to hold what no recording writes says so, value by value.
+  const std::string record = work / "two rats.avi_c1_run.json";
+  std::string edited = read_file(record);
+  const auto set = [&](const std::string& field, const std::string& value) {
+    const std::size_t at = edited.find("\"" + field + "\": ");
+    ASSERT_NE(at, std::string::npos) << field;
+    const std::size_t from = at + field.size() + 4;
+    edited.replace(from, edited.find_first_of(",\n", from) - from, value);
+  };
+  set("samples", "9000");
+  set("frame_rate", "-5");
+  set("outside_circle_pct", "150");
+  write_file(record, edited);
+  ASSERT_EQ(shell(in_work + " report -o edited.html . > /dev/null 2>&1"), 0);
+  const std::string page = read_file(work / "edited.html");
+  EXPECT_NE(page.find("<th>Record</th><td>holds what no recording writes (frame_rate -5 is negative; "
+                      "outside_circle_pct 150 is not a share from 0 to 100 %; samples 9000 is more than the window "
+                      "holds (201)): it was edited or damaged"),
+            std::string::npos)
+      << page;
+  std::size_t rows_said = 0;
+  for (std::size_t at = page.find("<th>Record</th>"); at != std::string::npos; at = page.find("<th>Record</th>", at + 1))
+    ++rows_said;
+  EXPECT_EQ(rows_said, 1u) << "the records as made say nothing of it";
 }
 
 TEST(Report, EscapesEveryTextItShows) {
