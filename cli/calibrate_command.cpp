@@ -193,7 +193,7 @@ bool files_protocol(const ScoreOptions& o, Protocol& p) {
       std::fprintf(stderr, "kavrel-score: %s\n", read.unreadable.c_str());
       return false;
     }
-    const Measure m = read.read() ? r.protocol.measure : Measure::index;
+    const Measure m = read.read() ? r.protocol.measure : kDefaultMeasure;
     if ((i > 0 || o.given.measure) && m != p.measure) {
       std::fprintf(stderr, "kavrel-score: %s was recorded with the %s measure, not the %s: calibrate files of one "
                    "measure at a time\n", o.inputs[i].c_str(), measure_name(m), measure_name(p.measure));
@@ -201,7 +201,7 @@ bool files_protocol(const ScoreOptions& o, Protocol& p) {
     }
     p.measure = m;
   }
-  if (!o.given.thresholds || o.given.length_only) p.thresholds.movement = default_movement_threshold(p.measure);
+  if (!o.given.thresholds || o.given.length_only) p = p.with_measure_default();
   return true;
 }
 

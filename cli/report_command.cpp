@@ -79,6 +79,19 @@ bool hand_marks(const std::string& video, const std::string& result, std::vector
 
 std::string seconds(double s) { return format_double(s) + " s"; }
 
+// How the record's numbers were made, and what the swimming before the window gave.
+std::string how_measured(const RunRecord& r) {
+  switch (r.protocol.measure) {
+    case Measure::index:
+      return std::string("the mean change of the circle's pixels") +
+             (r.swimming < 0 ? "" : "; " + format_fixed(r.swimming, 2) + " while the animal swam before the window");
+    case Measure::relative:
+      return "moved pixels as a share of the " + format_double(r.scale) +
+             " that moved while the animal swam before the window";
+  }
+  return std::string();
+}
+
 struct Gathered {
   ReportItem item;
   ScoreLine line;
@@ -138,13 +151,7 @@ Gathered gather(const std::string& path, const Protocol& protocol, const ScoreOp
                        format_fixed(r.frame_rate, 3) + " fps, " + format_fixed(r.stream_length, 2) + " s, " + r.decoder},
         {"Circle", "X0 " + format_double(r.circle.x0) + ", Y0 " + format_double(r.circle.y0) + ", R " +
                        format_double(r.circle.r)},
-        {"Measure", std::string(measure_title(r.protocol.measure)) + ": " +
-                        (r.protocol.measure == Measure::relative
-                             ? "moved pixels as a share of the " + format_double(r.scale) +
-                                   " that moved while the animal swam before the window"
-                             : std::string("the mean change of the circle's pixels") +
-                                   (r.swimming < 0 ? "" : "; " + format_fixed(r.swimming, 2) +
-                                                              " while the animal swam before the window"))},
+        {"Measure", std::string(measure_title(r.protocol.measure)) + ": " + how_measured(r)},
         {"Thresholds", thresholds_text(p.thresholds) +
                            (rescored ? " (recorded with " + thresholds_text(r.protocol.thresholds) + ")" : "")},
         {"Window", "from " + seconds(p.start) + ", " + seconds(p.skip) + " skipped, " + seconds(p.span) +

@@ -251,7 +251,7 @@ bool parse_options(int argc, char** argv, ScoreOptions& o, std::string& error) {
     }
   }
   // A measure scores by its own Movement Threshold unless one is given.
-  if (!movement) o.protocol.thresholds.movement = default_movement_threshold(o.protocol.measure);
+  if (!movement) o.protocol = o.protocol.with_measure_default();
   // A recording's measure is the one given: its threshold must be one of that measure's
   // (files scored again are checked against their own measure's).
   if (movement && (o.command == "record" || o.command == "calibrate") &&

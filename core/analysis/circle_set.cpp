@@ -60,13 +60,25 @@ void add_circle(CircleSet& s, const Circle& circle) {
   s.circles.push_back(measured(s.width, s.height, circle, make_region(s.width, s.height, circle)));
 }
 
+void measure_by(MeasuredCircle& c, Measure m, double scale) {
+  const bool unscaled = describe(m).scaled_by_swimming && !(scale > 0);
+  c.measure = unscaled ? Measure::index : m;
+  c.scale = describe(c.measure).scaled_by_swimming ? scale : 0;
+}
+
 void measure_circles(CircleSet& s, const std::uint8_t* current, const std::uint8_t* previous) {
   for (std::size_t k = 0; k < s.circles.size(); ++k) {
     MeasuredCircle& c = s.circles[k];
     std::uint8_t* difference = k == 0 && !s.difference.empty() ? s.difference.data() : nullptr;
-    // Scaled, the index is worked out only for the difference image it draws.
-    if (!(c.scale > 0) || difference) c.movement_index = measure_change(current, previous, difference, c.spans, c.count);
-    if (c.scale > 0) c.movement_index = moved_pixels(current, previous, c.spans) / c.scale;
+    switch (c.measure) {
+      case Measure::index:
+        c.movement_index = measure_change(current, previous, difference, c.spans, c.count);
+        break;
+      case Measure::relative:
+        if (difference) measure_change(current, previous, difference, c.spans, c.count);  // the image it draws
+        c.movement_index = moved_pixels(current, previous, c.spans) / c.scale;
+        break;
+    }
   }
 }
 

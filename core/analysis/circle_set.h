@@ -16,11 +16,16 @@ struct MeasuredCircle {
   // and those of a ring just outside it.
   std::vector<Span> check_inside, check_ring;
   std::int32_t count = 0;       // how many pixels those are
-  // Between the last two frames measured: the movement index, or with a
-  // scale the relative movement (its moved pixels / the scale).
+  // Between the last two frames measured: the number of `measure`.
   double movement_index = 0.0;
-  double scale = 0;  // the relative movement's; 0: the index
+  Measure measure = Measure::index;
+  double scale = 0;  // a measure scaled by the swimming: its scale (> 0); otherwise 0
 };
+
+// Has `c` measured by `m` from now on, with `scale` where `m` is scaled by
+// the animal's swimming. Such a measure without its scale (0) has no number
+// yet: the index is measured in its place, for the view.
+void measure_by(MeasuredCircle& c, Measure m, double scale);
 
 struct CircleSet {
   int width = 0, height = 0;  // of the frames measured

@@ -10,8 +10,10 @@ namespace {
 
 // The index's row is the written defaults; no other row may be missing.
 const MeasureDescription kMeasures[] = {
-    {Measure::index, "index", "movement index", kMovementThreshold, 0.1, 1},
-    {Measure::relative, "relative", "relative movement", Setting{0, 2, 0.5}, 0.01, 2},
+    {Measure::index, "index", "movement index", "Index", "MI", "Movement index (mean change per channel, 0-255)",
+     kMovementThreshold, 0.1, 1, false, true},
+    {Measure::relative, "relative", "relative movement", "Relative", "Rel",
+     "Relative movement (moved pixels / the swimming before)", Setting{0, 2, 0.5}, 0.01, 2, true, false},
 };
 
 }  // namespace

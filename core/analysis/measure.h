@@ -15,12 +15,17 @@
 #include "analysis/setting.h"
 
 enum class Measure { index, relative };
+// The measure wherever none is chosen (records without one are its).
+constexpr Measure kDefaultMeasure = Measure::index;
 
 // Everything that differs by measure but its kernel, in one row each.
 struct MeasureDescription {
   Measure measure;
   const char* name;   // as options, settings and run records name it: "index", "relative"
   const char* title;  // as a person reads it: "movement index", "relative movement"
+  const char* choice;   // the window's choice of it: "Index", "Relative"
+  const char* readout;  // the window's readout of a sample's number: "MI", "Rel"
+  const char* axis;     // a trace's axis
   // The Movement Threshold's range and the value a measure is scored by
   // unless one is given: a relative sample is still below half the
   // animal's swimming, and a share of it past twice is no threshold.
@@ -28,6 +33,12 @@ struct MeasureDescription {
   // The finest step of the Movement Threshold calibrate tries, and the decimals that show it.
   double step;
   int decimals;
+  // Scaled by the animal's swimming before the window: a recording decodes
+  // the skipped stretch for it, and has no number without it.
+  bool scaled_by_swimming;
+  // Its number falls as the circle grows around the animal: a recording
+  // checks that the swimming before the window still clears the threshold.
+  bool dilution_checked;
 };
 const MeasureDescription& describe(Measure m);
 // Every measure, in the order the usage text and the window offer them.

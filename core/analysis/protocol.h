@@ -14,7 +14,7 @@ struct Protocol {
   double step = kSampleStep;
   int bin = kBinSeconds;
   Thresholds thresholds{kMovementThreshold.initial, kLengthThreshold.initial};
-  Measure measure = Measure::index;  // what each sample's number is
+  Measure measure = kDefaultMeasure;  // what each sample's number is
 
   // The sample loop goes on while record time, summed step by step, is
   // below the span. Half a step of slack keeps a running sum that lands a
@@ -40,6 +40,12 @@ struct Protocol {
   constexpr Protocol with(Thresholds t) const {
     Protocol p = *this;
     p.thresholds = t;
+    return p;
+  }
+  // Judged by its measure's own default Movement Threshold.
+  Protocol with_measure_default() const {
+    Protocol p = *this;
+    p.thresholds.movement = default_movement_threshold(measure);
     return p;
   }
 };

@@ -148,7 +148,7 @@ std::string with_recorded_status(const std::string& own, const RecordedRun& reco
 std::string with_dilution(const std::string& own, const RecordedRun& recorded, const Protocol& scored) {
   // Judged again: a dilution is the Movement Threshold's as much as the circle's.
   const double threshold = scored.thresholds.movement;
-  if (own != "ok" || scored.measure != Measure::index || !dilutes_movement(recorded.swimming, threshold)) return own;
+  if (own != "ok" || !describe(scored.measure).dilution_checked || !dilutes_movement(recorded.swimming, threshold)) return own;
   return dilutes_movement_status(recorded.swimming, threshold);
 }
 

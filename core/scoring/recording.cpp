@@ -98,7 +98,7 @@ namespace {
 struct UnscaledAfter {
   CircleSet& set;
   ~UnscaledAfter() {
-    for (MeasuredCircle& c : set.circles) c.scale = 0;
+    for (MeasuredCircle& c : set.circles) measure_by(c, Measure::index, 0);
   }
 };
 
@@ -126,12 +126,12 @@ std::vector<Swimming> swimming_before(CircleSet& set, const Protocol& protocol, 
                                       const RecordHooks& hooks, int& measured_samples) {
   Protocol before = protocol;
   before.span = protocol.skip - protocol.step;  // the window's first sample is not the stretch's
-  const bool relative = protocol.measure == Measure::relative;
-  // Relative, each sample's number is its moved pixels (a scale of 1).
-  for (MeasuredCircle& c : set.circles) c.scale = relative ? 1 : 0;
+  const bool scaled = describe(protocol.measure).scaled_by_swimming;
+  // Scaled, each sample's number is its moved pixels (a scale of 1).
+  for (MeasuredCircle& c : set.circles) measure_by(c, protocol.measure, 1);
   // Room for every sample first: nothing is allocated sample by sample.
   const std::size_t circles = set.circles.size();
-  std::vector<std::vector<double>> numbers(circles), moved(relative ? 0 : circles);
+  std::vector<std::vector<double>> numbers(circles), moved(scaled ? 0 : circles);
   for (auto& each : numbers) each.reserve(static_cast<std::size_t>(before.full_samples()));
   for (auto& each : moved) each.reserve(static_cast<std::size_t>(before.full_samples() / kCheckEvery + 1));
   sample(protocol.start, before, false,
@@ -146,7 +146,7 @@ std::vector<Swimming> swimming_before(CircleSet& set, const Protocol& protocol, 
   std::vector<Swimming> swimming(circles);
   for (std::size_t k = 0; k < circles; ++k) {
     swimming[k].number = swimming_of(numbers[k]);
-    swimming[k].moved = relative ? swimming[k].number : swimming_of(moved[k]);
+    swimming[k].moved = scaled ? swimming[k].number : swimming_of(moved[k]);
   }
   return swimming;
 }
@@ -188,24 +188,26 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
       return results;
     }
   const UnscaledAfter unscaled_after{set};
-  // The animal's swimming before the window: the relative movement is
-  // scaled by it; the index is checked against the Movement Threshold with it.
-  const bool relative = protocol.measure == Measure::relative;
-  int unscaled = relative ? -1 : 0;  // for no_scale: the circle with none, -1 too little to tell
-  if (protocol.skip >= kLeastScaleSeconds) {
+  // The animal's swimming before the window: a measure may be scaled by
+  // it, or checked against the Movement Threshold with it.
+  const MeasureDescription& measure = describe(protocol.measure);
+  const bool scaled = measure.scaled_by_swimming;
+  int unscaled = scaled ? -1 : 0;  // for no_scale: the circle with none, -1 too little to tell
+  if (protocol.skip >= kLeastScaleSeconds && (scaled || measure.dilution_checked)) {
     int measured = 0;
     const std::vector<Swimming> swimming = swimming_before(set, protocol, sample, hooks, measured);
     const bool stopped = !hooks.keep_going();  // the window's loop stops at once: its files say so
     const bool enough = measured >= kLeastScaleSeconds / step / 2;
-    if (relative) unscaled = stopped || enough ? 0 : -1;
+    if (scaled) unscaled = stopped || enough ? 0 : -1;
     for (std::size_t k = 0; k < circles; ++k) {
       RecordResult& r = results[k];
       r.scale_samples = measured;
       const bool moved = swimming[k].moved >= kLeastScalePixels;
-      if (relative) {
-        r.scale = set.circles[k].scale = swimming[k].number;
+      if (scaled) {
+        measure_by(set.circles[k], protocol.measure, swimming[k].number);
+        r.scale = swimming[k].number;
         if (unscaled == 0 && !stopped && !moved) unscaled = static_cast<int>(k + 1);
-      } else if (enough && !stopped && moved) {  // where nothing swam, there is nothing to dilute
+      } else if (measure.dilution_checked && enough && !stopped && moved) {  // where nothing swam, there is nothing to dilute
         r.swimming = swimming[k].number;
         r.movement_threshold = thresholds_of(protocol, thresholds, k).movement;
       }

@@ -100,10 +100,8 @@ std::string run_record_text(const RunRecord& r) {
                       ", \"r\": " + json_number(r.circle.r) + "}");
   // The index's records are as they always were: a measure is named only
   // when it is another, with the scale it was taken by.
-  if (r.protocol.measure != Measure::index) {
-    field("measure", json_string(measure_name(r.protocol.measure)));
-    field("scale_moved_pixels", json_number(r.scale));
-  }
+  if (r.protocol.measure != kDefaultMeasure) field("measure", json_string(measure_name(r.protocol.measure)));
+  if (describe(r.protocol.measure).scaled_by_swimming) field("scale_moved_pixels", json_number(r.scale));
   field("movement_threshold", json_number(r.protocol.thresholds.movement));
   field("length_threshold", json_number(r.protocol.thresholds.length));
   field("start_s", json_number(r.protocol.start));
@@ -195,8 +193,8 @@ Error read_run_record(const std::string& path, RunRecord& out) {
   for (const char* name : {"scale_moved_pixels", "start_s", "skip_s", "span_s", "step_s", "bin_s", "swimming_index"})
     if (const JsonValue* v = j.find(name); v && v->kind != JsonValue::Kind::number)
       return Error::failed(std::string("its ") + name + " is not a number");
-  if (r.protocol.measure == Measure::relative && !j.find("scale_moved_pixels"))
-    return Error::failed("no scale_moved_pixels for the relative movement");
+  if (describe(r.protocol.measure).scaled_by_swimming && !j.find("scale_moved_pixels"))
+    return Error::failed(std::string("no scale_moved_pixels for the ") + measure_title(r.protocol.measure));
   j.number_of("scale_moved_pixels", r.scale);
   j.number_of("start_s", r.protocol.start);
   j.number_of("skip_s", r.protocol.skip);

@@ -146,9 +146,7 @@ std::string movement_plot_svg(const std::string& name, const std::vector<Movemen
     c.add("<rect class=\"disagree\" x=\"" + num(c.x(from)) + "\" y=\"" + num(c.y(trace.top)) + "\" width=\"" +
           num(c.x(to) - c.x(from)) + "\" height=\"" + num(c.y(0) - c.y(trace.top)) +
           "\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"1.5\"/>");
-  return c.svg(trace.title, "Record time (s)",
-               protocol.measure == Measure::relative ? "Relative movement (moved pixels / the swimming before)"
-                                                     : "Movement index (mean change per channel, 0-255)");
+  return c.svg(trace.title, "Record time (s)", describe(protocol.measure).axis);
 }
 
 std::string totals_plot_svg(const Agreement& a) {

@@ -63,10 +63,10 @@ void load_settings() {
     field->value(field->clamp(v));
   }
   char name[32] = "";
-  store().get("measure", name, measure_name(Measure::index), sizeof name);
-  Measure m = Measure::index;
+  store().get("measure", name, measure_name(kDefaultMeasure), sizeof name);
+  Measure m = kDefaultMeasure;
   // The field holds the chosen measure's threshold; the others' are kept for when they are chosen.
-  app->choose_measure(measure_named(name, m) ? m : Measure::index, true);
+  app->choose_measure(measure_named(name, m) ? m : kDefaultMeasure, true);
   app->kept_thresholds.clear();
   for (Measure each : all_measures()) {
     double v = default_movement_threshold(each);

@@ -30,7 +30,7 @@ int AppState::process_movement_file(const char* chosen, std::string* failure, Re
   const RecordedRun recorded = recorded_run_of(name, given);
   if (recorded.found && recorded.refused.empty() && recorded.protocol.measure != measure()) {
     const std::string why = path + ": recorded with the " + measure_title(recorded.protocol.measure) +
-                            "; choose " + (recorded.protocol.measure == Measure::relative ? "Relative" : "Index") +
+                            "; choose " + describe(recorded.protocol.measure).choice +
                             " to re-score it with its own Movement Threshold";
     std::fprintf(stderr, "kavrel: %s\n", why.c_str());
     if (failure) *failure = why;

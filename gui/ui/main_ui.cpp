@@ -10,6 +10,7 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Input.H>
 
+#include "analysis/measure.h"
 #include "analysis/protocol_settings.h"
 #include "analysis/region.h"
 #include "ui/callbacks.h"
@@ -174,8 +175,7 @@ MainUi::MainUi() {
   find_animal->callback(on_find_animal);
   // Each measure has a Movement Threshold of its own.
   measure = new Fl_Choice(800, 422, 100, 24);
-  measure->add("Index");
-  measure->add("Relative");
+  for (Measure m : all_measures()) measure->add(describe(m).choice);
   measure->value(0);
   measure->tooltip(
       "What a sample measures: the movement index (the mean change of the circle's pixels), or the relative "

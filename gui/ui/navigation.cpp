@@ -34,21 +34,21 @@ namespace {
 // The frame at the position after the one a step before: the difference
 // image, the movement index and the circle's colour are then those of a
 // sample taken there, not of whatever was fetched last.
-// With Relative chosen a sample's number needs the animal's swimming
-// before the window, which Record takes: the scale the record of this
+// A measure scaled by the animal's swimming before the window needs it for
+// a sample's number, and Record takes it: the scale the record of this
 // video and circle keeps serves while stepping and playing (none: no number).
 double known_scale() {
-  if (app->measure() != Measure::relative || app->video.empty() || circle_set->circles.size() != 1) return 0;
+  if (!describe(app->measure()).scaled_by_swimming || app->video.empty() || circle_set->circles.size() != 1) return 0;
   const std::vector<Circle> all = circles_to_record();
   const std::size_t k = static_cast<std::size_t>(std::find(all.begin(), all.end(), current_circle()) - all.begin());
   RunRecord r;
   const std::string base = result_base(folder_of(app->video), file_name_of(app->video), k, all.size());
   if (!read_run_record(run_record_name(base), r).ok()) return 0;
-  return r.protocol.measure == Measure::relative && r.circle == current_circle() ? r.scale : 0;
+  return r.protocol.measure == app->measure() && r.circle == current_circle() ? r.scale : 0;
 }
 
 void grab_with_step_before(double position) {
-  if (!circle_set->circles.empty()) circle_set->circles[0].scale = known_scale();
+  if (!circle_set->circles.empty()) measure_by(circle_set->circles[0], app->measure(), known_scale());
   grab_frame(*media, *circle_set, std::max(0.0, position - app->step));
   grab_frame(*media, *circle_set, position);
 }

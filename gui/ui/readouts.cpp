@@ -97,15 +97,15 @@ void show_immobility_time(int seconds) {
 void show_movement_index() {
   const double mi = circle_set->movement_index();
   // The chosen measure's number, named; the relative movement's only with its scale.
-  const bool relative = app->measure() == Measure::relative;
-  const bool scaled = !circle_set->circles.empty() && circle_set->circles[0].scale > 0;
-  ui->movement_index->label(relative ? "Rel" : "MI");
-  ui->movement_index->tooltip(relative && !scaled ? "No relative movement yet: Record takes its scale from the "
-                                                     "animal's swimming before the window, then it shows here"
-                                                  : nullptr);
-  ui->movement_index->value(media->detector && circle_set->region_count() > 0 && std::isfinite(mi) &&
-                                    (!relative || scaled)
-                                ? format_fixed(mi, movement_decimals(app->measure()) + 1).c_str()
+  const MeasureDescription& measure = describe(app->measure());
+  const bool measured = !circle_set->circles.empty() && circle_set->circles[0].measure == app->measure();
+  ui->movement_index->label(measure.readout);
+  const std::string unscaled = "No " + std::string(measure.title) +
+                               " yet: Record takes its scale from the animal's swimming before the window, then it "
+                               "shows here";
+  ui->movement_index->copy_tooltip(!measured && measure.scaled_by_swimming ? unscaled.c_str() : nullptr);
+  ui->movement_index->value(media->detector && circle_set->region_count() > 0 && std::isfinite(mi) && measured
+                                ? format_fixed(mi, measure.decimals + 1).c_str()
                                 : "");
 }
 

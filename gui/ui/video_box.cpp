@@ -121,8 +121,7 @@ void draw_boundary() {
     if (k >= circle_set->circles.size()) k = 0;
   }
   const MeasuredCircle* measured = circle_set->circles.empty() ? nullptr : &circle_set->circles[k];
-  const bool relative = app->measure() == Measure::relative && (!measured || !(measured->scale > 0));
-  if (!relative && measured && ui->movement_threshold->value() > measured->movement_index)
+  if (measured && measured->measure == app->measure() && ui->movement_threshold->value() > measured->movement_index)
     fl_color(0, 0, 255);
   else
     fl_color(255, 0, 0);
