@@ -51,6 +51,7 @@ int FrameReader::open(const std::string& filename) {
   filename_ = filename;
   untimed_ = false;
   timeline_.restart();
+  peek_ = Peek::none;
   fmt_.reset();
   codec_.reset();
   index_ = -1;
@@ -83,7 +84,8 @@ int FrameReader::open(const std::string& filename) {
     next_.packet.reset(av_packet_alloc());
     cur_.frame.reset(av_frame_alloc());
     next_.frame.reset(av_frame_alloc());
-    if (!pkt_ || !cur_.packet || !next_.packet || !cur_.frame || !next_.frame)
+    peeked_.reset(av_packet_alloc());
+    if (!pkt_ || !cur_.packet || !next_.packet || !cur_.frame || !next_.frame || !peeked_)
       return av_failure(error_, AVERROR(ENOMEM), "cannot allocate");
     taints_.reserve();
   }
@@ -150,6 +152,7 @@ int FrameReader::select(int index) {
   index_ = index;
   untimed_ = avi_index_disagrees(fmt_.get(), st);
   length_doubtful_ = asf_length_doubtful(fmt_.get(), filename_);
+  in_order_ = st->codecpar->video_delay == 0;
   // MP4 and Matroska give each frame its presentation time. FFmpeg's best
   // guess turns to decoding times for good once one time looks wrong: a
   // single damaged composition offset would shift every later frame.
@@ -243,7 +246,37 @@ bool FrameReader::shown_by(std::int64_t pts, std::int64_t ticks) const {
   return av_compare_ts(pts - first_pts_, tb_, ticks, kTicks) <= 0;
 }
 
+// In a stream whose frames are not reordered, a jump forward in time is a
+// camera's gap only where the packet after it goes on from it: one that
+// comes back before it shows the jump's time was damaged, and its packet
+// is left out. Decided by the packet after, not by
+// where reading started, so that every stretch decides alike.
 int FrameReader::read_packet(AVPacket* pkt) {
+  for (;;) {
+    int r = 0;
+    if (peek_ != Peek::none) {
+      if (peek_ == Peek::ended) return peek_ = Peek::none, AVERROR_EOF;
+      av_packet_unref(pkt);
+      av_packet_move_ref(pkt, peeked_.get());
+      peek_ = Peek::none;
+    } else if ((r = checked_packet(pkt)) < 0) {
+      return r;
+    }
+    if (in_order_ && timeline_.jumps(pkt)) {
+      peek_ = checked_packet(peeked_.get()) < 0 ? Peek::ended : Peek::held;
+      if (peek_ == Peek::held && peeked_->pts != AV_NOPTS_VALUE && peeked_->pts < pkt->pts) {
+        timeline_.trouble();
+        lost_packet_ = true;
+        lost_before_first_ = lost_before_first_ || finding_first_;
+        continue;
+      }
+    }
+    timeline_.note_packet(pkt, frame_length(pkt));
+    return 0;
+  }
+}
+
+int FrameReader::checked_packet(AVPacket* pkt) {
   for (;;) {
     if (const std::int64_t resume = timeline_.take_resume(); resume != AV_NOPTS_VALUE)
       av_seek_frame(fmt_.get(), index_, resume, AVSEEK_FLAG_ANY);
@@ -288,7 +321,6 @@ int FrameReader::read_packet(AVPacket* pkt) {
     // refers to frames never decoded (streams without an index land anywhere).
     if (need_key_ && !(pkt->flags & AV_PKT_FLAG_KEY) && ++skipped_to_key_ < kKeySearchPackets) continue;
     need_key_ = false;
-    timeline_.note_packet(pkt, frame_length(pkt));
     return 0;
   }
 }
@@ -404,6 +436,7 @@ int FrameReader::restart_at(std::int64_t ticks, std::int64_t backoff) {
   from_start_ = false;
   last_pts_ = AV_NOPTS_VALUE;
   timeline_.restart();
+  peek_ = Peek::none;
   drops_.forget();
   return 0;
 }
@@ -446,6 +479,7 @@ std::vector<double> FrameReader::keyframe_times() {
       av_seek_frame(fmt_.get(), index_, first_pts_ + 1, AVSEEK_FLAG_BACKWARD) >= 0) {
     avcodec_flush_buffers(codec_.get());
     cur_.held = next_.held = cur_.decoded = false;  // the next seek_to starts over
+    peek_ = Peek::none;
     untaint();
     input_ = Input::reading;
     drops_.forget();

@@ -100,6 +100,7 @@ class FrameReader {
   bool shown_by(std::int64_t pts, std::int64_t ticks) const;
   bool worth_seeking(std::int64_t ticks) const;
   int read_packet(AVPacket* pkt);
+  int checked_packet(AVPacket* pkt);  // the next packet of the stream not found damaged
   int decode_next(AVFrame* out);
   int fetch_next();
   void promote();
@@ -113,6 +114,10 @@ class FrameReader {
   FormatPtr fmt_;
   CodecPtr codec_;
   PacketPtr pkt_;        // scratch for reading
+  // The packet read after one that jumped forward, to tell a gap from a damaged time.
+  PacketPtr peeked_;
+  enum class Peek { none, held, ended } peek_ = Peek::none;
+  bool in_order_ = false;  // no frame reordered: packets come in time order
   // The frame shown now and the one after it (read ahead to know when the
   // current one ends). Intra-only streams keep the packet and decode it
   // only when the frame is wanted.

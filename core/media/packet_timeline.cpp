@@ -85,10 +85,15 @@ void PacketTimeline::note_packet(const AVPacket* pkt, std::int64_t length) {
   }
   constexpr std::size_t kMaxGaps = 100000;
   // Seeks read a stretch again: each gap is kept once.
-  if (read_end_ != AV_NOPTS_VALUE && pkt->pts > read_end_ && gaps_.size() < kMaxGaps &&
+  if (jumps(pkt) && gaps_.size() < kMaxGaps &&
       std::find(gaps_.begin(), gaps_.end(), std::pair{read_end_, pkt->pts}) == gaps_.end())
     gaps_.emplace_back(read_end_, pkt->pts);
   read_end_ = pkt->pts + length;
+}
+
+bool PacketTimeline::jumps(const AVPacket* pkt) const {
+  return !moved_ && !trouble_ && read_end_ != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE &&
+         (pkt->dts == AV_NOPTS_VALUE || pkt->dts == pkt->pts) && pkt->pts > read_end_;
 }
 
 bool PacketTimeline::in_gap(std::int64_t pts) const {

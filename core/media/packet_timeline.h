@@ -32,6 +32,8 @@ class PacketTimeline {
   bool place(AVStream* st, AVPacket* pkt);
   // A packet of the stream given on, `length` stream ticks long.
   void note_packet(const AVPacket* pkt, std::int64_t length);
+  // Whether note_packet would take the time before `pkt` for a gap.
+  bool jumps(const AVPacket* pkt) const;
   // Whether the stream time `pts` falls in a gap.
   bool in_gap(std::int64_t pts) const;
 

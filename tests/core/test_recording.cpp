@@ -947,6 +947,47 @@ TEST(RecordingADamagedWmv, NeverCallsFramesLostToDamageDroppedByTheCamera) {
   EXPECT_GE(judged, 3) << "too few mutants show their damage: the fixture shows little";
 }
 
+// One video packet of a transport stream whose time is damaged far ahead
+// (still inside the stream), the next going on from the one before it: no
+// camera left a gap there, and how many stretches read the file, and where
+// they start, must not decide what is damaged. At most the frames that
+// packet's frame predicts are lost.
+TEST(RecordingATransportStreamWithOnePacketTimedAhead, LosesThatFrameAloneWithAnyStretches) {
+  TempDir dir;
+  const std::string clean = dir / "clean.ts";
+  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v mpeg4 -q:v 2 "
+                  "-g 25 '" + clean + "'"));
+  std::string bytes = read_file(clean);
+  const WindowRecorded expected = record_window(clean, Circle{0, 0, 20}, 1, 0, 15, 1);
+  ASSERT_EQ(expected.status, "ok");
+  // The 123rd video PES header (frame 122, 4.88 s into the stream): its PTS 13.5 s later.
+  std::size_t pes = 0;
+  for (int n = 0; n < 123; ++n) {
+    pes = bytes.find(std::string("\0\0\1\xe0", 4), pes + 1);
+    ASSERT_NE(pes, std::string::npos);
+  }
+  ASSERT_EQ(static_cast<unsigned char>(bytes[pes + 7]) >> 6, 2) << "a PTS and no DTS";
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[pes + 9 + i])); };
+  std::uint64_t pts = (byte(0) >> 1 & 7) << 30 | byte(1) << 22 | (byte(2) >> 1) << 15 | byte(3) << 7 | byte(4) >> 1;
+  pts += 90000 * 27 / 2;
+  const unsigned char coded[5] = {static_cast<unsigned char>(0x21 | (pts >> 29 & 0x0e)), static_cast<unsigned char>(pts >> 22),
+                                  static_cast<unsigned char>(pts >> 14 | 1), static_cast<unsigned char>(pts >> 7),
+                                  static_cast<unsigned char>(pts << 1 | 1)};
+  for (int i = 0; i < 5; ++i) bytes[pes + 9 + i] = static_cast<char>(coded[i]);
+  const std::string video = dir / "ahead.ts";
+  write_file(video, bytes);
+  const WindowRecorded one = record_window(video, Circle{0, 0, 20}, 1, 0, 15, 1);
+  EXPECT_EQ(one.status.find("camera dropped"), std::string::npos) << one.status;
+  ASSERT_EQ(one.mi.size(), expected.mi.size());
+  int lost = 0;
+  for (std::size_t i = 1; i < one.mi.size(); ++i) {
+    if (one.mi[i] == "nan") ++lost;
+    else EXPECT_EQ(one.mi[i], expected.mi[i]) << "sample " << i - 1;
+  }
+  EXPECT_LE(lost, 10) << "no more than the frames its frame predicts";
+  for (int segments : {2, 3, 4}) EXPECT_EQ(record_window(video, Circle{0, 0, 20}, 1, 0, 15, segments).mi, one.mi) << segments;
+}
+
 // One bit of an ASF's play duration or preroll, which FFmpeg takes the
 // stream's length from, would end an intact file early: `short`. Its send
 // duration disagrees then, and the packets say how long it is. (A bit
