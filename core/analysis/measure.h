@@ -63,6 +63,10 @@ bool movement_threshold_fits(Measure m, double threshold, std::string& why);
 constexpr double kSwimmingPercentile = 0.9;
 constexpr double kLeastScaleSeconds = 30;
 constexpr double kLeastScalePixels = 10;
+// The window's own swimming settles that the circle does not dilute the
+// index when it reads this much over the Movement Threshold: the window is
+// mostly floating, so nearer than that the swimming before it decides.
+constexpr double kWindowSwimmingMargin = 1.25;
 
 // Pixels among the spans' whose change exceeds the circle check's level
 // (kPixelChangeFloor over the spans' median change).

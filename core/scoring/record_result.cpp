@@ -68,8 +68,9 @@ std::string recording_status(const RecordResult& r) {
                   s.camera_dropped, s.samples);
     return why;
   }
+  if (r.swimming_stopped) return stopped_status(s.samples, r.full_samples) + "; the swimming before the window not measured";
   if (s.samples == r.full_samples && r.outside >= kOutsideLimit) return circle_misses_status(r.outside);
-  if (s.samples == r.full_samples && dilutes_movement(r.swimming, r.movement_threshold))
+  if (s.samples == r.full_samples && dilutes_movement(r.window_swimming, r.swimming, r.movement_threshold))
     return dilutes_movement_status(r.swimming, r.movement_threshold);
   if (s.stopped && s.samples < r.full_samples) return stopped_status(s.samples, r.full_samples);
   return length_status(s.samples, r.full_samples);
@@ -81,13 +82,25 @@ std::string circle_misses_status(double outside) {
   return why;
 }
 
-bool dilutes_movement(double swimming, double threshold) { return swimming >= 0 && swimming < threshold; }
+bool dilutes_movement(double window_swimming, double swimming, double threshold) {
+  if (window_swimming >= 0 && window_swimming >= kWindowSwimmingMargin * threshold) return false;
+  return swimming >= 0 && swimming < threshold;
+}
 
 std::string dilutes_movement_status(double swimming, double threshold) {
   char why[160];
   std::snprintf(why, sizeof why,
                 "circle dilutes movement: the swimming before the window reads %.2f against a Movement Threshold of %s",
                 swimming, format_double(threshold).c_str());
+  return why;
+}
+
+std::string unjudged_dilution_status(double window_swimming, double threshold) {
+  char why[200];
+  std::snprintf(why, sizeof why,
+                "dilution not judged: the swimming in the window reads %.2f against a Movement Threshold of %s "
+                "and was not measured before the window",
+                window_swimming, format_double(threshold).c_str());
   return why;
 }
 

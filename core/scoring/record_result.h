@@ -63,6 +63,11 @@ struct RecordResult {
   // circle's Movement Threshold it is judged against.
   double swimming = -1;
   double movement_threshold = 0;
+  // The index's swimming in the window itself (swimming_of its samples), -1
+  // when not taken: where it clears the threshold the skip is not decoded.
+  double window_swimming = -1;
+  bool skip_taken = false;        // it did not: the skip's swimming was taken (`swimming`)
+  bool swimming_stopped = false;  // stopped while the skip was taken for it, after a whole window
 };
 
 // From this share of the movement outside, the circle misses the animal.
@@ -74,11 +79,16 @@ std::string circle_misses_status(double outside);
 // Whether `status` is one, as circle_misses_status writes it.
 bool is_circle_misses_status(const std::string& status);
 
-// Whether a circle's index, whose swimming before the window reads
-// `swimming` (-1: not taken), cannot tell it from floating at `threshold`.
-bool dilutes_movement(double swimming, double threshold);
+// Whether a circle's index cannot tell the animal's swimming from floating
+// at `threshold`: its swimming in the window (-1: not taken) does not clear
+// it by kWindowSwimmingMargin, and its swimming before the window (-1: not
+// taken) reads under it.
+bool dilutes_movement(double window_swimming, double swimming, double threshold);
 // The status of such a recording: "circle dilutes movement: ...".
 std::string dilutes_movement_status(double swimming, double threshold);
+// A re-score above the window's swimming of a recording whose window
+// cleared its own threshold: the swimming before the window was not taken.
+std::string unjudged_dilution_status(double window_swimming, double threshold);
 
 // The result's status in one word and its reason: "ok" only for a whole
 // recording of its window's measured samples written in place; otherwise

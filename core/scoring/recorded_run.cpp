@@ -79,6 +79,8 @@ RecordedRun recorded_run_of(const std::string& result_file, const ProtocolGiven&
   out.samples = r.samples;
   out.outside = r.outside;
   out.swimming = r.swimming;
+  out.window_swimming = r.window_swimming;
+  out.skip_taken = r.skip_taken;
   if (is_carried_status(r.status)) out.status = r.status;
   return out;
 }
@@ -148,8 +150,14 @@ std::string with_recorded_status(const std::string& own, const RecordedRun& reco
 std::string with_dilution(const std::string& own, const RecordedRun& recorded, const Protocol& scored) {
   // Judged again: a dilution is the Movement Threshold's as much as the circle's.
   const double threshold = scored.thresholds.movement;
-  if (own != "ok" || !describe(scored.measure).dilution_checked || !dilutes_movement(recorded.swimming, threshold)) return own;
-  return dilutes_movement_status(recorded.swimming, threshold);
+  if (own != "ok" || !describe(scored.measure).dilution_checked) return own;
+  if (dilutes_movement(recorded.window_swimming, recorded.swimming, threshold))
+    return dilutes_movement_status(recorded.swimming, threshold);
+  // The window's swimming does not clear it, and the skip was not measured.
+  if (recorded.window_swimming >= 0 && recorded.window_swimming < kWindowSwimmingMargin * threshold &&
+      !recorded.skip_taken)
+    return unjudged_dilution_status(recorded.window_swimming, threshold);
+  return own;
 }
 
 RecordingRescored rescore_recording(const std::string& input, const std::string& output, const Protocol& caller,

@@ -20,6 +20,8 @@ struct RecordedRun {
   std::string status;
   double outside = -1;   // the circle check's share outside; negative: not known
   double swimming = -1;  // the index's swimming before the window; -1: not known
+  double window_swimming = -1;  // and in the window; -1: not known (a record from before)
+  bool skip_taken = false;      // the swimming before the window was taken
   std::string refused;   // the record holds a number no recording writes: why
 };
 
@@ -50,7 +52,9 @@ Protocol rescore_protocol(const RecordedRun& recorded, const Protocol& caller, c
 // otherwise the re-score's own.
 std::string with_recorded_status(const std::string& own, const RecordedRun& recorded);
 // An "ok" of a file of `recorded` scored with `scored`'s thresholds, unless
-// the index cannot tell the animal's swimming there (dilutes_movement).
+// the index cannot tell the animal's swimming there (dilutes_movement): its
+// swimming in the window clears the threshold, or else the swimming before
+// the window, where that was taken; where it was not, this cannot be told.
 std::string with_dilution(const std::string& own, const RecordedRun& recorded, const Protocol& scored);
 
 // A recording's movement index file scored again (rescore_movement_file

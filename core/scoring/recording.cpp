@@ -188,29 +188,25 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
       return results;
     }
   const UnscaledAfter unscaled_after{set};
-  // The animal's swimming before the window: a measure may be scaled by
-  // it, or checked against the Movement Threshold with it.
+  // The animal's swimming before the window: a measure scaled by it takes
+  // it first. One checked against the Movement Threshold with it takes it
+  // only where the window's own swimming does not clear the threshold.
   const MeasureDescription& measure = describe(protocol.measure);
   const bool scaled = measure.scaled_by_swimming;
+  const bool checked_by_swimming = measure.dilution_checked && protocol.skip >= kLeastScaleSeconds;
   int unscaled = scaled ? -1 : 0;  // for no_scale: the circle with none, -1 too little to tell
-  if (protocol.skip >= kLeastScaleSeconds && (scaled || measure.dilution_checked)) {
+  if (protocol.skip >= kLeastScaleSeconds && scaled) {
     int measured = 0;
     const std::vector<Swimming> swimming = swimming_before(set, protocol, sample, hooks, measured);
     const bool stopped = !hooks.keep_going();  // the window's loop stops at once: its files say so
     const bool enough = measured >= kLeastScaleSeconds / step / 2;
-    if (scaled) unscaled = stopped || enough ? 0 : -1;
+    unscaled = stopped || enough ? 0 : -1;
     for (std::size_t k = 0; k < circles; ++k) {
       RecordResult& r = results[k];
       r.scale_samples = measured;
-      const bool moved = swimming[k].moved >= kLeastScalePixels;
-      if (scaled) {
-        measure_by(set.circles[k], protocol.measure, swimming[k].number);
-        r.scale = swimming[k].number;
-        if (unscaled == 0 && !stopped && !moved) unscaled = static_cast<int>(k + 1);
-      } else if (measure.dilution_checked && enough && !stopped && moved) {  // where nothing swam, there is nothing to dilute
-        r.swimming = swimming[k].number;
-        r.movement_threshold = thresholds_of(protocol, thresholds, k).movement;
-      }
+      measure_by(set.circles[k], protocol.measure, swimming[k].number);
+      r.scale = swimming[k].number;
+      if (unscaled == 0 && !stopped && swimming[k].moved < kLeastScalePixels) unscaled = static_cast<int>(k + 1);
     }
   }
   // Stopped before the window's first sample: nothing to write, and nothing replaced.
@@ -233,11 +229,15 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
       return all(RecordOutcome::cannot_write, files.back()->error());  // the others are discarded with them
   }
   std::vector<CircleCheckCount> checked(circles);
+  // The window's own numbers, for its swimming.
+  std::vector<std::vector<double>> numbers(checked_by_swimming ? circles : 0);
+  for (auto& each : numbers) each.reserve(static_cast<std::size_t>(protocol.full_samples()));
   const SampleSink write = [&](int counter, double record_time, double pos, bool measured, const double* mi,
                                const CircleCheckCount* check) {
     for (std::size_t k = 0; k < circles; ++k) {
       files[k]->sample(counter, record_time, pos, measured ? mi[k] : kNotMeasured);
       if (measured && check) checked[k] += check[k];
+      if (measured && k < numbers.size()) numbers[k].push_back(mi[k]);
     }
     if (hooks.after_sample) hooks.after_sample(pos, record_time, files[0]->total());
   };
@@ -246,6 +246,32 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
     for (auto& f : files) f->discard();
     for (RecordResult& r : results) r.outcome = RecordOutcome::stopped;
     return results;
+  }
+  if (checked_by_swimming && !run.stopped) {
+    // Where the window's swimming clears the threshold, the threshold tells
+    // it: nothing is diluted, and the skip need not be decoded.
+    bool cleared = true;
+    for (std::size_t k = 0; k < circles; ++k) {
+      RecordResult& r = results[k];
+      r.movement_threshold = thresholds_of(protocol, thresholds, k).movement;
+      r.window_swimming = swimming_of(numbers[k]);
+      cleared = cleared && r.window_swimming >= kWindowSwimmingMargin * r.movement_threshold;
+    }
+    if (!cleared) {
+      int measured = 0;
+      const std::vector<Swimming> swimming = swimming_before(set, protocol, sample, hooks, measured);
+      const bool stopped = !hooks.keep_going();  // the window is whole, its check is not
+      for (std::size_t k = 0; k < circles; ++k) {
+        RecordResult& r = results[k];
+        r.swimming_stopped = stopped;
+        r.skip_taken = !stopped;
+        if (stopped) continue;
+        r.scale_samples = measured;
+        // Where nothing swam, there is nothing to dilute.
+        if (measured >= kLeastScaleSeconds / step / 2 && swimming[k].moved >= kLeastScalePixels)
+          r.swimming = swimming[k].number;
+      }
+    }
   }
   for (std::size_t k = 0; k < circles; ++k) {
     RecordResult& r = results[k];

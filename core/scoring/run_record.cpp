@@ -43,6 +43,8 @@ RunRecord describe_run(MediaSource& m, const std::string& video, const Circle& c
   r.outside = result.outside;
   r.scale = result.scale;
   r.swimming = result.swimming;
+  r.window_swimming = result.window_swimming;
+  r.skip_taken = result.skip_taken;
   r.status = recording_status(result);
   return r;
 }
@@ -113,6 +115,11 @@ std::string run_record_text(const RunRecord& r) {
   field("outside_circle_pct", r.outside < 0 ? "null" : format_fixed(100 * r.outside, 1));
   // Kept so that re-scoring with another Movement Threshold judges it again.
   if (r.swimming >= 0) field("swimming_index", json_number(r.swimming));
+  // What the dilution check looked at: the window's swimming, and the skip's where that did not clear the threshold.
+  if (r.window_swimming >= 0) {
+    field("window_swimming_index", json_number(r.window_swimming));
+    field("dilution_check", json_string(r.skip_taken ? "window and skip" : "window"));
+  }
   if (!r.command.empty()) field("command", json_string(r.command));
   field("status", json_string(r.status), true);
   j += "}\n";
@@ -144,6 +151,7 @@ std::vector<std::string> impossible_values(const JsonValue& j, const Protocol& p
   check("frame_height", [](double v) { return v >= 0 && v <= 1e6 && v == std::floor(v); }, "is not a frame's height");
   check("outside_circle_pct", [](double v) { return v >= 0 && v <= 100; }, "is not a share from 0 to 100 %");
   check("swimming_index", [](double v) { return v >= 0 && v <= 256; }, "is not a movement index");
+  check("window_swimming_index", [](double v) { return v >= 0 && v <= 256; }, "is not a movement index");
   check("scale_moved_pixels", [](double v) { return v >= 0; }, "is negative");
   double samples = 0;
   if (j.number_of("samples", samples)) {
@@ -209,6 +217,10 @@ Error read_run_record(const std::string& path, RunRecord& out) {
   if (j.number_of("outside_circle_pct", outside) && outside >= 0 && outside <= 100) r.outside = outside / 100;
   if (double swimming = 0; j.number_of("swimming_index", swimming) && swimming >= 0 && swimming <= 256)
     r.swimming = swimming;
+  if (double swimming = 0; j.number_of("window_swimming_index", swimming) && swimming >= 0 && swimming <= 256)
+    r.window_swimming = swimming;
+  if (const JsonValue* c = j.find("dilution_check"); c && c->kind == JsonValue::Kind::string)
+    r.skip_taken = c->text == "window and skip";
   if (const JsonValue* c = j.find("circle"); c && c->kind == JsonValue::Kind::object) {
     double x0 = 0, y0 = 0, radius = 0;
     if (c->number_of("x0", x0) && c->number_of("y0", y0) && c->number_of("r", radius)) r.circle = Circle{x0, y0, radius};

@@ -27,6 +27,11 @@ struct RunRecord {
   double outside = -1;  // the circle check's share outside; negative: too little moved to tell
   double scale = 0;     // the relative movement's scale in moved pixels; 0: the index
   double swimming = -1;  // the index's swimming before the window; -1: not taken
+  // The index's swimming in the window, which the dilution check looks at
+  // first (-1: not taken, a record from before); `skip_taken`: it did not
+  // clear the threshold, and the swimming before the window was taken.
+  double window_swimming = -1;
+  bool skip_taken = false;
   std::string status;
   std::string command;  // the kavrel-score command that records the same files again
   // As read: what it holds that no recording writes (an edited or damaged

@@ -215,7 +215,9 @@ void record() {
                     earlier_file.c_str(), earlier.samples, samples);
     return ask((lead + text + keeps).c_str(), "Replace");
   };
-  hooks.after_sample = [](double position, double record_time, int total) {
+  double last_sample = -1;
+  hooks.after_sample = [&last_sample](double position, double record_time, int total) {
+    last_sample = position;
     app->position = position;
     app->show_position();
     show_record_time(record_time);
@@ -224,7 +226,8 @@ void record() {
     ui->video_box->redraw();
     Fl::flush();
   };
-  // The skipped stretch is taken first (the animal's swimming there): its position shows it going.
+  // The skipped stretch is taken for the animal's swimming there (first, or
+  // after the window for the index's dilution check): its position shows it going.
   hooks.before_window = [](double position) {
     app->position = position;
     app->show_position();
@@ -241,6 +244,11 @@ void record() {
   circle_set->circles.resize(1);
   if (circles.size() > 1) set_first_circle(*circle_set, current_circle());
   const RecordResult& r = results[0];
+  // The skip taken after the window: the view shows the window's last sample again.
+  if (r.skip_taken && last_sample >= 0) {
+    app->position = last_sample;
+    show_at_position();
+  }
   app->position = r.run.next_position;
   std::string status = recording_status(r);
   // Several animals: the readouts are the first's, the message says each one's.

@@ -301,6 +301,19 @@ TEST(ScoreCliRealClip, TheIndexSaysWhenTheCircleDilutesIt) {
   EXPECT_GT(swimming, 3.0);
   EXPECT_LT(swimming, 6.0);
   EXPECT_NE(read_file(work / "swim_test_mouse_h264.mp4_c2_run.json").find("\"swimming_index\": "), std::string::npos);
+  EXPECT_NE(read_file(work / "swim_test_mouse_h264.mp4_c2_run.json").find("\"dilution_check\": \"window and skip\""),
+            std::string::npos);
+  // The located circle alone: its window swims well over the threshold, so the skip is not looked at, and
+  // a re-scoring whose threshold the window does not clear so cannot judge it.
+  ASSERT_TRUE(make_dir(work / "alone"));
+  EXPECT_EQ(score("record --start 0 --skip 60 --circle 4,46,75 --out '" + work / "alone" + "' '" + clip + "'").status, 0);
+  const std::string c1_record = read_file(work / "alone/swim_test_mouse_h264.mp4_run.json");
+  EXPECT_NE(c1_record.find("\"dilution_check\": \"window\""), std::string::npos) << c1_record;
+  EXPECT_EQ(c1_record.find("\"swimming_index\""), std::string::npos) << c1_record;
+  const Outcome higher =
+      score("rescore --movement-threshold 7 --length-threshold 2.5 '" + work / "alone/swim_test_mouse_h264.mp4_MI.txt'");
+  EXPECT_EQ(higher.status, 1);
+  EXPECT_NE(higher.out.find(",dilution not judged: the swimming in the window reads 8."), std::string::npos) << higher.out;
 
   // Judged again by the threshold it is scored with.
   const std::string mi = " '" + work / "swim_test_mouse_h264.mp4_c2_MI.txt'";

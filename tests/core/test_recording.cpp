@@ -22,6 +22,7 @@
 #include "scoring/rescore.h"
 #include "scoring/sampling.h"
 #include "support/fixtures.h"
+#include "support/swim_scene.h"
 
 namespace {
 
@@ -945,6 +946,46 @@ TEST(RecordingADamagedWmv, NeverCallsFramesLostToDamageDroppedByTheCamera) {
     EXPECT_EQ(status.find("camera dropped"), std::string::npos) << "byte " << at << ": " << status ;
   }
   EXPECT_GE(judged, 3) << "too few mutants show their damage: the fixture shows little";
+}
+
+// The index's dilution check looks at the window's own swimming first: a
+// circle fitted to the animal's path swims well over the threshold there,
+// and the skip is not decoded; one over the whole cylinder does not, and the
+// skip's swimming decides, as it did. Stopped while the skip is taken, a
+// whole window is not ok.
+TEST(RecordingTheIndex, DecodesTheSkipForTheDilutionCheckOnlyWhereTheWindowDoesNotSettleIt) {
+  TempDir dir;
+  const SwimScene scene = make_swim_scene(320, 240, 1, 3);
+  ASSERT_TRUE(write_swim_video(dir / "swim.avi", scene, 62, 10));
+  const SwimAnimal& a = scene.animals[0];
+  const Circle fitted{std::floor(a.cx - a.range - a.body), std::floor(a.cy - a.range - a.body), std::ceil(a.range + a.body)};
+  const Circle cylinder{std::floor(a.cx - a.cylinder), std::floor(a.cy - a.cylinder), std::ceil(a.cylinder)};
+  Protocol p = from(0);
+  p.skip = 30;
+  p.span = 30;
+  p.thresholds.movement = 3.8;  // the fitted circle swims 4.9 in the window, the whole cylinder 3.6 before it
+  struct Case {
+    Circle circle;
+    bool skip_taken;
+    const char* status;
+    bool stop_in_skip;
+  };
+  for (const Case& c : {Case{fitted, false, "ok", false}, Case{cylinder, true, "circle dilutes movement: ", false},
+                        Case{cylinder, true, "stopped: 301 of 301 samples; the swimming before the window not measured",
+                             true}}) {
+    SCOPED_TRACE(c.status);
+    int before = 0;
+    RecordHooks hooks;
+    hooks.before_window = [&](double) { ++before; };
+    if (c.stop_in_skip) hooks.keep_going = [&] { return before < 10; };
+    MediaSource m;
+    const RecordResult r = record_one(m, dir / "swim.avi", c.circle, p, "swim.avi", dir.path(), hooks);
+    EXPECT_EQ(recording_status(r).rfind(c.status, 0), 0u) << recording_status(r) << " window " << r.window_swimming << " skip " << r.swimming;
+    EXPECT_EQ(r.skip_taken, c.skip_taken && !c.stop_in_skip);
+    EXPECT_EQ(before > 0, c.skip_taken) << before << " samples of the skip";
+    EXPECT_GE(r.window_swimming, 0);
+    EXPECT_EQ(r.window_swimming >= kWindowSwimmingMargin * 3.8, !c.skip_taken) << r.window_swimming;
+  }
 }
 
 // One video packet of a transport stream whose time is damaged far ahead
