@@ -71,6 +71,16 @@ WindowRecorded record_window(const std::string& video, const Circle& circle, dou
   return w;
 }
 
+// 20 s of a 64x48 test pattern at 25 fps in `name` under `dir`, by the
+// encoder `codec` (a keyframe a second); empty when FFmpeg fails.
+std::string twenty_seconds(const TempDir& dir, const std::string& name, const std::string& codec) {
+  const std::string path = dir / name;
+  return run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 " + codec +
+             " -q:v 2 -g 25 '" + path + "'")
+             ? path
+             : std::string();
+}
+
 // The video packets of `video` in file order: their size and position, as ffprobe tells them.
 std::vector<std::pair<std::size_t, std::size_t>> packets_of(const std::string& video, const TempDir& dir) {
   const std::string probe = dir / "packets.txt";
@@ -908,9 +918,8 @@ TEST(RecordingAnAviWithAStartField, TakesTimeZeroAtItsFirstFrame) {
 // camera's drop: those mutants are not judged.)
 TEST(RecordingADamagedWmv, NeverCallsFramesLostToDamageDroppedByTheCamera) {
   TempDir dir;
-  const std::string clean = dir / "clean.wmv";
-  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v wmv2 -q:v 2 "
-                  "-g 25 '" + clean + "'"));
+  const std::string clean = twenty_seconds(dir, "clean.wmv", "-c:v wmv2");
+  ASSERT_FALSE(clean.empty());
   const std::string bytes = read_file(clean);
   ASSERT_EQ(record_window(clean, Circle{0, 0, 20}, 1, 0, 15, 1).status, "ok");
   // FFmpeg's reading of a file: the video packets' times, and what its demuxer said.
@@ -995,9 +1004,8 @@ TEST(RecordingTheIndex, DecodesTheSkipForTheDilutionCheckOnlyWhereTheWindowDoesN
 // packet's frame predicts are lost.
 TEST(RecordingATransportStreamWithOnePacketTimedAhead, LosesThatFrameAloneWithAnyStretches) {
   TempDir dir;
-  const std::string clean = dir / "clean.ts";
-  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v mpeg4 -q:v 2 "
-                  "-g 25 '" + clean + "'"));
+  const std::string clean = twenty_seconds(dir, "clean.ts", "-c:v mpeg4");
+  ASSERT_FALSE(clean.empty());
   std::string bytes = read_file(clean);
   const WindowRecorded expected = record_window(clean, Circle{0, 0, 20}, 1, 0, 15, 1);
   ASSERT_EQ(expected.status, "ok");
@@ -1035,9 +1043,8 @@ TEST(RecordingATransportStreamWithOnePacketTimedAhead, LosesThatFrameAloneWithAn
 // flipped in the send duration alone changes nothing.)
 TEST(OpeningAWmvWhoseLengthFieldsDisagree, TakesItsLengthFromItsPackets) {
   TempDir dir;
-  const std::string clean = dir / "clean.wmv";
-  ASSERT_TRUE(run("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 500 -c:v wmv2 -q:v 2 "
-                  "-g 25 '" + clean + "'"));
+  const std::string clean = twenty_seconds(dir, "clean.wmv", "-c:v wmv2");
+  ASSERT_FALSE(clean.empty());
   const std::string bytes = read_file(clean);
   const WindowRecorded expected = record_window(clean, Circle{0, 0, 20}, 1, 0, 18, 1);
   ASSERT_EQ(expected.status, "ok");
