@@ -37,6 +37,35 @@ constexpr std::int64_t kMaxFramePixels = std::int64_t{kMaxFrameSide} * kMaxFrame
 std::int64_t packet_key(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->pos; }
 std::int64_t frame_key(const AVFrame* f) { return f->pts != AV_NOPTS_VALUE ? f->pts : f->pkt_pos; }
 
+// Whether an H.264 packet's first slice is of a picture others refer to
+// (its nal_ref_idc). Told to drop what nothing refers to, the decoder still
+// decodes such a picture, but refuses its damage without a word: a stretch
+// that drops it would not see what reading straight through sees.
+bool h264_reference(const AVPacket* p, const AVCodecParameters* par) {
+  const std::uint8_t* d = p->data;
+  const int n = p->size;
+  const bool length_prefixed = par->extradata_size > 4 && par->extradata[0] == 1;
+  const int prefix = length_prefixed ? (par->extradata[4] & 3) + 1 : 0;
+  for (int at = 0; d && at < n;) {
+    int start = 0;
+    if (length_prefixed) {
+      if (at + prefix > n) return false;
+      std::uint32_t length = 0;
+      for (int k = 0; k < prefix; ++k) length = length << 8 | d[at + k];
+      start = at + prefix;
+      if (length == 0 || length > static_cast<std::uint32_t>(n - start)) return false;
+      at = start + static_cast<int>(length);
+    } else {
+      while (at + 3 <= n && !(d[at] == 0 && d[at + 1] == 0 && d[at + 2] == 1)) ++at;
+      if (at + 3 >= n) return false;
+      start = at = at + 3;
+    }
+    const int type = d[start] & 0x1f;
+    if (type >= 1 && type <= 5) return (d[start] >> 5 & 3) != 0;
+  }
+  return false;
+}
+
 // Decoders whose dropping of frames nothing refers to (AVDISCARD_NONREF)
 // leaves every other frame as decoding all of them gives.
 bool drops_exactly(AVCodecID id) {
@@ -360,7 +389,8 @@ int FrameReader::decode_next(AVFrame* out) {
       avcodec_send_packet(codec_.get(), nullptr);  // the last frames come out only now
       continue;
     }
-    const bool drop = unseen(pkt_.get());
+    const AVCodecParameters* par = fmt_->streams[index_]->codecpar;
+    const bool drop = unseen(pkt_.get()) && !(par->codec_id == AV_CODEC_ID_H264 && h264_reference(pkt_.get(), par));
     codec_->skip_frame = drop ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (drop) drops_.dropped(pkt_->pts, pkt_->pts + frame_length(pkt_.get()));
     // A damaged packet loses its frame, not the stream; the frames that

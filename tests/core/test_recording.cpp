@@ -1037,6 +1037,30 @@ TEST(RecordingATransportStreamWithOnePacketTimedAhead, LosesThatFrameAloneWithAn
   for (int segments : {2, 3, 4}) EXPECT_EQ(record_window(video, Circle{0, 0, 20}, 1, 0, 15, segments).mi, one.mi) << segments;
 }
 
+// A reference frame whose slice header is damaged, in the middle of a group
+// of pictures: reading straight through, the decoder refuses it and the
+// frames after it up to the next keyframe are not the file's. A stretch whose
+// first sample comes after it decodes it without showing it, and must find
+// it refused too: any number of stretches gives the same file.
+TEST(RecordingAnH264StreamWithAReferenceFrameRefused, GivesTheSameSamplesWithAnyStretches) {
+  TempDir dir;
+  const std::string clean = twenty_seconds(dir, "clean.mp4", "-c:v libx264 -bf 0 -pix_fmt yuv420p");
+  ASSERT_FALSE(clean.empty());
+  const auto packets = packets_of(clean, dir);
+  ASSERT_EQ(packets.size(), 500u);
+  std::string bytes = read_file(clean);
+  // Frame 127 (5.08 s): everything of its slice header after the NAL header.
+  const auto [size, pos] = packets[127];
+  ASSERT_GT(size, 8u);
+  ASSERT_NE(static_cast<unsigned char>(bytes[pos + 4]) >> 5 & 3, 0) << "a reference picture";
+  for (std::size_t i = pos + 5; i < pos + std::min<std::size_t>(size, 12); ++i) bytes[i] = '\xff';
+  const std::string video = dir / "refused.mp4";
+  write_file(video, bytes);
+  const WindowRecorded one = record_window(video, Circle{0, 0, 20}, 1, 0, 15, 1);
+  EXPECT_EQ(one.status.rfind("damaged: ", 0), 0u) << one.status;
+  for (int segments : {2, 3, 4}) EXPECT_EQ(record_window(video, Circle{0, 0, 20}, 1, 0, 15, segments).mi, one.mi) << segments;
+}
+
 // One bit of an ASF's play duration or preroll, which FFmpeg takes the
 // stream's length from, would end an intact file early: `short`. Its send
 // duration disagrees then, and the packets say how long it is. (A bit
