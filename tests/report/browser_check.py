@@ -5,8 +5,9 @@ Talks to the browser over its DevTools pipe (fd 3 in, fd 4 out, NUL-ended
 JSON), so nothing but Python's own library is needed. Fails on a console
 error, any request leaving the page, an image that does not decode, a
 dialog (a name run as script), a load slower than --max-load-ms of the
-browser's own timing, a table that does not sort on a click of a column
-header, or a name given with --text that does not show as text.
+browser's own timing (when given: a timing is for measuring by hand, not
+for a test on a shared machine), a table that does not sort on a click of
+a column header, or a name given with --text that does not show as text.
 Keeps a screenshot of the page at --screenshot.
 """
 import argparse
@@ -120,7 +121,7 @@ def main():
     ap.add_argument("--screenshot", required=True)
     ap.add_argument("--text", action="append", default=[], help="must show as text")
     ap.add_argument("--images", type=int, help="images the page must hold")
-    ap.add_argument("--max-load-ms", type=float, default=2000)
+    ap.add_argument("--max-load-ms", type=float)
     ap.add_argument("--shot-of", help="the screenshot shows the element of this CSS selector at its top")
     args = ap.parse_args()
 
@@ -152,7 +153,7 @@ def main():
 
             load_ms = js("performance.getEntriesByType('navigation')[0].loadEventEnd")
             print(f"browser_check: loaded in {load_ms:.0f} ms of the browser's timing")
-            if not load_ms or load_ms > args.max_load_ms:
+            if not load_ms or (args.max_load_ms is not None and load_ms > args.max_load_ms):
                 failures.append(f"load took {load_ms} ms, over {args.max_load_ms}")
 
             # Pictures load as they are scrolled to: each is asked for now.

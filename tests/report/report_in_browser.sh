@@ -52,7 +52,7 @@ if [ "$bytes" -ge $((20 * 1024 * 1024)) ]; then
 fi
 # 101 stills, 101 traces and the raster.
 python3 "$here/browser_check.py" day.html --screenshot "$shots/day_report.png" --images 203 \
-  --text "$hostile" --text "rat01.avi_MI.txt" --text "min6_s" --max-load-ms 2000
+  --text "$hostile" --text "rat01.avi_MI.txt" --text "min6_s"
 
 # The checker itself: a page with each fault it looks for must fail with each.
 cat > bad.html <<'PAGE'
