@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "media/media_det.h"
-#include "system/report.h"
+#include "system/failure_hook.h"
 
 MediaSource::MediaSource() = default;
 MediaSource::~MediaSource() = default;
@@ -22,7 +22,7 @@ namespace {
 void report(MediaSource& m, int status) {
   m.status = status;
   m.failure = m.detector ? m.detector->error() : Error(status, "cannot create media detector");
-  report_failure(m.file, m.failure);
+  tell_failure(m.file, m.failure);
 }
 
 }  // namespace

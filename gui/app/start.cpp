@@ -8,7 +8,7 @@
 #include "analysis/circle_set.h"
 #include "media/media_source.h"
 #include "system/platform.h"
-#include "system/report.h"
+#include "system/failure_hook.h"
 #include "ui/callbacks.h"
 #include "ui/info_text.h"
 #include "ui/main_ui.h"

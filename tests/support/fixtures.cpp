@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "system/report.h"
+#include "system/failure_hook.h"
 
 TempDir::~TempDir() { run("rm -rf '" + path_ + "'"); }
 

@@ -12,4 +12,4 @@ using FailureHook = std::function<void(const std::string& subject, const Error& 
 // Installs `hook` for the whole process (empty: silent again); front ends
 // install theirs at start-up, before any work.
 void set_failure_hook(FailureHook hook);
-void report_failure(const std::string& subject, const Error& status);
+void tell_failure(const std::string& subject, const Error& status);

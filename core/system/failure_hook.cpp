@@ -1,4 +1,4 @@
-#include "system/report.h"
+#include "system/failure_hook.h"
 
 namespace {
 FailureHook& installed() {
@@ -9,6 +9,6 @@ FailureHook& installed() {
 
 void set_failure_hook(FailureHook hook) { installed() = std::move(hook); }
 
-void report_failure(const std::string& subject, const Error& status) {
+void tell_failure(const std::string& subject, const Error& status) {
   if (installed()) installed()(subject, status);
 }
