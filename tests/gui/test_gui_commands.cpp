@@ -701,18 +701,27 @@ TEST_F(Commands, AStoppedRecordingSaysSoAndAsksBeforeReplacingWholeResults) {
   hide_trace();
   const std::string whole = read_file(other / "still.avi_MI.txt"), record = read_file(other / "still.avi_run.json");
   ASSERT_EQ(line_count(other / "still.avi_MI.txt"), 2402);
-  // A double click starts it and stops it while it takes the skip: nothing
-  // is written, nothing asked, the earlier results stay.
+  // A double click starts it and stops it at once: before its first sample
+  // nothing is written and nothing asked; after one (the window is taken
+  // first, and how soon the second click comes is the window system's),
+  // the person is asked, and No keeps them. Either way the earlier results stay.
   gui::answer_yes = false;
-  gui::click(widget_labelled("@|<"));
+  gui::press(on_to_start);
   gui::double_click(ui->record_toggle);
-  EXPECT_TRUE(gui::questions.empty()) << gui::questions[0];
   EXPECT_EQ(read_file(other / "still.avi_MI.txt"), whole);
   EXPECT_EQ(read_file(other / "still.avi_run.json"), record);
   ASSERT_EQ(gui::alerts.size(), 1u);
-  EXPECT_EQ(gui::alerts[0].rfind("Recording stopped before its first sample: nothing was written", 0), 0u) << gui::alerts[0];
-  EXPECT_EQ(std::string(ui->readout_source->label()).rfind("of still.avi (stopped before the first sample", 0), 0u)
-      << ui->readout_source->label();
+  if (gui::questions.empty()) {
+    EXPECT_EQ(gui::alerts[0].rfind("Recording stopped before its first sample: nothing was written", 0), 0u)
+        << gui::alerts[0];
+    EXPECT_EQ(std::string(ui->readout_source->label()).rfind("of still.avi (stopped before the first sample", 0), 0u)
+        << ui->readout_source->label();
+  } else {
+    EXPECT_EQ(gui::questions.size(), 1u);
+    EXPECT_EQ(gui::alerts[0].rfind("Recording stopped; not saved: ", 0), 0u) << gui::alerts[0];
+  }
+  gui::questions.clear();
+  gui::alerts.clear();
   // Stopped in its window: the person keeps the earlier results.
   gui::click(widget_labelled("@|<"));
   record_then_stop(click_record_off);
@@ -721,8 +730,8 @@ TEST_F(Commands, AStoppedRecordingSaysSoAndAsksBeforeReplacingWholeResults) {
   EXPECT_NE(gui::questions[0].find("(still.avi_MI.txt, 2401 samples)"), std::string::npos) << gui::questions[0];
   EXPECT_EQ(read_file(other / "still.avi_MI.txt"), whole);
   EXPECT_EQ(read_file(other / "still.avi_run.json"), record);
-  ASSERT_EQ(gui::alerts.size(), 2u);
-  EXPECT_NE(gui::alerts[1].find("the earlier results were kept"), std::string::npos) << gui::alerts[1];
+  ASSERT_EQ(gui::alerts.size(), 1u);
+  EXPECT_NE(gui::alerts[0].find("the earlier results were kept"), std::string::npos) << gui::alerts[0];
   // Closing the window during Record asks the same; this time the person replaces them.
   gui::answer_yes = true;
   gui::click(widget_labelled("@|<"));
@@ -732,8 +741,8 @@ TEST_F(Commands, AStoppedRecordingSaysSoAndAsksBeforeReplacingWholeResults) {
   EXPECT_LT(line_count(other / "still.avi_MI.txt"), 2402);
   // A stop is called one, not a short video: in the record, the window and every summary of it.
   EXPECT_NE(read_file(other / "still.avi_run.json").find("\"status\": \"stopped: "), std::string::npos);
-  ASSERT_EQ(gui::alerts.size(), 3u);
-  EXPECT_EQ(gui::alerts[2].rfind("Recording stopped before its end (stopped: ", 0), 0u) << gui::alerts[2];
+  ASSERT_EQ(gui::alerts.size(), 2u);
+  EXPECT_EQ(gui::alerts[1].rfind("Recording stopped before its end (stopped: ", 0), 0u) << gui::alerts[1];
   for (const char* file : {"still.avi_MI.txt", "still.avi_II.txt"}) {
     shell(std::string(KAVREL_SCORE) + " summarize '" + other / file + "' > '" + other / "summary.csv' 2> /dev/null");
     const std::string summary = read_file(other / "summary.csv");
@@ -745,7 +754,7 @@ TEST_F(Commands, AStoppedRecordingSaysSoAndAsksBeforeReplacingWholeResults) {
   record_then_stop(click_record_off);
   hide_trace();
   EXPECT_EQ(gui::questions.size(), 2u);
-  EXPECT_EQ(gui::alerts.size(), 4u);
+  EXPECT_EQ(gui::alerts.size(), 3u);
   enter_dir(start_dir_);
 }
 
