@@ -389,8 +389,7 @@ int FrameReader::decode_next(AVFrame* out) {
       avcodec_send_packet(codec_.get(), nullptr);  // the last frames come out only now
       continue;
     }
-    const AVCodecParameters* par = fmt_->streams[index_]->codecpar;
-    const bool drop = unseen(pkt_.get()) && !(par->codec_id == AV_CODEC_ID_H264 && h264_reference(pkt_.get(), par));
+    const bool drop = unseen(pkt_.get());
     codec_->skip_frame = drop ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (drop) drops_.dropped(pkt_->pts, pkt_->pts + frame_length(pkt_.get()));
     // A damaged packet loses its frame, not the stream; the frames that
@@ -476,7 +475,9 @@ bool FrameReader::unseen(const AVPacket* pkt) const {
   if (pkt->pts == AV_NOPTS_VALUE || !drops_.may_drop(pkt->flags & AV_PKT_FLAG_KEY)) return false;
   const std::int64_t start = av_rescale_q_rnd(pkt->pts - first_pts_, tb_, kTicks, AV_ROUND_DOWN);
   const std::int64_t end = av_rescale_q_rnd(pkt->pts + frame_length(pkt) - first_pts_, tb_, kTicks, AV_ROUND_UP);
-  return drops_.unseen(start, end);
+  if (!drops_.unseen(start, end)) return false;
+  const AVCodecParameters* par = fmt_->streams[index_]->codecpar;
+  return !(par->codec_id == AV_CODEC_ID_H264 && h264_reference(pkt, par));
 }
 
 std::int64_t FrameReader::frame_length(const AVPacket* pkt) const {

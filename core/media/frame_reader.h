@@ -93,6 +93,8 @@ class FrameReader {
   int reopen();
   int decode_up_to(std::int64_t ticks, bool may_seek);
   int find_frame(std::int64_t ticks);
+  // Whether the packet's frame may be dropped: no request shows it, and it
+  // is not an H.264 reference picture (whose damage dropping would hide).
   bool unseen(const AVPacket* pkt) const;
   std::int64_t frame_length(const AVPacket* pkt) const;
   std::int64_t shown_end() const;  // in stream ticks from the first frame
