@@ -82,9 +82,12 @@ std::string circle_misses_status(double outside) {
   return why;
 }
 
+bool window_settles_dilution(double window_swimming, double threshold) {
+  return window_swimming >= 0 && window_swimming >= kWindowSwimmingMargin * threshold;
+}
+
 bool dilutes_movement(double window_swimming, double swimming, double threshold) {
-  if (window_swimming >= 0 && window_swimming >= kWindowSwimmingMargin * threshold) return false;
-  return swimming >= 0 && swimming < threshold;
+  return !window_settles_dilution(window_swimming, threshold) && swimming >= 0 && swimming < threshold;
 }
 
 std::string dilutes_movement_status(double swimming, double threshold) {

@@ -79,6 +79,9 @@ std::string circle_misses_status(double outside);
 // Whether `status` is one, as circle_misses_status writes it.
 bool is_circle_misses_status(const std::string& status);
 
+// Whether a circle's swimming in the window (-1: not taken) settles that its
+// index is not diluted at `threshold`: it clears it by kWindowSwimmingMargin.
+bool window_settles_dilution(double window_swimming, double threshold);
 // Whether a circle's index cannot tell the animal's swimming from floating
 // at `threshold`: its swimming in the window (-1: not taken) does not clear
 // it by kWindowSwimmingMargin, and its swimming before the window (-1: not

@@ -154,7 +154,7 @@ std::string with_dilution(const std::string& own, const RecordedRun& recorded, c
   if (dilutes_movement(recorded.window_swimming, recorded.swimming, threshold))
     return dilutes_movement_status(recorded.swimming, threshold);
   // The window's swimming does not clear it, and the skip was not measured.
-  if (recorded.window_swimming >= 0 && recorded.window_swimming < kWindowSwimmingMargin * threshold &&
+  if (recorded.window_swimming >= 0 && !window_settles_dilution(recorded.window_swimming, threshold) &&
       !recorded.skip_taken)
     return unjudged_dilution_status(recorded.window_swimming, threshold);
   return own;

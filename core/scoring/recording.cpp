@@ -255,7 +255,7 @@ std::vector<RecordResult> record_with(MediaSource& m, CircleSet& set, const Prot
       RecordResult& r = results[k];
       r.movement_threshold = thresholds_of(protocol, thresholds, k).movement;
       r.window_swimming = swimming_of(numbers[k]);
-      cleared = cleared && r.window_swimming >= kWindowSwimmingMargin * r.movement_threshold;
+      cleared = cleared && window_settles_dilution(r.window_swimming, r.movement_threshold);
     }
     if (!cleared) {
       int measured = 0;
